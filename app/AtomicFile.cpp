@@ -1,0 +1,20 @@
+#include "app/AtomicFile.h"
+
+#include <QSaveFile>
+
+QString WriteFileAtomically(const QString& path, const QByteArray& content)
+{
+    // QSaveFile writes to a temporary file in the same folder, fsyncs it on
+    // commit and renames it over the target only when every write succeeded.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}

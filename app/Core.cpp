@@ -1,0 +1,5 @@
+#include "app/Core.h"
+
+#include "app/StatusJournal.h"
+
+void Core::LogStatus(const QString& text) { journal.LogStatus(text); }

@@ -1,0 +1,98 @@
+#include "app/StatusJournal.h"
+
+#include "app/Clock.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+
+QString TimeOfDayText(const QTime& time)
+{
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    // Short formats drop the seconds; the long ones carry a time zone. Take the
+    // short one and put the seconds back after the minutes.
+    if (!format.contains(u's'))
+        format.replace(QRegularExpression(QStringLiteral("(mm?)")), QStringLiteral("\\1:ss"));
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    return QLocale::system().toString(time, format).trimmed();
+}
+
+StatusJournal::StatusJournal(Clock& clock, QString dataFolder, QObject* parent)
+    : QObject(parent), m_clock(clock), m_folder(std::move(dataFolder))
+{
+}
+
+QString StatusJournal::FileNameFor(const QDate& date)
+{
+    return date.toString(QStringLiteral("yy-MM-dd")) + QStringLiteral(".txt");
+}
+
+void StatusJournal::addToList(const QString& line)
+{
+    m_lines.append(line);
+    emit lineAdded(line);
+}
+
+QString StatusJournal::openToday()
+{
+    const QString dir = m_folder + QStringLiteral("/LogFiles");
+    const QString path = dir + u'/' + FileNameFor(m_clock.localNow().date());
+    m_file.setFileName(path);
+    if (QFile::exists(path)) {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1: %2").arg(path, m_file.errorString());
+        const QString text = QString::fromUtf8(m_file.readAll());
+        m_file.close();
+        QStringList old = text.split(u'\n');
+        if (!old.isEmpty() && old.last().isEmpty())
+            old.removeLast();
+        for (QString& l : old) {
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+            addToList(l);
+        }
+        m_clock.processEvents();
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return QStringLiteral("%1: %2").arg(path, m_file.errorString());
+    } else if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        return QStringLiteral("%1: %2").arg(path, m_file.errorString());
+    }
+    return {};
+}
+
+QString StatusJournal::OpenDailyLog() { return openToday(); }
+
+void StatusJournal::RollDailyLog()
+{
+    const QTime t = m_clock.localNow().time();
+    if (!(t > QTime(0, 0, 1) && t < QTime(0, 1, 30)))
+        return;
+    m_file.close();
+    m_rolling = true;
+    openToday();
+    m_rolling = false;
+    for (const QString& l : std::as_const(m_pending)) {
+        if (m_file.isOpen()) {
+            m_file.write(l.toUtf8() + "\r\n");
+            m_file.flush();
+        }
+    }
+    m_pending.clear();
+}
+
+void StatusJournal::LogStatus(const QString& text)
+{
+    const QString line = text + u' ' + TimeOfDayText(m_clock.localNow().time());
+    addToList(line);
+    if (m_rolling) {
+        m_pending.append(line);
+        return;
+    }
+    if (m_file.isOpen()) {
+        // Flushed per line: the journal is what survives a crash.
+        m_file.write(line.toUtf8() + "\r\n");
+        m_file.flush();
+    }
+}
+
+void StatusJournal::Close() { m_file.close(); }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QStringList>
+
+class Clock;
+
+// The running journal of events: each status line is shown in the status list and
+// written to today's file LogFiles/yy-mm-dd.txt of the data folder, CR LF ended.
+class StatusJournal : public QObject {
+    Q_OBJECT
+public:
+    // dataFolder: the program's data folder (LogFiles lives in it).
+    StatusJournal(Clock& clock, QString dataFolder, QObject* parent = nullptr);
+
+    // Shows today's journal so far and opens it for appending, or creates it.
+    // Returns an empty string on success, else the reason (start-up stops then).
+    QString OpenDailyLog();
+    // The handler of timLog (every 60000 ms): reopens the day's file just after
+    // midnight, strictly between 00:00:01 and 00:01:30.
+    void RollDailyLog();
+    // Appends "text" + " " + time of day to the status list and to the open file.
+    void LogStatus(const QString& text);
+    void Close();
+
+    // The status list's content, oldest first.
+    const QStringList& lines() const { return m_lines; }
+    QString currentFilePath() const { return m_file.fileName(); }
+    static QString FileNameFor(const QDate& date); // "yy-mm-dd.txt"
+
+signals:
+    // A line was added at the end of the status list (the list selects it).
+    void lineAdded(const QString& line);
+
+private:
+    QString openToday();
+    void addToList(const QString& line);
+
+    Clock& m_clock;
+    QString m_folder;
+    QFile m_file;
+    QStringList m_lines;
+    // Lines reported while a roll has the file closed; written once it reopens.
+    QStringList m_pending;
+    bool m_rolling = false;
+};
+
+// The time of day in the user's locale, with seconds and without a time zone
+// (14:05:09, 9:41:07 or 9:41:07 AM).
+QString TimeOfDayText(const QTime& time);

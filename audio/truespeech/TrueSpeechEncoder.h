@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio/truespeech/TrueSpeechDecoder.h"
+
+#include <array>
+#include <cstdint>
+
+namespace truespeech {
+
+// Analysis-by-synthesis TrueSpeech encoder. It keeps an exact copy of the decoder's state and
+// commits every subframe through the integer decoder steps, so what it reconstructs is, sample for
+// sample, what FFmpeg's decoder will play. It only emits lags up to 145 and in-range pulse codes.
+//
+// One encoder is one stream: 240 samples in, 32 bytes out, strictly in order. The object owns no
+// heap memory and is small enough to keep one per line.
+class TrueSpeechEncoder {
+public:
+    // Samples after the frame that the spectral analysis looks at. It adds latency only: frame n
+    // still covers input samples 240n..240n+239, and the decoder's output has no delay.
+    static constexpr int kLookaheadSamples = 80;
+    static constexpr int kInputSamples = kSamplesPerFrame + kLookaheadSamples;
+
+    // Knobs kept apart for measurement; the defaults are what the benchmark reports.
+    struct Tuning {
+        float weightingNumerator = 0.9f;   // perceptual weighting A(z/g1)/A(z/g2)
+        float weightingDenominator = 0.6f; // 1.0 and 1.0 turn it off
+        int refinementPasses = 2;          // pulse re-placement passes after the greedy search
+        int gainSpread = 1;                // gain indices tried either side of the estimate
+    };
+
+    TrueSpeechEncoder() = default;
+    explicit TrueSpeechEncoder(const Tuning& tuning) : m_tuning(tuning) {}
+
+    // `input` holds kInputSamples samples: the frame, then the lookahead. `frameBytes` receives
+    // 32 bytes. `reconstructed`, when given, receives the 240 samples a decoder will output.
+    void encodeFrame(const int16_t* input, uint8_t* frameBytes, int16_t* reconstructed = nullptr);
+
+    const DecoderState& decoderState() const { return m_decoder; }
+
+private:
+    struct SubframeChoice;
+
+    void analyseSpectrum(const int16_t* input, std::array<float, kFilterOrder>& alpha,
+                         std::array<uint8_t, kFilterOrder>& reflectionIndex) const;
+    void updateResidual(const int16_t* input, const std::array<float, kFilterOrder>& alpha);
+    int openLoopLag(int half) const;
+    void encodeSubframe(const int16_t* input, int subframe, const Predictor& filter,
+                        int firstReflection, const std::array<float, kFilterOrder>& alpha,
+                        int lagBase, TrueSpeechFrame& frame, int16_t* reconstructed);
+
+    Tuning m_tuning;
+    DecoderState m_decoder;
+    std::array<float, kFilterOrder> m_previousAlpha{};
+    std::array<float, kFilterOrder> m_inputMemory{}; // last input samples, newest first
+    // Residual of the past kMaxLag + 1 samples and of the current frame, for the pitch estimate.
+    std::array<float, kMaxLag + 1 + kSamplesPerFrame> m_residual{};
+    std::array<float, kFilterOrder> m_errorMemory{};         // past coding error, newest first
+    std::array<float, kFilterOrder> m_weightedErrorMemory{}; // past weighted error, newest first
+};
+
+} // namespace truespeech

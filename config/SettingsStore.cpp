@@ -1,0 +1,208 @@
+#include "config/SettingsStore.h"
+
+#include "app/AtomicFile.h"
+#include "app/NumericText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Values are free text (folders may hold '=', '[' or a newline), so the file
+// escapes backslash, CR and LF; everything else is kept as UTF-8.
+QString escape(const QString& v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (QChar c : v) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool unescape(const QString& v, QString& out)
+{
+    out.clear();
+    for (int i = 0; i < v.size(); ++i) {
+        if (v[i] != u'\\') {
+            out += v[i];
+            continue;
+        }
+        if (++i >= v.size())
+            return false;
+        if (v[i] == u'\\')
+            out += u'\\';
+        else if (v[i] == u'n')
+            out += u'\n';
+        else if (v[i] == u'r')
+            out += u'\r';
+        else
+            return false;
+    }
+    return true;
+}
+
+void warn(const QString& text)
+{
+    const QByteArray line = "Parlowin: " + text.toUtf8() + "\n";
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(QString settingsPath, QString journalPath)
+    : m_path(std::move(settingsPath)), m_journalPath(std::move(journalPath))
+{
+    load();
+}
+
+void SettingsStore::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("cannot read the settings file %1: %2; using defaults")
+                 .arg(m_path, file.errorString()));
+        return;
+    }
+    const QByteArray raw = file.readAll();
+    file.close();
+
+    std::vector<Section> sections;
+    int badLine = 0;
+    const QString text = QString::fromUtf8(raw);
+    if (text.toUtf8() != raw || raw.contains('\0'))
+        badLine = 1;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size() && badLine == 0; ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']') || line.size() < 3) {
+                badLine = i + 1;
+                break;
+            }
+            sections.push_back({line.mid(1, line.size() - 2), {}});
+            continue;
+        }
+        const int eq = line.indexOf(u'=');
+        QString value;
+        if (eq <= 0 || sections.empty() || !unescape(line.mid(eq + 1), value)) {
+            badLine = i + 1;
+            break;
+        }
+        const QString key = line.left(eq);
+        auto& entries = sections.back().entries;
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const Entry& e) { return sameName(e.key, key); });
+        if (it != entries.end())
+            it->value = value;
+        else
+            entries.push_back({key, value});
+    }
+
+    if (badLine == 0) {
+        m_sections = std::move(sections);
+        return;
+    }
+    const QString aside = m_path + QStringLiteral(".corrupt-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const bool moved = QFile::rename(m_path, aside);
+    warn(QStringLiteral("the settings file %1 cannot be read (line %2); %3, starting on defaults")
+             .arg(m_path)
+             .arg(badLine)
+             .arg(moved ? QStringLiteral("kept as ") + aside
+                        : QStringLiteral("it could not be moved aside")));
+}
+
+const SettingsStore::Section* SettingsStore::findSection(const QString& name) const
+{
+    for (const auto& s : m_sections)
+        if (sameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+QString SettingsStore::ReadSetting(const QString& section, const QString& key,
+                                   const QString& defaultValue) const
+{
+    const Section* s = findSection(section);
+    if (!s)
+        return defaultValue;
+    for (const auto& e : s->entries)
+        if (sameName(e.key, key))
+            return e.value;
+    return defaultValue;
+}
+
+void SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value)
+{
+    Section* s = const_cast<Section*>(findSection(section));
+    if (!s) {
+        m_sections.push_back({section, {}});
+        s = &m_sections.back();
+    }
+    auto it = std::find_if(s->entries.begin(), s->entries.end(),
+                           [&](const Entry& e) { return sameName(e.key, key); });
+    if (it != s->entries.end())
+        it->value = value;
+    else
+        s->entries.push_back({key, value});
+    save();
+}
+
+void SettingsStore::save()
+{
+    QByteArray out;
+    for (const auto& s : m_sections) {
+        out += '[' + s.name.toUtf8() + "]\n";
+        for (const auto& e : s.entries)
+            out += e.key.toUtf8() + '=' + escape(e.value).toUtf8() + '\n';
+        out += '\n';
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    m_lastWriteError = WriteFileAtomically(m_path, out);
+    if (!m_lastWriteError.isEmpty() && !m_reportedWriteError) {
+        m_reportedWriteError = true;
+        warn(QStringLiteral("cannot write the settings file %1: %2")
+                 .arg(m_path, m_lastWriteError));
+    }
+}
+
+void SettingsStore::SaveConfig(const QString& section, const QString& key, const QString& value)
+{
+    WriteSetting(section, key, value);
+    if (section == QStringLiteral("Data"))
+        return;
+    // Opened and closed per line so the journal is never held open between writes.
+    // A journal that cannot be opened (read-only data folder) loses the line only;
+    // the value is already stored.
+    QFile journal(m_journalPath);
+    if (!journal.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    journal.write((section + u'@' + key + u'@' + value).toUtf8() + "\r\n");
+}
+
+void SettingsStore::SaveConfig(const QString& section, const QString& key, double value)
+{
+    SaveConfig(section, key, NumberText(value));
+}

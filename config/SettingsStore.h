@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// The per-user settings store: sections of keys with text values in one
+// INI-style file. Section and key names compare without regard to case; the
+// spelling of the first write is kept in the file.
+//
+// Every write replaces the file atomically. A file that cannot be parsed is
+// renamed aside (".corrupt-<yyyyMMdd-hhmmss>"), reported once on standard error,
+// and the store starts empty, so the program runs on defaults.
+class SettingsStore {
+public:
+    // settingsPath: the INI file; journalPath: settings.txt of the data folder.
+    SettingsStore(QString settingsPath, QString journalPath);
+
+    // The stored value, or `defaultValue` when the section or key does not exist.
+    // Never creates anything.
+    QString ReadSetting(const QString& section, const QString& key,
+                        const QString& defaultValue = {}) const;
+    // Stores the value, creating the section when needed. No journal line.
+    void WriteSetting(const QString& section, const QString& key, const QString& value);
+    // Stores like WriteSetting, then appends "section@key@value" + CR LF to the
+    // journal unless the section is exactly "Data". Numbers are written in plain
+    // decimal, without a decimal point when whole.
+    void SaveConfig(const QString& section, const QString& key, const QString& value);
+    void SaveConfig(const QString& section, const QString& key, double value);
+    void SaveConfig(const QString& section, const QString& key, int value)
+    {
+        SaveConfig(section, key, static_cast<double>(value));
+    }
+
+    // Empty when the last write reached the disk, else why it did not.
+    const QString& lastWriteError() const { return m_lastWriteError; }
+    const QString& settingsPath() const { return m_path; }
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
+
+    void load();
+    void save();
+    const Section* findSection(const QString& name) const;
+
+    QString m_path;
+    QString m_journalPath;
+    std::vector<Section> m_sections;
+    QString m_lastWriteError;
+    bool m_reportedWriteError = false;
+};

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// The telephony service the program drives: the line operations and events of a
+// TAPI 2.x-style line layer, with the same meanings. Results are 0 (or, for
+// lineMakeCall, a positive request id) on success and a negative LINEERR code on
+// failure. Events reach the LineCallback one at a time on the UI thread; a backend
+// never calls it re-entrantly from inside an operation.
+//
+// Backends: telephony/sim (simulated lines, in process) and telephony/modem
+// (voice modems over serial ports). TelephonyFactory picks one.
+namespace tapi {
+
+// Events (dwMsg).
+constexpr std::uint32_t LINE_CALLINFO = 1;
+constexpr std::uint32_t LINE_CALLSTATE = 2;
+constexpr std::uint32_t LINE_GENERATE = 7;
+constexpr std::uint32_t LINE_LINEDEVSTATE = 8;
+constexpr std::uint32_t LINE_MONITORDIGITS = 9;
+
+// LINE_CALLSTATE dwParam1.
+constexpr std::uint32_t LINECALLSTATE_IDLE = 0x1;
+constexpr std::uint32_t LINECALLSTATE_OFFERING = 0x2;
+constexpr std::uint32_t LINECALLSTATE_CONNECTED = 0x100;
+constexpr std::uint32_t LINECALLSTATE_DISCONNECTED = 0x4000;
+
+constexpr std::uint32_t LINECALLINFOSTATE_CALLERID = 0x8000;
+constexpr std::uint32_t LINEDEVSTATE_RINGING = 0x2;
+constexpr std::uint32_t LINEDIGITMODE_DTMF = 0x2;
+constexpr std::uint32_t LINECALLSELECT_CALL = 0x4;
+constexpr std::uint32_t LINECALLPRIVILEGE_MONITOR_OWNER = 0x6;
+
+// Media modes (dwMediaModes).
+constexpr std::uint32_t LINEMEDIAMODE_UNKNOWN = 0x2;
+constexpr std::uint32_t LINEMEDIAMODE_INTERACTIVEVOICE = 0x4;
+constexpr std::uint32_t LINEMEDIAMODE_AUTOMATEDVOICE = 0x8;
+constexpr std::uint32_t LINEMEDIAMODE_DATAMODEM = 0x10;
+
+// Caller identity flags (dwCallerIDFlags).
+constexpr std::uint32_t LINECALLPARTYID_BLOCKED = 0x1;
+constexpr std::uint32_t LINECALLPARTYID_OUTOFAREA = 0x2;
+constexpr std::uint32_t LINECALLPARTYID_NAME = 0x8;
+constexpr std::uint32_t LINECALLPARTYID_ADDRESS = 0x10;
+constexpr std::uint32_t LINECALLPARTYID_UNKNOWN = 0x40;
+constexpr std::uint32_t LINECALLPARTYID_UNAVAIL = 0x80;
+
+// Result codes.
+constexpr std::int32_t LINEERR_ALLOCATED = static_cast<std::int32_t>(0x80000001);
+constexpr std::int32_t LINEERR_BADDEVICEID = static_cast<std::int32_t>(0x80000002);
+constexpr std::int32_t LINEERR_INVALCALLHANDLE = static_cast<std::int32_t>(0x80000018);
+constexpr std::int32_t LINEERR_INVALCALLSTATE = static_cast<std::int32_t>(0x8000001C);
+constexpr std::int32_t LINEERR_INVALLINEHANDLE = static_cast<std::int32_t>(0x8000002B);
+constexpr std::int32_t LINEERR_INVALMEDIAMODE = static_cast<std::int32_t>(0x8000002F);
+constexpr std::int32_t LINEERR_INVALPARAM = static_cast<std::int32_t>(0x80000032);
+constexpr std::int32_t LINEERR_INCOMPATIBLEAPIVERSION = static_cast<std::int32_t>(0x8000000C);
+constexpr std::int32_t LINEERR_NODEVICE = static_cast<std::int32_t>(0x80000047);
+constexpr std::int32_t LINEERR_NODRIVER = static_cast<std::int32_t>(0x80000043);
+constexpr std::int32_t LINEERR_OPERATIONFAILED = static_cast<std::int32_t>(0x80000048);
+constexpr std::int32_t LINEERR_OPERATIONUNAVAIL = static_cast<std::int32_t>(0x80000049);
+constexpr std::int32_t LINEERR_RESOURCEUNAVAIL = static_cast<std::int32_t>(0x80000051);
+constexpr std::int32_t LINEERR_UNINITIALIZED = static_cast<std::int32_t>(0x80000053);
+
+} // namespace tapi
+
+// hDevice, dwMsg, dwCallbackInstance, dwParam1, dwParam2, dwParam3.
+using LineCallbackFn = std::function<void(std::uint32_t hDevice, std::uint32_t msg,
+                                          std::uint32_t instance, std::uint32_t param1,
+                                          std::uint32_t param2, std::uint32_t param3)>;
+
+struct LineDevCaps {
+    QString lineName;
+    std::uint32_t mediaModes = 0; // dwMediaModes
+};
+
+struct LineCallInfo {
+    std::uint32_t hLine = 0;
+    std::uint32_t callerIdFlags = 0;
+    QString callerId; // number
+    QString callerIdName;
+};
+
+class TelephonyService {
+public:
+    virtual ~TelephonyService() = default;
+
+    // A short name of the backend ("sim", "modem") for the journal and errors.
+    virtual QString backendName() const = 0;
+
+    virtual std::int32_t lineInitialize(LineCallbackFn callback, const QString& appName,
+                                        std::uint32_t& hLineApp, std::uint32_t& deviceCount) = 0;
+    virtual std::int32_t lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
+                                                 std::uint32_t lowVersion,
+                                                 std::uint32_t highVersion,
+                                                 std::uint32_t& apiVersion) = 0;
+    virtual std::int32_t lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
+                                        std::uint32_t apiVersion, LineDevCaps& caps) = 0;
+    virtual std::int32_t lineOpen(std::uint32_t hLineApp, std::uint32_t device,
+                                  std::uint32_t& hLine, std::uint32_t apiVersion,
+                                  std::uint32_t instance, std::uint32_t privileges,
+                                  std::uint32_t mediaModes) = 0;
+    virtual std::int32_t lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
+                                               std::uint32_t addressStates) = 0;
+    virtual std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) = 0;
+    // deviceClass "wave/in" or "wave/out": the audio device id of the call
+    // (see AudioService).
+    virtual std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall,
+                                   std::uint32_t select, const QString& deviceClass,
+                                   std::int32_t& deviceId) = 0;
+    virtual std::int32_t lineAnswer(std::uint32_t hCall) = 0;
+    virtual std::int32_t lineDrop(std::uint32_t hCall) = 0;
+    virtual std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
+                                      const QString& number, std::uint32_t countryCode) = 0;
+    virtual std::int32_t lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes) = 0;
+    virtual std::int32_t lineGenerateDigits(std::uint32_t hCall, std::uint32_t digitMode,
+                                            const QString& digits, std::uint32_t durationMs) = 0;
+    virtual std::int32_t lineDeallocateCall(std::uint32_t hCall) = 0;
+    virtual std::int32_t lineClose(std::uint32_t hLine) = 0;
+    virtual std::int32_t lineShutdown(std::uint32_t hLineApp) = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/Clock.h"
+
+#include <map>
+#include <vector>
+
+// Test time. Due timers fire in deadline order as the clock advances; a timer
+// re-armed inside a tick is scheduled from the time of that tick.
+class FakeClock final : public Clock {
+public:
+    // Local time at test-time zero; defaults to 2001-09-06 10:00:00.
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2001, 9, 6), QTime(10, 0)));
+    ~FakeClock() override;
+
+    std::int64_t nowMs() const override { return m_now; }
+    QDateTime localNow() const override { return m_start.addMSecs(m_now); }
+    std::unique_ptr<Timer> createTimer(std::function<void()> onTimeout) override;
+    void singleShot(int delayMs, std::function<void()> work) override;
+    void processEvents() override { ++m_processEventsCalls; }
+
+    // Moves test time forward, firing every timer that falls due on the way.
+    void advance(std::int64_t ms);
+    // Advances to the next due timer and fires it; false when none is armed.
+    bool fireNext();
+    void setLocalTime(const QDateTime& at) { m_start = at.addMSecs(-m_now); }
+    int processEventsCalls() const { return m_processEventsCalls; }
+
+    struct Entry;
+
+private:
+    friend class FakeTimer;
+    void arm(Entry* e, std::int64_t due);
+    void disarm(Entry* e);
+    void fire(Entry* e);
+
+    QDateTime m_start;
+    std::int64_t m_now = 0;
+    std::uint64_t m_sequence = 0;
+    int m_processEventsCalls = 0;
+    // Keyed by (due, sequence) so equal deadlines fire in arming order.
+    std::map<std::pair<std::int64_t, std::uint64_t>, Entry*> m_queue;
+    std::vector<std::unique_ptr<Entry>> m_singleShots;
+};
