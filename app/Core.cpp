@@ -3,3 +3,10 @@
 #include "app/StatusJournal.h"
 
 void Core::LogStatus(const QString& text) { journal.LogStatus(text); }
+
+QString Core::txtRings()
+{
+    if (!setup.loaded && hooks.LoadSetupDialog)
+        hooks.LoadSetupDialog();
+    return setup.txtRings;
+}

@@ -4,10 +4,43 @@
 #include "app/TextTable.h"
 
 #include <QString>
+#include <array>
+#include <functional>
 
 class Clock;
 class SettingsStore;
 class StatusJournal;
+class TelephonyService;
+class AudioService;
+
+// What the setup dialog's load step publishes for the rest of the program: the
+// device row text of each line and the rings field, which the call-state handler
+// reads at each offered call.
+struct SetupValues {
+    std::array<QString, 4> txtLine; // device row texts (voice name, "No Line", ...)
+    QString txtRings; // the rings field as typed
+    bool loaded = false;
+};
+
+// Operations a subsystem offers to the others. Each is installed by the subsystem
+// that owns it when the program is put together; a hook left empty does nothing,
+// so each subsystem can be tested alone.
+struct CoreHooks {
+    // Recording pipeline.
+    std::function<void(int line)> StartRecording;
+    std::function<void(int line)> StartGreeting;
+    // Caller identity: a LINE_CALLINFO with caller-id state arrived for the line.
+    std::function<void(int line)> OnCallerId;
+    // Keypad: a LINE_MONITORDIGITS key arrived for the line.
+    std::function<void(int line, QChar key)> OnDigit;
+    // Windows: the calibration message window (shown with its text; it starts
+    // the automatic shutdown itself), and pressing Exit.
+    std::function<void(const QString& text)> ShowCalibrationMessage;
+    std::function<void()> PressExit;
+    // The setup dialog's load step (lists devices, fills `setup`); run again
+    // whenever a field is read while the dialog is not loaded.
+    std::function<void()> LoadSetupDialog;
+};
 
 // The process-wide state and services every part of the program leans on. The
 // windowed program builds one at start-up; tests build one on a fake clock and a
@@ -17,10 +50,16 @@ struct Core {
     SettingsStore& settings;
     StatusJournal& journal;
     QString dataFolder; // no trailing slash
+    TelephonyService* telephony = nullptr;
+    AudioService* audio = nullptr;
     LineTable lineTable;
     TextTable texts;
+    SetupValues setup;
+    CoreHooks hooks;
 
     QString LoadText(int id) const { return texts.LoadText(id); }
     void LogStatus(const QString& text);
     QString dataFile(const QString& name) const { return dataFolder + u'/' + name; }
+    // The rings field of the setup dialog, loading the dialog first when needed.
+    QString txtRings();
 };
