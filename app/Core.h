@@ -46,6 +46,11 @@ struct CoreHooks {
 // windowed program builds one at start-up; tests build one on a fake clock and a
 // temporary data folder.
 struct Core {
+    Core(Clock& c, SettingsStore& s, StatusJournal& j, QString folder)
+        : clock(c), settings(s), journal(j), dataFolder(std::move(folder))
+    {
+    }
+
     Clock& clock;
     SettingsStore& settings;
     StatusJournal& journal;
