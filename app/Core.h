@@ -40,6 +40,8 @@ struct CoreHooks {
     // The setup dialog's load step (lists devices, fills `setup`); run again
     // whenever a field is read while the dialog is not loaded.
     std::function<void()> LoadSetupDialog;
+    // Ring rules: may replace lineTable.ringsToAnswer for the call just offered.
+    std::function<void()> ApplyRingRules;
 };
 
 // The process-wide state and services every part of the program leans on. The
