@@ -36,7 +36,21 @@ struct CoreHooks {
     // Windows: the calibration message window (shown with its text; it starts
     // the automatic shutdown itself), and pressing Exit.
     std::function<void(const QString& text)> ShowCalibrationMessage;
+    // The same window at a calibration call's first ring: it closes itself after
+    // 50 s and starts no shutdown.
+    std::function<void(const QString& text)> ShowCalibrationNotice;
     std::function<void()> PressExit;
+    // Ring rules: may replace lineTable.ringsToAnswer for the call being offered.
+    std::function<void()> ApplyRingRules;
+    // Per-line timers owned by other subsystems that the call states stop or start:
+    // the recording limit `Timer2`, the end of greeting `Timer3`, and the dial-out
+    // window's `Timer1`, which re-enables its buttons once the recording has ended.
+    std::function<void(int line)> DisableTimer2;
+    std::function<void(int line)> DisableTimer3;
+    std::function<void(int line)> EnableDialOutTimer1;
+    // Telephony: hang the line's call up 500 ms from now (`timDropCall`), after a
+    // recording was stopped by the keypad, the time limit or the dial-out window.
+    std::function<void(int line)> EnableDropCall;
     // The setup dialog's load step (lists devices, fills `setup`); run again
     // whenever a field is read while the dialog is not loaded.
     std::function<void()> LoadSetupDialog;
