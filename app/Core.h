@@ -40,8 +40,6 @@ struct CoreHooks {
     // 50 s and starts no shutdown.
     std::function<void(const QString& text)> ShowCalibrationNotice;
     std::function<void()> PressExit;
-    // Ring rules: may replace lineTable.ringsToAnswer for the call being offered.
-    std::function<void()> ApplyRingRules;
     // Per-line timers owned by other subsystems that the call states stop or start:
     // the recording limit `Timer2`, the end of greeting `Timer3`, and the dial-out
     // window's `Timer1`, which re-enables its buttons once the recording has ended.
