@@ -12,6 +12,7 @@ class SettingsStore;
 class StatusJournal;
 class TelephonyService;
 class AudioService;
+class RecordLists;
 
 // What the setup dialog's load step publishes for the rest of the program: the
 // device row text of each line and the rings field, which the call-state handler
@@ -29,6 +30,8 @@ struct CoreHooks {
     // Recording pipeline.
     std::function<void(int line)> StartRecording;
     std::function<void(int line)> StartGreeting;
+    // Call states: generate the "*" tone on the line once the greeting has played.
+    std::function<void(int line)> SendStarTone;
     // Caller identity: a LINE_CALLINFO with caller-id state arrived for the line.
     std::function<void(int line)> OnCallerId;
     // Keypad: a LINE_MONITORDIGITS key arrived for the line.
@@ -71,6 +74,7 @@ struct Core {
     QString dataFolder; // no trailing slash
     TelephonyService* telephony = nullptr;
     AudioService* audio = nullptr;
+    RecordLists* recordLists = nullptr; // the recent and unheard lists of the main window
     LineTable lineTable;
     TextTable texts;
     SetupValues setup;
