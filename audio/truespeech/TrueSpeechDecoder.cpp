@@ -178,8 +178,8 @@ void TrueSpeechDecoder::decodeFrame(const TrueSpeechFrame& frame, int16_t* out)
 {
     const FramePredictor pred = computePredictor(frame.reflectionIndex);
     for (int q = 0; q < kSubframesPerFrame; ++q) {
-        const Predictor filter = subframeFilter(pred.coefficients, m_state.previousPredictor,
-                                                frame.interpolate, q);
+        const Predictor filter =
+            subframeFilter(pred.coefficients, m_state.previousPredictor, frame.interpolate, q);
         SubframeSamples v, u, e, y;
         longTermVector(m_state.history, frame.lagBase[q / 2], frame.lagCode[q], v);
         pulseVector(frame.positionCode[q], frame.amplitudeCode[q], frame.gainIndex[q], u);

@@ -22,7 +22,7 @@ struct FramePredictor {
 
 // Everything that survives from one frame to the next; all zero at the start of a stream.
 struct DecoderState {
-    std::array<int16_t, kHistoryLength> history{};   // excitation seen by the long-term predictor
+    std::array<int16_t, kHistoryLength> history{};  // excitation seen by the long-term predictor
     Predictor previousPredictor{};                  // the last frame's filter
     std::array<int16_t, kFilterOrder> synthesis{};  // last synthesis outputs, newest first
     std::array<int16_t, kFilterOrder> postFilter{}; // last post-filter pole outputs, newest first

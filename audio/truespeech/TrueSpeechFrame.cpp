@@ -75,8 +75,8 @@ void packFrame(const TrueSpeechFrame& f, uint8_t* bytes)
     w[3] = uint32_t(f.lagBase[1] >> 4) << 28 | uint32_t(f.amplitudeCode[3] & 0x3FFF) << 14 |
            uint32_t(f.amplitudeCode[2] & 0x3FFF);
     for (int q = 0; q < 4; ++q) {
-        w[4 + q] = uint32_t((f.lagBase[0] >> q) & 1) << 31 |
-                   (f.positionCode[q] & 0x7FFFFFF) << 4 | uint32_t(f.gainIndex[q] & 0x0F);
+        w[4 + q] = uint32_t((f.lagBase[0] >> q) & 1) << 31 | (f.positionCode[q] & 0x7FFFFFF) << 4 |
+                   uint32_t(f.gainIndex[q] & 0x0F);
     }
     for (int k = 0; k < 8; ++k)
         storeWord(w[k], bytes + 4 * k);

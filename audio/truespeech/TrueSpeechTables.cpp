@@ -4,10 +4,10 @@ namespace truespeech {
 
 namespace {
 
-const int16_t kCodebook1[32] = {
-    -32192, -31900, -31538, -31139, -30715, -30242, -29737, -29196, -28591, -27934, -27170,
-    -26353, -25471, -24455, -23220, -21806, -20086, -18166, -16092, -13876, -11463, -8749,
-    -5674,  -1901,  2415,   6858,   10732,  14367,  17913,  21610,  25539,  29621};
+const int16_t kCodebook1[32] = {-32192, -31900, -31538, -31139, -30715, -30242, -29737, -29196,
+                                -28591, -27934, -27170, -26353, -25471, -24455, -23220, -21806,
+                                -20086, -18166, -16092, -13876, -11463, -8749,  -5674,  -1901,
+                                2415,   6858,   10732,  14367,  17913,  21610,  25539,  29621};
 const int16_t kCodebook2[32] = {-24731, -19093, -14973, -11407, -8168, -5196, -2532, -167,
                                 2139,   4358,   6482,   8522,   10441, 12280, 14054, 15762,
                                 17375,  18875,  20294,  21607,  22832, 23971, 25068, 26105,
@@ -25,8 +25,7 @@ const int16_t kCodebook8[8] = {-12560, -6919, -2373, 1606, 5365, 9215, 13679, 19
 } // namespace
 
 const std::array<const int16_t*, kFilterOrder> kReflectionCodebooks = {
-    kCodebook1, kCodebook2, kCodebook3, kCodebook4,
-    kCodebook5, kCodebook6, kCodebook7, kCodebook8};
+    kCodebook1, kCodebook2, kCodebook3, kCodebook4, kCodebook5, kCodebook6, kCodebook7, kCodebook8};
 const std::array<int, kFilterOrder> kReflectionCodebookSizes = {32, 32, 16, 16, 16, 8, 8, 8};
 const std::array<int, kFilterOrder> kReflectionIndexBits = {5, 5, 4, 4, 4, 3, 3, 3};
 
