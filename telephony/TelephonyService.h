@@ -26,10 +26,24 @@ constexpr std::uint32_t LINECALLSTATE_IDLE = 0x1;
 constexpr std::uint32_t LINECALLSTATE_OFFERING = 0x2;
 constexpr std::uint32_t LINECALLSTATE_CONNECTED = 0x100;
 constexpr std::uint32_t LINECALLSTATE_DISCONNECTED = 0x4000;
+// States of an outgoing call before it connects; the call-state machine ignores them.
+constexpr std::uint32_t LINECALLSTATE_DIALING = 0x10;
+constexpr std::uint32_t LINECALLSTATE_BUSY = 0x40;
+constexpr std::uint32_t LINECALLSTATE_PROCEEDING = 0x200;
+
+// LINE_CALLSTATE dwParam2 for DISCONNECTED and BUSY.
+constexpr std::uint32_t LINEDISCONNECTMODE_NORMAL = 0x1;
+constexpr std::uint32_t LINEDISCONNECTMODE_NOANSWER = 0x40;
+constexpr std::uint32_t LINEBUSYMODE_STATION = 0x1;
+
+// LINE_GENERATE dwParam1.
+constexpr std::uint32_t LINEGENERATETERM_DONE = 0x1;
+constexpr std::uint32_t LINEGENERATETERM_CANCEL = 0x2;
 
 constexpr std::uint32_t LINECALLINFOSTATE_CALLERID = 0x8000;
 constexpr std::uint32_t LINEDEVSTATE_RINGING = 0x2;
 constexpr std::uint32_t LINEDIGITMODE_DTMF = 0x2;
+constexpr std::uint32_t LINECALLSELECT_LINE = 0x1;
 constexpr std::uint32_t LINECALLSELECT_CALL = 0x4;
 constexpr std::uint32_t LINECALLPRIVILEGE_MONITOR_OWNER = 0x6;
 
@@ -50,6 +64,10 @@ constexpr std::uint32_t LINECALLPARTYID_UNAVAIL = 0x80;
 // Result codes.
 constexpr std::int32_t LINEERR_ALLOCATED = static_cast<std::int32_t>(0x80000001);
 constexpr std::int32_t LINEERR_BADDEVICEID = static_cast<std::int32_t>(0x80000002);
+constexpr std::int32_t LINEERR_CALLUNAVAIL = static_cast<std::int32_t>(0x80000005);
+constexpr std::int32_t LINEERR_INVALAPPHANDLE = static_cast<std::int32_t>(0x80000014);
+constexpr std::int32_t LINEERR_INVALDEVICECLASS = static_cast<std::int32_t>(0x80000023);
+constexpr std::int32_t LINEERR_INVALDIGITS = static_cast<std::int32_t>(0x80000028);
 constexpr std::int32_t LINEERR_INVALCALLHANDLE = static_cast<std::int32_t>(0x80000018);
 constexpr std::int32_t LINEERR_INVALCALLSTATE = static_cast<std::int32_t>(0x8000001C);
 constexpr std::int32_t LINEERR_INVALLINEHANDLE = static_cast<std::int32_t>(0x8000002B);
@@ -66,9 +84,9 @@ constexpr std::int32_t LINEERR_UNINITIALIZED = static_cast<std::int32_t>(0x80000
 } // namespace tapi
 
 // hDevice, dwMsg, dwCallbackInstance, dwParam1, dwParam2, dwParam3.
-using LineCallbackFn = std::function<void(std::uint32_t hDevice, std::uint32_t msg,
-                                          std::uint32_t instance, std::uint32_t param1,
-                                          std::uint32_t param2, std::uint32_t param3)>;
+using LineCallbackFn =
+    std::function<void(std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
+                       std::uint32_t param1, std::uint32_t param2, std::uint32_t param3)>;
 
 struct LineDevCaps {
     QString lineName;
@@ -106,9 +124,8 @@ public:
     virtual std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) = 0;
     // deviceClass "wave/in" or "wave/out": the audio device id of the call
     // (see AudioService).
-    virtual std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall,
-                                   std::uint32_t select, const QString& deviceClass,
-                                   std::int32_t& deviceId) = 0;
+    virtual std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
+                                   const QString& deviceClass, std::int32_t& deviceId) = 0;
     virtual std::int32_t lineAnswer(std::uint32_t hCall) = 0;
     virtual std::int32_t lineDrop(std::uint32_t hCall) = 0;
     virtual std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
