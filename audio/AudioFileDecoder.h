@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// The line's own audio format: 8000 samples per second, 16-bit signed, mono.
+constexpr int kLineSampleRateHz = 8000;
+
+// Decodes any audio file FFmpeg can read (RIFF WAVE of any codec, TrueSpeech
+// included) and converts it to the line format. On success `samples` holds the
+// whole file and the result is true; on failure `samples` is left empty and
+// `error` says why (the path is part of the text). Either pointer may be null
+// only for `error`.
+bool DecodeToPcm8kMono(const QString& path, std::vector<std::int16_t>* samples, QString* error);
+
+// Converts interleaved PCM (8-bit unsigned or 16-bit signed little-endian, 1 to 8
+// channels, any rate) to the line format, appending to `samples`. Trailing bytes
+// that do not make a whole frame are ignored. False with `error` set when the
+// format is not one of those.
+bool ConvertPcmTo8kMono(const char* data, std::size_t byteCount, int sampleRateHz, int channels,
+                        int bitsPerSample, std::vector<std::int16_t>* samples, QString* error);

@@ -1,0 +1,110 @@
+#include "telephony/sim/ScenarioRunner.h"
+
+#include "app/Clock.h"
+#include "app/Core.h"
+
+#include <QtGlobal>
+#include <algorithm>
+
+ScenarioRunner::ScenarioRunner(Clock& clock, SimLines& lines, Scenario scenario)
+    : m_clock(clock), m_lines(lines), m_events(std::move(scenario.events)),
+      m_alive(std::make_shared<int>(0))
+{
+    std::stable_sort(
+        m_events.begin(), m_events.end(),
+        [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.atMs < b.atMs; });
+}
+
+ScenarioRunner::~ScenarioRunner() = default;
+
+void ScenarioRunner::start(Core& core)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_core = &core;
+    m_startMs = m_clock.nowMs();
+    scheduleNext();
+}
+
+void ScenarioRunner::scheduleNext()
+{
+    if (m_next >= m_events.size())
+        return;
+    const std::int64_t due = m_startMs + m_events[m_next].atMs;
+    const auto delay = static_cast<int>(std::max<std::int64_t>(due - m_clock.nowMs(), 0));
+    std::weak_ptr<int> alive = m_alive;
+    m_clock.singleShot(delay, [this, alive] {
+        if (!alive.expired())
+            runDue();
+    });
+}
+
+void ScenarioRunner::runDue()
+{
+    const std::int64_t now = m_clock.nowMs();
+    while (m_next < m_events.size() && m_startMs + m_events[m_next].atMs <= now) {
+        const ScenarioEvent e = m_events[m_next++];
+        run(e);
+        // Quit may end the program, and this runner with it.
+        if (e.kind == ScenarioEvent::Kind::Quit)
+            break;
+    }
+    scheduleNext();
+}
+
+void ScenarioRunner::run(const ScenarioEvent& e)
+{
+    using Kind = ScenarioEvent::Kind;
+    bool ok = true;
+    switch (e.kind) {
+    case Kind::Ring:
+        ok = m_lines.ring(e.line, e.count, e.intervalMs);
+        break;
+    case Kind::CallerId:
+        ok = m_lines.callerId(e.line, e.number, e.name, e.flags);
+        break;
+    case Kind::Pickup:
+        ok = m_lines.pickup(e.line);
+        break;
+    case Kind::Audio:
+        ok = m_lines.farEndAudio(e.line, e.audio);
+        break;
+    case Kind::Keys:
+        ok = m_lines.keys(e.line, e.digits, e.gapMs);
+        break;
+    case Kind::Hangup:
+        ok = m_lines.hangup(e.line);
+        break;
+    case Kind::Answer:
+        ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Answer, e.afterMs});
+        break;
+    case Kind::Busy:
+        ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Busy, e.afterMs});
+        break;
+    case Kind::NoAnswer:
+        ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
+        break;
+    case Kind::Quit: {
+        // Read at the moment of quitting, so a hook installed after start counts.
+        auto pressExit = m_core ? m_core->hooks.PressExit : nullptr;
+        if (pressExit) {
+            std::weak_ptr<int> alive = m_alive;
+            pressExit();
+            if (alive.expired())
+                return;
+        } else {
+            ok = false;
+        }
+        break;
+    }
+    }
+    if (!ok) {
+        const QString warning =
+            QStringLiteral("scenario line %1: the line could not take the event at %2 ms")
+                .arg(e.lineNumber)
+                .arg(e.atMs);
+        m_warnings.push_back(warning);
+        qWarning("%s", qPrintable(warning));
+    }
+}

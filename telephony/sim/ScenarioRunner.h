@@ -1,0 +1,43 @@
+#pragma once
+
+#include "telephony/sim/Scenario.h"
+
+#include <QStringList>
+#include <memory>
+
+class Clock;
+struct Core;
+
+// Plays a scenario's timed events on the simulated lines. Events run at start
+// moment + at_ms on the clock; events due at the same moment run in file order.
+// An event the line cannot take (pickup without a call...) is skipped with a
+// warning on standard error and kept in warnings().
+class ScenarioRunner {
+public:
+    ScenarioRunner(Clock& clock, SimLines& lines, Scenario scenario);
+    ~ScenarioRunner();
+    ScenarioRunner(const ScenarioRunner&) = delete;
+    ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+    // Takes now as the start moment (the main window has finished loading).
+    // `quit` presses Exit through core.hooks.PressExit. Starting twice does nothing.
+    void start(Core& core);
+    bool started() const { return m_started; }
+    bool finished() const { return m_started && m_next >= m_events.size(); }
+    const QStringList& warnings() const { return m_warnings; }
+
+private:
+    void scheduleNext();
+    void runDue();
+    void run(const ScenarioEvent& e);
+
+    Clock& m_clock;
+    SimLines& m_lines;
+    std::vector<ScenarioEvent> m_events; // by time, file order kept for ties
+    Core* m_core = nullptr;
+    bool m_started = false;
+    std::int64_t m_startMs = 0;
+    std::size_t m_next = 0;
+    QStringList m_warnings;
+    std::shared_ptr<int> m_alive;
+};

@@ -1,0 +1,326 @@
+// The line operations of the simulated lines, with the checks and results a
+// telephony provider gives.
+
+#include "app/Clock.h"
+#include "telephony/sim/DtmfTone.h"
+#include "telephony/sim/SimLinesInternal.h"
+
+using namespace tapi;
+
+namespace {
+
+constexpr std::uint32_t kLowestApiVersion = 0x10003;
+
+} // namespace
+
+std::int32_t SimLines::lineInitialize(LineCallbackFn callback, const QString& appName,
+                                      std::uint32_t& hLineApp, std::uint32_t& deviceCount)
+{
+    Q_UNUSED(appName);
+    if (std::int32_t r = injected("lineInitialize", -1))
+        return r;
+    if (!callback)
+        return LINEERR_INVALPARAM;
+    m_callback = std::move(callback);
+    m_hLineApp = 0x7A11;
+    hLineApp = m_hLineApp;
+    deviceCount = static_cast<std::uint32_t>(m_devices.size());
+    return 0;
+}
+
+std::int32_t SimLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
+                                               std::uint32_t lowVersion, std::uint32_t highVersion,
+                                               std::uint32_t& apiVersion)
+{
+    if (std::int32_t r = injected("lineNegotiateAPIVersion", static_cast<int>(device)))
+        return r;
+    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
+        return LINEERR_INVALAPPHANDLE;
+    if (device >= m_devices.size())
+        return LINEERR_BADDEVICEID;
+    const std::uint32_t supported = m_devices[device]->config.apiVersion;
+    if (lowVersion > highVersion || supported < lowVersion)
+        return LINEERR_INCOMPATIBLEAPIVERSION;
+    apiVersion = std::min(highVersion, supported);
+    return 0;
+}
+
+std::int32_t SimLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
+                                      std::uint32_t apiVersion, LineDevCaps& caps)
+{
+    if (std::int32_t r = injected("lineGetDevCaps", static_cast<int>(device)))
+        return r;
+    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
+        return LINEERR_INVALAPPHANDLE;
+    if (device >= m_devices.size())
+        return LINEERR_BADDEVICEID;
+    const SimDeviceConfig& config = m_devices[device]->config;
+    if (apiVersion < kLowestApiVersion || apiVersion > config.apiVersion)
+        return LINEERR_INCOMPATIBLEAPIVERSION;
+    caps.lineName = config.name;
+    caps.mediaModes = config.mediaModes;
+    return 0;
+}
+
+std::int32_t SimLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t& hLine,
+                                std::uint32_t apiVersion, std::uint32_t instance,
+                                std::uint32_t privileges, std::uint32_t mediaModes)
+{
+    if (std::int32_t r = injected("lineOpen", static_cast<int>(device)))
+        return r;
+    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
+        return LINEERR_INVALAPPHANDLE;
+    if (device >= m_devices.size())
+        return LINEERR_BADDEVICEID;
+    Device& d = *m_devices[device];
+    if (apiVersion < kLowestApiVersion || apiVersion > d.config.apiVersion)
+        return LINEERR_INCOMPATIBLEAPIVERSION;
+    // An owner must name the media modes it takes calls for, and the device must offer them.
+    if ((privileges & 0x4) && (mediaModes == 0 || (mediaModes & ~d.config.mediaModes) != 0))
+        return LINEERR_INVALMEDIAMODE;
+    if (d.hLine != 0)
+        return LINEERR_ALLOCATED;
+    d.hLine = m_nextLine++;
+    d.instance = instance;
+    d.lineStates = 0;
+    hLine = d.hLine;
+    return 0;
+}
+
+std::int32_t SimLines::lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
+                                             std::uint32_t addressStates)
+{
+    Q_UNUSED(addressStates);
+    const int device = deviceOfLine(hLine);
+    if (std::int32_t r = injected("lineSetStatusMessages", device))
+        return r;
+    if (device < 0)
+        return LINEERR_INVALLINEHANDLE;
+    m_devices[device]->lineStates = lineStates;
+    return 0;
+}
+
+std::int32_t SimLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info)
+{
+    SimCallRecord* call = liveCall(hCall);
+    if (std::int32_t r = injected("lineGetCallInfo", call ? call->device : -1))
+        return r;
+    if (!call)
+        return LINEERR_INVALCALLHANDLE;
+    info.hLine = m_devices[call->device]->hLine;
+    if (call->callerIdKnown) {
+        info.callerIdFlags = call->callerIdFlags;
+        info.callerId = call->callerNumber;
+        info.callerIdName = call->callerName;
+    } else {
+        info.callerIdFlags = LINECALLPARTYID_UNKNOWN;
+        info.callerId.clear();
+        info.callerIdName.clear();
+    }
+    return 0;
+}
+
+std::int32_t SimLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
+                                 const QString& deviceClass, std::int32_t& deviceId)
+{
+    int device = -1;
+    if (select == LINECALLSELECT_CALL) {
+        const SimCallRecord* call = liveCall(hCall);
+        device = call ? call->device : -1;
+    } else if (select == LINECALLSELECT_LINE) {
+        device = deviceOfLine(hLine);
+    }
+    if (std::int32_t r = injected("lineGetID", device))
+        return r;
+    if (select != LINECALLSELECT_CALL && select != LINECALLSELECT_LINE)
+        return LINEERR_INVALPARAM;
+    if (device < 0)
+        return select == LINECALLSELECT_CALL ? LINEERR_INVALCALLHANDLE : LINEERR_INVALLINEHANDLE;
+    if (deviceClass.compare(QLatin1String("wave/in"), Qt::CaseInsensitive) != 0 &&
+        deviceClass.compare(QLatin1String("wave/out"), Qt::CaseInsensitive) != 0)
+        return LINEERR_INVALDEVICECLASS;
+    deviceId = device;
+    return 0;
+}
+
+std::int32_t SimLines::lineAnswer(std::uint32_t hCall)
+{
+    SimCallRecord* call = liveCall(hCall);
+    if (std::int32_t r = injected("lineAnswer", call ? call->device : -1))
+        return r;
+    if (!call)
+        return LINEERR_INVALCALLHANDLE;
+    if (call->state != SimCallState::Offering)
+        return LINEERR_INVALCALLSTATE;
+    call->ringing = false;
+    ++call->ringGeneration;
+    setState(*call, SimCallState::Connected, LINECALLSTATE_CONNECTED);
+    return 0;
+}
+
+std::int32_t SimLines::lineDrop(std::uint32_t hCall)
+{
+    SimCallRecord* call = liveCall(hCall);
+    if (std::int32_t r = injected("lineDrop", call ? call->device : -1))
+        return r;
+    if (!call)
+        return LINEERR_INVALCALLHANDLE;
+    if (call->state == SimCallState::Idle)
+        return LINEERR_INVALCALLSTATE;
+    cancelGenerate(*call);
+    setState(*call, SimCallState::Idle, LINECALLSTATE_IDLE);
+    endCall(*call);
+    return 0;
+}
+
+std::int32_t SimLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
+                                    const QString& number, std::uint32_t countryCode)
+{
+    Q_UNUSED(countryCode);
+    const int device = deviceOfLine(hLine);
+    if (std::int32_t r = injected("lineMakeCall", device))
+        return r;
+    if (device < 0)
+        return LINEERR_INVALLINEHANDLE;
+    Device& d = *m_devices[device];
+    if (d.currentCall != 0)
+        return LINEERR_CALLUNAVAIL;
+    SimCallRecord& call = newCall(device, false);
+    call.dialledNumber = number;
+    call.state = SimCallState::Dialing;
+    hCall = call.handle;
+    postLineEvent(call.handle, LINE_CALLSTATE, LINECALLSTATE_DIALING);
+    postLineEvent(call.handle, LINE_CALLSTATE, LINECALLSTATE_PROCEEDING);
+
+    const SimOutgoing outgoing = d.nextOutgoing.value_or(SimOutgoing{});
+    d.nextOutgoing.reset();
+    if (outgoing.kind != SimOutgoing::Kind::Never) {
+        const std::uint32_t handle = call.handle;
+        const std::uint64_t generation = call.outgoingGeneration;
+        const bool busy = outgoing.kind == SimOutgoing::Kind::Busy;
+        after(std::max(outgoing.afterMs, 0), [this, handle, generation, busy] {
+            SimCallRecord* c = liveCall(handle);
+            if (!c || c->outgoingGeneration != generation || c->state != SimCallState::Dialing)
+                return;
+            if (busy)
+                setState(*c, SimCallState::Busy, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION);
+            else
+                setState(*c, SimCallState::Connected, LINECALLSTATE_CONNECTED);
+        });
+    }
+    return m_nextRequest++;
+}
+
+std::int32_t SimLines::lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes)
+{
+    SimCallRecord* call = liveCall(hCall);
+    if (std::int32_t r = injected("lineMonitorDigits", call ? call->device : -1))
+        return r;
+    if (!call)
+        return LINEERR_INVALCALLHANDLE;
+    if (call->state == SimCallState::Idle)
+        return LINEERR_INVALCALLSTATE;
+    call->monitorModes = digitModes;
+    return 0;
+}
+
+std::int32_t SimLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t digitMode,
+                                          const QString& digits, std::uint32_t durationMs)
+{
+    SimCallRecord* call = liveCall(hCall);
+    if (std::int32_t r = injected("lineGenerateDigits", call ? call->device : -1))
+        return r;
+    if (!call)
+        return LINEERR_INVALCALLHANDLE;
+    if (digitMode != LINEDIGITMODE_DTMF)
+        return LINEERR_INVALPARAM;
+    for (QChar key : digits)
+        if (!IsDtmfKey(key.toUpper()))
+            return LINEERR_INVALDIGITS;
+    if (call->state != SimCallState::Connected)
+        return LINEERR_INVALCALLSTATE;
+    // A new request ends the one still sounding; an empty one only does that.
+    cancelGenerate(*call);
+    if (digits.isEmpty())
+        return 0;
+
+    const int toneMs = durationMs == 0
+                           ? kDefaultToneMs
+                           : static_cast<int>(std::min<std::uint32_t>(durationMs, 10000));
+    // Each key sounds for the duration and is followed by as much silence.
+    std::vector<std::int16_t> pcm;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0)
+            pcm.insert(pcm.end(), static_cast<std::size_t>(toneMs * 8), 0);
+        AppendDtmfTone(digits[i].toUpper(), toneMs, pcm);
+    }
+    const int totalMs = static_cast<int>(digits.size()) * toneMs * 2 - toneMs;
+    call->generating = true;
+    const std::uint64_t generation = ++call->generateGeneration;
+    const QString what = QStringLiteral("tone:") + digits.toUpper();
+    after(totalMs, [this, hCall, generation, what, pcm = std::move(pcm)] {
+        SimCallRecord* c = liveCall(hCall);
+        if (!c || !c->generating || c->generateGeneration != generation)
+            return;
+        c->generating = false;
+        c->heardPcm.insert(c->heardPcm.end(), pcm.begin(), pcm.end());
+        c->heardEvents.push_back(what);
+        postLineEvent(hCall, LINE_GENERATE, LINEGENERATETERM_DONE);
+    });
+    return 0;
+}
+
+std::int32_t SimLines::lineDeallocateCall(std::uint32_t hCall)
+{
+    SimCallRecord* call = liveCall(hCall);
+    if (std::int32_t r = injected("lineDeallocateCall", call ? call->device : -1))
+        return r;
+    if (!call)
+        return LINEERR_INVALCALLHANDLE;
+    if (call->state != SimCallState::Idle)
+        return LINEERR_INVALCALLSTATE;
+    call->deallocated = true;
+    return 0;
+}
+
+std::int32_t SimLines::lineClose(std::uint32_t hLine)
+{
+    const int device = deviceOfLine(hLine);
+    if (std::int32_t r = injected("lineClose", device))
+        return r;
+    if (device < 0)
+        return LINEERR_INVALLINEHANDLE;
+    closeDevice(*m_devices[device]);
+    return 0;
+}
+
+void SimLines::closeDevice(Device& d)
+{
+    // Closing a line drops and frees its call without further events.
+    if (SimCallRecord* call = liveCall(d.currentCall)) {
+        call->generating = false;
+        call->state = SimCallState::Idle;
+        call->ringing = false;
+        ++call->ringGeneration;
+        ++call->outgoingGeneration;
+        if (call->connectedAtMs >= 0 && call->disconnectedAtMs < 0)
+            call->disconnectedAtMs = m_clock.nowMs();
+        call->deallocated = true;
+        d.currentCall = 0;
+    }
+    d.hLine = 0;
+    d.lineStates = 0;
+}
+
+std::int32_t SimLines::lineShutdown(std::uint32_t hLineApp)
+{
+    if (std::int32_t r = injected("lineShutdown", -1))
+        return r;
+    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
+        return LINEERR_INVALAPPHANDLE;
+    for (auto& d : m_devices)
+        closeDevice(*d);
+    m_hLineApp = 0;
+    m_callback = nullptr;
+    return 0;
+}

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "audio/AudioService.h"
+#include "telephony/TelephonyService.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Clock;
+
+// A line device as the setup dialog sees it. An empty name makes the device one
+// whose capabilities are not usable ("Invalid type of line"); media modes without
+// 0x8 or 0x4 make a line that does not support voice.
+struct SimDeviceConfig {
+    QString name;
+    std::uint32_t mediaModes = 0;
+    // The highest API version the device accepts (negotiation and lineOpen).
+    std::uint32_t apiVersion = 0x30000;
+};
+
+// What the far end of the next outgoing call on a line does.
+struct SimOutgoing {
+    enum class Kind { Answer, Never, Busy };
+    Kind kind = Kind::Answer;
+    int afterMs = 3000; // delay from lineMakeCall to CONNECTED or BUSY
+};
+
+enum class SimCallState { Offering, Dialing, Busy, Connected, Disconnected, Idle };
+
+// Everything the simulation knows about one call, kept after the call is
+// deallocated so tests can ask what happened on it.
+struct SimCallRecord {
+    std::uint32_t handle = 0;
+    int device = 0;
+    bool incoming = true;
+    QString dialledNumber;
+    SimCallState state = SimCallState::Offering;
+    bool deallocated = false;
+
+    // Incoming ringing.
+    int ringCount = 0;
+    int ringIntervalMs = 0;
+    int ringsSent = 0;
+    bool ringing = false;
+    std::uint64_t ringGeneration = 0;
+
+    // Caller identity, visible to lineGetCallInfo once LINE_CALLINFO was sent.
+    bool callerIdKnown = false;
+    bool callerIdWaitsForRing = false;
+    QString callerNumber, callerName;
+    std::uint32_t callerIdFlags = 0;
+
+    std::uint32_t monitorModes = 0;
+    std::uint64_t generateGeneration = 0;
+    bool generating = false;
+    std::uint64_t outgoingGeneration = 0;
+
+    // Clock milliseconds; -1 until it happened.
+    std::int64_t connectedAtMs = -1;
+    std::int64_t disconnectedAtMs = -1;
+    // The far end speaks from the later of the audio event and the connection.
+    std::shared_ptr<const std::vector<std::int16_t>> farAudio;
+    std::int64_t farAudioAtMs = 0;
+
+    // What the system sent into the call: 8 kHz mono PCM in the order it was
+    // played, and one entry per piece ("audio:<ms>" for a played wave-out buffer,
+    // "tone:<digits>" for generated keypad tones).
+    std::vector<std::int16_t> heardPcm;
+    QStringList heardEvents;
+};
+
+// Simulated telephone lines, in process: up to eight devices (the program uses 0
+// to 3), each with a line and the call's wave-in and wave-out devices. Every
+// event and callback is posted to the clock and delivered one at a time, in the
+// order it was raised, never from inside an operation; on a FakeClock a whole
+// call runs deterministically in test time.
+//
+// Far-end actions (ring, callerId, pickup, farEndAudio, keys, hangup) play the
+// other side of the line; a scenario drives them (ScenarioRunner), tests call
+// them directly. Any operation can be made to fail with failOperation.
+class SimLines final : public TelephonyService, public AudioService {
+public:
+    static constexpr int kMaxDevices = 8;
+    // Ringing that runs out unanswered: the caller has given up, and the line
+    // reports DISCONNECTED this many ring intervals after the last ring.
+    static constexpr int kGiveUpIntervals = 2;
+    // Keypad tones generated with duration 0.
+    static constexpr int kDefaultToneMs = 250;
+    static constexpr int kDefaultKeyGapMs = 250;
+
+    // One voice line, "Simulated voice line 0", automated and interactive voice.
+    static std::vector<SimDeviceConfig> DefaultDevices();
+
+    explicit SimLines(Clock& clock, std::vector<SimDeviceConfig> devices = DefaultDevices());
+    ~SimLines() override;
+    SimLines(const SimLines&) = delete;
+    SimLines& operator=(const SimLines&) = delete;
+
+    // Makes `operation` (the interface function's name, "lineOpen", "waveInOpen"...)
+    // return `result` (negative) on `device` (-1: any) for the next `times` calls
+    // (-1: until cleared). The first matching rule wins.
+    void failOperation(const QString& operation, std::int32_t result, int device = -1,
+                       int times = -1);
+    void clearFailures();
+
+    // Far end. Each returns false when the line is in no state to do it (no
+    // device, a call already on the line for ring, no call for the others).
+    // Offers a call: OFFERING, ring 1 at once, then one ring per interval up to
+    // `count`; caller identity given before ring 1 follows ring 1.
+    bool ring(int device, int count, int intervalMs);
+    // Without a call on the line, kept for the next incoming call.
+    bool callerId(int device, const QString& number, const QString& name,
+                  std::optional<std::uint32_t> flags = std::nullopt);
+    // Someone answered on an extension: the rings stop and nothing else is seen.
+    bool pickup(int device);
+    // Without a call on the line, kept for the next call.
+    bool farEndAudio(int device, std::shared_ptr<const std::vector<std::int16_t>> samples);
+    // Keys pressed at the far end, `gapMs` apart; reported while the call is
+    // connected and lineMonitorDigits asked for DTMF.
+    bool keys(int device, const QString& digits, int gapMs = kDefaultKeyGapMs);
+    bool hangup(int device);
+    // Consumed by the next lineMakeCall on the line; without one, the far end
+    // answers after 3000 ms.
+    bool setNextOutgoing(int device, SimOutgoing outgoing);
+
+    int deviceCount() const { return static_cast<int>(m_devices.size()); }
+    std::uint32_t currentCall(int device) const;
+    std::uint32_t lastCall(int device) const;
+    const SimCallRecord* findCall(std::uint32_t hCall) const;
+
+    // TelephonyService
+    QString backendName() const override { return QStringLiteral("sim"); }
+    std::int32_t lineInitialize(LineCallbackFn callback, const QString& appName,
+                                std::uint32_t& hLineApp, std::uint32_t& deviceCount) override;
+    std::int32_t lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
+                                         std::uint32_t lowVersion, std::uint32_t highVersion,
+                                         std::uint32_t& apiVersion) override;
+    std::int32_t lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
+                                std::uint32_t apiVersion, LineDevCaps& caps) override;
+    std::int32_t lineOpen(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t& hLine,
+                          std::uint32_t apiVersion, std::uint32_t instance,
+                          std::uint32_t privileges, std::uint32_t mediaModes) override;
+    std::int32_t lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
+                                       std::uint32_t addressStates) override;
+    std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) override;
+    std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
+                           const QString& deviceClass, std::int32_t& deviceId) override;
+    std::int32_t lineAnswer(std::uint32_t hCall) override;
+    std::int32_t lineDrop(std::uint32_t hCall) override;
+    std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall, const QString& number,
+                              std::uint32_t countryCode) override;
+    std::int32_t lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes) override;
+    std::int32_t lineGenerateDigits(std::uint32_t hCall, std::uint32_t digitMode,
+                                    const QString& digits, std::uint32_t durationMs) override;
+    std::int32_t lineDeallocateCall(std::uint32_t hCall) override;
+    std::int32_t lineClose(std::uint32_t hLine) override;
+    std::int32_t lineShutdown(std::uint32_t hLineApp) override;
+
+    // AudioService. Device ids are the line device indexes that lineGetID gives;
+    // WAVE_MAPPER opens a device on no line (silence in, output discarded).
+    // Wave-in takes only the line format (8 kHz, 16-bit, mono PCM).
+    std::int32_t waveInOpen(std::uint32_t& handle, std::int32_t deviceId, const WaveFormat& format,
+                            WaveCallbackFn callback) override;
+    std::int32_t waveInPrepareHeader(std::uint32_t handle, WaveHeader* header) override;
+    std::int32_t waveInAddBuffer(std::uint32_t handle, WaveHeader* header) override;
+    std::int32_t waveInStart(std::uint32_t handle) override;
+    std::int32_t waveInReset(std::uint32_t handle) override;
+    std::int32_t waveInUnprepareHeader(std::uint32_t handle, WaveHeader* header) override;
+    std::int32_t waveInClose(std::uint32_t handle) override;
+    std::int32_t waveOutOpen(std::uint32_t& handle, std::int32_t deviceId, const WaveFormat& format,
+                             WaveCallbackFn callback) override;
+    std::int32_t waveOutPrepareHeader(std::uint32_t handle, WaveHeader* header) override;
+    std::int32_t waveOutWrite(std::uint32_t handle, WaveHeader* header) override;
+    std::int32_t waveOutReset(std::uint32_t handle) override;
+    std::int32_t waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header) override;
+    std::int32_t waveOutClose(std::uint32_t handle) override;
+
+private:
+    struct Device;
+    struct WaveIn;
+    struct WaveOut;
+    struct Failure {
+        QString operation;
+        std::int32_t result = 0;
+        int device = -1;
+        int remaining = -1;
+    };
+
+    std::int32_t injected(const char* operation, int device);
+    // Runs `work` after `delayMs` unless this object is gone by then.
+    void after(int delayMs, std::function<void()> work);
+    // Queues a delivery; deliveries run one per clock turn, in order.
+    void post(std::function<void()> delivery);
+    void pump();
+    void postLineEvent(std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
+                       std::uint32_t p2 = 0, std::uint32_t p3 = 0);
+    void postRing(int device, std::uint32_t hCall, int count);
+    void postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
+                  WaveHeader* header);
+
+    SimCallRecord* liveCall(std::uint32_t hCall);
+    int deviceOfLine(std::uint32_t hLine) const;
+    SimCallRecord& newCall(int device, bool incoming);
+    void sendRing(std::uint32_t hCall, std::uint64_t generation, int count);
+    void giveUp(std::uint32_t hCall, std::uint64_t generation);
+    void setState(SimCallRecord& call, SimCallState state, std::uint32_t tapiState,
+                  std::uint32_t param2 = 0);
+    void cancelGenerate(SimCallRecord& call);
+    void endCall(SimCallRecord& call);
+    void closeDevice(Device& d);
+    void sendCallerId(SimCallRecord& call);
+    std::int16_t farSample(const SimCallRecord* call, std::int64_t sampleIndex) const;
+    void scheduleFill(std::uint32_t handle);
+    void completeFill(std::uint32_t handle, std::uint64_t generation);
+    void returnCapture(WaveIn& in, std::uint32_t handle, bool partial);
+    void schedulePlay(std::uint32_t handle);
+    void completePlay(std::uint32_t handle, std::uint64_t generation);
+    void recordHeard(int device, const std::vector<std::int16_t>& pcm);
+
+    Clock& m_clock;
+    std::shared_ptr<int> m_alive;
+    std::vector<std::unique_ptr<Device>> m_devices;
+    std::vector<Failure> m_failures;
+    LineCallbackFn m_callback;
+    std::uint32_t m_hLineApp = 0;
+    std::map<std::uint32_t, SimCallRecord> m_calls;
+    std::map<std::uint32_t, std::unique_ptr<WaveIn>> m_waveIns;
+    std::map<std::uint32_t, std::unique_ptr<WaveOut>> m_waveOuts;
+    std::deque<std::function<void()>> m_queue;
+    bool m_pumpScheduled = false;
+    std::uint32_t m_nextLine = 0x100;
+    std::uint32_t m_nextCall = 0x10000;
+    std::uint32_t m_nextWave = 1;
+    std::int32_t m_nextRequest = 1;
+};
