@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Creates every missing level of a folder path from the top down: for each "/"
+// from left to right, the prefix up to and including it is made when no folder
+// exists there. Existing levels, the root among them, are left alone.
+//
+// Returns an empty string when the whole path exists afterwards, else the first
+// level that could not be created (no permission, a file in the way...). Levels
+// created before the failure stay.
+QString EnsureFolderPath(const QString& path);
