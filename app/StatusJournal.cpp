@@ -8,13 +8,15 @@
 
 QString TimeOfDayText(const QTime& time)
 {
-    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    // QLocale() is the user's locale unless a test has set another default.
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
     // Short formats drop the seconds; the long ones carry a time zone. Take the
     // short one and put the seconds back after the minutes.
     if (!format.contains(u's'))
         format.replace(QRegularExpression(QStringLiteral("(mm?)")), QStringLiteral("\\1:ss"));
     format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    return QLocale::system().toString(time, format).trimmed();
+    return locale.toString(time, format).trimmed();
 }
 
 StatusJournal::StatusJournal(Clock& clock, QString dataFolder, QObject* parent)
@@ -37,12 +39,15 @@ QString StatusJournal::openToday()
 {
     const QString dir = m_folder + QStringLiteral("/LogFiles");
     const QString path = dir + u'/' + FileNameFor(m_clock.localNow().date());
+    if (m_file.isOpen())
+        m_file.close();
     m_file.setFileName(path);
     if (QFile::exists(path)) {
         if (!m_file.open(QIODevice::ReadOnly))
             return QStringLiteral("%1: %2").arg(path, m_file.errorString());
-        const QString text = QString::fromUtf8(m_file.readAll());
+        const QByteArray raw = m_file.readAll();
         m_file.close();
+        const QString text = QString::fromUtf8(raw);
         QStringList old = text.split(u'\n');
         if (!old.isEmpty() && old.last().isEmpty())
             old.removeLast();
@@ -54,13 +59,22 @@ QString StatusJournal::openToday()
         m_clock.processEvents();
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
             return QStringLiteral("%1: %2").arg(path, m_file.errorString());
+        // A crash in the middle of a line left it without its CR LF; end it, or
+        // the next event would be glued to it.
+        if (!raw.isEmpty() && !raw.endsWith('\n')) {
+            m_file.write("\r\n");
+            m_file.flush();
+        }
     } else if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         return QStringLiteral("%1: %2").arg(path, m_file.errorString());
     }
     return {};
 }
 
-QString StatusJournal::OpenDailyLog() { return openToday(); }
+QString StatusJournal::OpenDailyLog()
+{
+    return openToday();
+}
 
 void StatusJournal::RollDailyLog()
 {
@@ -95,4 +109,7 @@ void StatusJournal::LogStatus(const QString& text)
     }
 }
 
-void StatusJournal::Close() { m_file.close(); }
+void StatusJournal::Close()
+{
+    m_file.close();
+}

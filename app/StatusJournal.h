@@ -27,6 +27,7 @@ public:
     // The status list's content, oldest first.
     const QStringList& lines() const { return m_lines; }
     QString currentFilePath() const { return m_file.fileName(); }
+    bool isOpen() const { return m_file.isOpen(); }
     static QString FileNameFor(const QDate& date); // "yy-mm-dd.txt"
 
 signals:

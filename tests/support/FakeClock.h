@@ -17,7 +17,14 @@ public:
     QDateTime localNow() const override { return m_start.addMSecs(m_now); }
     std::unique_ptr<Timer> createTimer(std::function<void()> onTimeout) override;
     void singleShot(int delayMs, std::function<void()> work) override;
-    void processEvents() override { ++m_processEventsCalls; }
+    void processEvents() override
+    {
+        ++m_processEventsCalls;
+        if (onProcessEvents)
+            onProcessEvents();
+    }
+    // Runs inside processEvents: stands for an event handled while a handler yields.
+    std::function<void()> onProcessEvents;
 
     // Moves test time forward, firing every timer that falls due on the way.
     void advance(std::int64_t ms);

@@ -3,8 +3,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 struct Store {
@@ -56,14 +56,15 @@ TEST(SettingsStore, JournalGetsEveryConfigWriteButThoseToData)
 TEST(SettingsStore, AnUnparsableFileIsKeptAsideAndDefaultsApply)
 {
     const QByteArray bad[] = {"garbage without section\n", "[Config\nLine=1\n",
-                              QByteArray("[Config]\nLine=\x01\x00\xff", 13), "[Config]\nx=bad\\q\n"};
+                              QByteArray("[Config]\nLine=\x01\x00\xff", 13),
+                              "[Config]\nx=bad\\q\n"};
     for (const QByteArray& content : bad) {
         Store s;
         WriteAll(s.home.settingsFile(), content);
         auto store = s.open();
         EXPECT_EQ(store.ReadSetting("Config", "Line", "0"), "0");
-        const QStringList aside = QDir(s.home.config() + "/Parlowin")
-                                      .entryList({"Parlowin.ini.corrupt-*"}, QDir::Files);
+        const QStringList aside =
+            QDir(s.home.config() + "/Parlowin").entryList({"Parlowin.ini.corrupt-*"}, QDir::Files);
         ASSERT_EQ(aside.size(), 1) << content.toStdString();
         EXPECT_EQ(ReadAll(s.home.config() + "/Parlowin/" + aside[0]), content);
         store.SaveConfig("Config", "Line", "1");
@@ -81,8 +82,10 @@ TEST(SettingsStore, AFailedWriteKeepsTheOldFileWhole)
     store.WriteSetting("Config", "Time", "300");
     QFile::setPermissions(s.home.config() + "/Parlowin",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (getuid() != 0) // root writes anyway
+    if (getuid() != 0) { // root writes anyway
         EXPECT_FALSE(store.lastWriteError().isEmpty());
-    if (!store.lastWriteError().isEmpty())
+    }
+    if (!store.lastWriteError().isEmpty()) {
         EXPECT_EQ(ReadAll(s.home.settingsFile()), before);
+    }
 }

@@ -1,0 +1,234 @@
+#include "app/Startup.h"
+
+#include "app/AtomicFile.h"
+#include "app/Clock.h"
+#include "app/Core.h"
+#include "app/MessageBox.h"
+#include "app/NumericText.h"
+#include "app/StatusJournal.h"
+#include "config/SettingsStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The reason the system gives, not Qt's generic "could not create".
+QString createFolder(const QString& path)
+{
+    std::error_code ec;
+    const std::filesystem::path p(path.toStdString());
+    std::filesystem::create_directories(p, ec);
+    if (ec)
+        return QString::fromStdString(ec.message());
+    if (!std::filesystem::is_directory(p, ec))
+        return QStringLiteral("Not a directory");
+    return {};
+}
+
+int languageBaseOf(const QString& value)
+{
+    // Only the three blocks exist; any other number would pick ids of no block
+    // (1.5 -> 1500) or of the wrong one, so it counts as unreadable: English.
+    const std::int32_t base = ToWhole32(NumericValue(value) * 1000);
+    return base == 1000 || base == 2000 ? base : 0;
+}
+
+} // namespace
+
+Startup::Startup(Core& core, StartupHooks hooks) : m_core(core), m_hooks(std::move(hooks)) {}
+
+QString Startup::PrepareDataFolder(const QString& folder)
+{
+    if (QString reason = createFolder(folder); !reason.isEmpty())
+        return reason;
+    // Proves the folder writable before anything else is written into it.
+    const QString probe = folder + QStringLiteral("/.parlowin-write-test");
+    if (QString reason = WriteFileAtomically(probe, QByteArray("ok")); !reason.isEmpty())
+        return reason;
+    QFile::remove(probe);
+    return {};
+}
+
+Startup::Entry Startup::ProgramEntry()
+{
+    const QString language =
+        m_core.settings.ReadSetting(QStringLiteral("Config"), QStringLiteral("Language"));
+    if (language.isEmpty())
+        return Entry::LanguageWindow;
+    m_core.texts.setLanguageBase(languageBaseOf(language));
+    return Entry::Splash;
+}
+
+bool Startup::fail(const QString& what, const QString& reason)
+{
+    ShowMessage(QStringLiteral("Parlowin cannot start: %1\n%2").arg(what, reason),
+                QStringLiteral("Parlowin"), MessageIcon::Critical);
+    return false;
+}
+
+bool Startup::ensureFolder(const QString& name)
+{
+    const QString path = m_core.dataFile(name);
+    if (QString reason = createFolder(path); !reason.isEmpty())
+        return fail(QStringLiteral("the folder %1 cannot be created.").arg(path), reason);
+    return true;
+}
+
+bool Startup::mark(const char* marker)
+{
+    // Rewritten whole at each marker, so a crash leaves the markers reached so far.
+    m_steps += marker;
+    m_steps += "\r\n";
+    WriteFileAtomically(m_core.dataFile(QStringLiteral("Steps.txt")), m_steps);
+    return !m_ending;
+}
+
+void Startup::run(const std::function<void()>& hook)
+{
+    if (hook && !m_ending)
+        hook();
+}
+
+bool Startup::MainWindowLoad()
+{
+    LineTable& table = m_core.lineTable;
+    SettingsStore& settings = m_core.settings;
+    const QString config = QStringLiteral("Config");
+
+    run(m_hooks.SetCaptions);
+
+    // Everything else lives in the data folder: prove it usable before writing.
+    if (QString reason = PrepareDataFolder(m_core.dataFolder); !reason.isEmpty())
+        return fail(QStringLiteral("the data folder %1 cannot be used.").arg(m_core.dataFolder),
+                    reason);
+    m_steps.clear();
+    const QString steps = m_core.dataFile(QStringLiteral("Steps.txt"));
+    if (QString reason = WriteFileAtomically(steps, {}); !reason.isEmpty())
+        return fail(QStringLiteral("the file %1 cannot be written.").arg(steps), reason);
+
+    if (!ensureFolder(QStringLiteral("LogFiles")) || !mark("1"))
+        return false;
+
+    if (QString reason = m_core.journal.OpenDailyLog(); !reason.isEmpty())
+        return fail(QStringLiteral("the journal cannot be opened."), reason);
+    if (!mark("2") || !mark("3"))
+        return false;
+
+    // A stored empty value reads like a missing one: not calibrated.
+    const QString line = settings.ReadSetting(config, QStringLiteral("Line"));
+    table.calibrationDone = !line.isEmpty() && line != QStringLiteral("0");
+
+    table.ResetLineTable();
+    if (!mark("6"))
+        return false;
+
+    // Capture files must survive a reboot, which the system's temporary folder
+    // does not promise; the data folder's own tmp/ does.
+    if (!ensureFolder(QStringLiteral("tmp")))
+        return false;
+    table.tempFolder = m_core.dataFile(QStringLiteral("tmp/"));
+
+    const QString time = settings.ReadSetting(config, QStringLiteral("Time"));
+    table.maxRecordSeconds = time.isEmpty() ? 195 : ToWhole32(NumericValue(time));
+    if (!mark("8"))
+        return false;
+
+    run(m_hooks.InitTapi);
+    if (m_ending)
+        return false;
+
+    if (!ensureFolder(QStringLiteral("waveFiles")) || !mark("9"))
+        return false;
+
+    const QString saveFile = settings.ReadSetting(config, QStringLiteral("SaveFile"));
+    if (saveFile.isEmpty()) {
+        run(m_hooks.ShowFirstRunNotes);
+        run(m_hooks.ShowSetupDialog);
+        if (m_ending)
+            return false;
+    }
+
+    readRingIntervals();
+
+    run(m_core.hooks.LoadSetupDialog);
+    run(m_hooks.OpenLines);
+    if (m_ending)
+        return false;
+
+    // The setup dialog stores the folder with its trailing separator; a value
+    // typed into the settings file without one would put every recording beside
+    // the folder instead of in it.
+    table.saveFolder = saveFile.isEmpty() ? m_core.dataFolder + u'/' : saveFile;
+    if (!table.saveFolder.endsWith(u'/'))
+        table.saveFolder += u'/';
+
+    run(m_hooks.LoadRecordLists);
+    checkModems();
+    run(m_hooks.LoadPhoneBook);
+    if (!mark("10"))
+        return false;
+
+    if (QFile::exists(m_core.dataFile(QStringLiteral("Rings.txt"))))
+        run(m_hooks.LoadRingRules);
+
+    if (table.minimizeOnStart == 1)
+        run(m_hooks.MinimizeMainWindow);
+    run(m_hooks.FindTrueSpeechDriver);
+    return !m_ending;
+}
+
+void Startup::readRingIntervals()
+{
+    for (int n = 0; n < kLineCount; ++n) {
+        auto& interval = m_core.lineTable.line[n].ringInterval;
+        const QString section = QStringLiteral("Line%1").arg(n);
+        for (int k = 1; k <= 6; ++k)
+            interval[k - 1] = ToWhole32(NumericValue(m_core.settings.ReadSetting(
+                section, QStringLiteral("Param%1").arg(k), QStringLiteral("0"))));
+        if (interval[0] != 0 && m_hooks.SetPickupInterval)
+            m_hooks.SetPickupInterval(n, interval[0]);
+    }
+}
+
+void Startup::checkModems()
+{
+    // Without the setup dialog's load step the device rows are unknown; comparing
+    // empty rows with the stored ones would throw every learnt cadence away.
+    if (!m_core.setup.loaded)
+        return;
+    SettingsStore& settings = m_core.settings;
+    for (int n = 0; n < kLineCount; ++n) {
+        const QString key = QStringLiteral("Line%1").arg(n);
+        const QString row = m_core.setup.txtLine[n];
+        if (settings.ReadSetting(QStringLiteral("Modem"), key) == row)
+            continue;
+        // Another modem on this index: its cadence is learnt again at the next start.
+        settings.WriteSetting(key, QStringLiteral("Param1"), QStringLiteral("0"));
+        settings.SaveConfig(QStringLiteral("Modem"), key, row);
+    }
+}
+
+void Startup::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_ending = true;
+    const auto call = [](const std::function<void()>& hook) {
+        if (hook)
+            hook();
+    };
+    call(m_hooks.CloseSetupDialog);
+    call(m_hooks.CloseDialOut);
+    call(m_hooks.ClosePlayer);
+    m_core.journal.Close();
+    for (int n = 0; n < kLineCount; ++n)
+        if (m_core.lineTable.line[n].hLine != 0 && m_hooks.CloseLine)
+            m_hooks.CloseLine(n);
+    call(m_hooks.LineShutdown);
+    m_core.clock.processEvents();
+    call(m_hooks.EndProcess);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+struct Core;
+
+// Operations of other subsystems that start-up and shutdown call at fixed points
+// of their order. The program's assembly fills them; an empty one is skipped, so
+// the sequence runs (and is tested) before every subsystem exists.
+struct StartupHooks {
+    // Main window load.
+    std::function<void()> SetCaptions;       // the main window's captions and tool tips
+    std::function<void()> InitTapi;          // may end the program (see Startup::ending)
+    std::function<void()> ShowFirstRunNotes; // modal
+    std::function<void()> ShowSetupDialog;   // modal; saving it presses Exit
+    // The learnt first ring interval becomes the interval of the line's pickup
+    // timer `Timer1`.
+    std::function<void(int line, int intervalMs)> SetPickupInterval;
+    std::function<void()> OpenLines;
+    std::function<void()> LoadRecordLists;
+    std::function<void()> LoadPhoneBook;
+    std::function<void()> LoadRingRules;
+    std::function<void()> MinimizeMainWindow;
+    std::function<void()> FindTrueSpeechDriver;
+
+    // Shutdown.
+    std::function<void()> CloseSetupDialog;
+    std::function<void()> CloseDialOut;
+    std::function<void()> ClosePlayer;       // "close MyMedia"
+    std::function<void(int line)> CloseLine; // lineClose of an open line
+    std::function<void()> LineShutdown;
+    // Ends the process once the shutdown is done (leaves the event loop).
+    std::function<void()> EndProcess;
+};
+
+// Program entry, the main window's load sequence and the shutdown. Headless: the
+// windows call into it and it reaches them only through the hooks.
+class Startup {
+public:
+    enum class Entry { LanguageWindow, Splash };
+
+    Startup(Core& core, StartupHooks hooks = {});
+
+    // Creates the data folder when missing and proves it writable. Empty on
+    // success, else the reason.
+    static QString PrepareDataFolder(const QString& folder);
+
+    // Settles the interface language: an empty Config/Language asks for it in the
+    // language window (which sets languageBase itself); any other value sets
+    // languageBase and the normal start continues with the splash window.
+    Entry ProgramEntry();
+
+    // The main window's load steps in their order, writing the progress markers to
+    // Steps.txt. False when start-up stopped (a data folder or journal failure,
+    // reported in one message box) or when a step ended the program.
+    bool MainWindowLoad();
+
+    // The main window's close request; never refused, runs once.
+    void Shutdown();
+
+    // True once the shutdown has begun: the load stops at its next step.
+    bool ending() const { return m_ending; }
+
+    StartupHooks& hooks() { return m_hooks; }
+
+private:
+    bool fail(const QString& what, const QString& reason);
+    bool ensureFolder(const QString& name);
+    bool mark(const char* marker);
+    void run(const std::function<void()>& hook);
+    void readRingIntervals();
+    void checkModems();
+
+    Core& m_core;
+    StartupHooks m_hooks;
+    QByteArray m_steps;
+    bool m_ending = false;
+    bool m_shutDown = false;
+};
