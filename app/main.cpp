@@ -1,7 +1,7 @@
-#include <QApplication>
+#include "app/gui/ParlowinApp.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    ParlowinApp app;
+    return app.run(argc, argv);
 }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QListWidget;
+class QPushButton;
+class QFrame;
+class QLabel;
+class Timer;
+class Startup;
+struct Core;
+
+// The program's one permanent window: the record lists, the status list, the
+// player panel and the column of buttons. It hosts the journal roll `timLog` and
+// the automatic shutdown `Timer6`; its load and close run the start-up and the
+// shutdown.
+class frmMain : public QWidget {
+public:
+    frmMain(Core& core, Startup& startup, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Runs the load sequence and shows the window (minimised when asked). False
+    // when start-up stopped or the program is ending.
+    bool Form_Load();
+
+    // The record lists as the record-list code holds them; a selected index of -1
+    // selects nothing. Filling them does not run the click handlers.
+    void setRecordLists(const QStringList& lastTen, int lastTenIndex, const QStringList& unread,
+                        int unreadIndex);
+
+    // What the lists and buttons ask of the other subsystems; empty ones do nothing.
+    std::function<void(bool fromUnread, int index)> onRecordClicked; // also keyboard moves
+    std::function<void(bool fromUnread)> onPlay;              // double click, "Play" of the menus
+    std::function<void(bool fromUnread, int index)> onDelete; // "Delete" of the menus
+    std::function<void()> onPrintLog;
+    std::function<void()> cmdParam_Click;
+    std::function<void()> cmdLog_Click;
+    std::function<void()> cmdBackup_Click;
+    std::function<void()> cmdDialOut_Click;
+    std::function<void()> cmdHelp_Click;
+
+    Timer& Timer6() { return *m_timer6; }
+    Timer& timLog() { return *m_timLog; }
+
+    QListWidget* lstLastTen = nullptr;
+    QListWidget* lstUnread = nullptr;
+    QListWidget* lstStatus = nullptr;
+    QFrame* Picture1 = nullptr; // the player's panel
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* cmdParam = nullptr;
+    QPushButton* cmdLog = nullptr;
+    QPushButton* cmdBackup = nullptr;
+    QPushButton* cmdDialOut = nullptr;
+    QPushButton* cmdHelp = nullptr;
+    QPushButton* cmdExit = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setCaptions();
+    void cmdExit_Click();
+    void addStatusLine(const QString& line);
+    void connectRecordList(QListWidget* list, bool unread);
+
+    Core& m_core;
+    Startup& m_startup;
+    std::unique_ptr<Timer> m_timLog;
+    std::unique_ptr<Timer> m_timer6;
+    bool m_minimize = false;
+};
