@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+struct Core;
+class SetupDialog;
+
+// The setup window: a view of SetupDialog. Editing a control changes the model at
+// once (a call offered meanwhile uses a typed rings field); the buttons forward to
+// the model. Captions come from the text table. It has no close box: it is left
+// through Save or Exit.
+class frmSetup : public QDialog {
+    Q_OBJECT
+public:
+    // Runs the load step unless the model is already loaded (hidden at start-up),
+    // in which case it shows the fields as that load left them.
+    frmSetup(Core& core, SetupDialog& model, QWidget* parent = nullptr);
+
+    // Opens the recorder for Greeting.wav or 01.wav..04.wav, owned by this window.
+    // Set by whoever assembles the program; without it those buttons do nothing.
+    std::function<void(QWidget* owner, const QString& fileName)> openRecorder;
+
+    void cmdSave_Click();
+    void cmdExit_Click();
+    void cmdRings_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void buildLayout();
+    void showFields();
+
+    Core& m_core;
+    SetupDialog& m_model;
+    bool m_showing = false; // fields are being put into the controls
+    std::array<QCheckBox*, 4> m_check1{};
+    std::array<QLineEdit*, 4> m_txtLine{};
+    std::array<QRadioButton*, 3> m_option1{};
+    QLineEdit* m_txtTime = nullptr;
+    QLineEdit* m_txtRings = nullptr;
+    QLineEdit* m_txtSaveFile = nullptr;
+    QCheckBox* m_chkPopCallId = nullptr;
+    QCheckBox* m_chkMinOnStart = nullptr;
+};
