@@ -170,8 +170,20 @@ void SettingsStore::WriteSetting(const QString& section, const QString& key, con
     save();
 }
 
+void SettingsStore::endBatch()
+{
+    if (m_batchDepth > 0 && --m_batchDepth == 0 && m_batchDirty) {
+        m_batchDirty = false;
+        save();
+    }
+}
+
 void SettingsStore::save()
 {
+    if (m_batchDepth > 0) {
+        m_batchDirty = true;
+        return;
+    }
     QByteArray out;
     for (const auto& s : m_sections) {
         out += '[' + s.name.toUtf8() + "]\n";
@@ -183,8 +195,7 @@ void SettingsStore::save()
     m_lastWriteError = WriteFileAtomically(m_path, out);
     if (!m_lastWriteError.isEmpty() && !m_reportedWriteError) {
         m_reportedWriteError = true;
-        warn(QStringLiteral("cannot write the settings file %1: %2")
-                 .arg(m_path, m_lastWriteError));
+        warn(QStringLiteral("cannot write the settings file %1: %2").arg(m_path, m_lastWriteError));
     }
 }
 

@@ -31,6 +31,11 @@ public:
         SaveConfig(section, key, static_cast<double>(value));
     }
 
+    // Writes between beginBatch and the matching endBatch reach the file once, at
+    // endBatch: a caller that stores many keys pays one atomic rewrite, not one each.
+    void beginBatch() { ++m_batchDepth; }
+    void endBatch();
+
     // Empty when the last write reached the disk, else why it did not.
     const QString& lastWriteError() const { return m_lastWriteError; }
     const QString& settingsPath() const { return m_path; }
@@ -54,4 +59,6 @@ private:
     std::vector<Section> m_sections;
     QString m_lastWriteError;
     bool m_reportedWriteError = false;
+    int m_batchDepth = 0;
+    bool m_batchDirty = false;
 };

@@ -1,0 +1,307 @@
+#include "audio/Capture.h"
+
+#include "app/AtomicFile.h"
+#include "app/Core.h"
+#include "audio/CaptureConversion.h"
+#include "audio/RecordingName.h"
+#include "telephony/TelephonyService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <new>
+#include <unistd.h>
+
+namespace {
+constexpr int kChangeBufferMs = 1;
+constexpr int kTimeLimitTickMs = 5000;
+constexpr int kTrueSpeechBlockBytes = 32;
+} // namespace
+
+Capture::Capture(Core& core, CaptureConversion& conversion) : m_core(core), m_conversion(conversion)
+{
+    for (int n = 0; n < 4; ++n) {
+        m_timChangeBuffer[n] = core.clock.createTimer([this, n] { timChangeBuffer_Timer(n); });
+        m_timChangeBuffer[n]->setInterval(kChangeBufferMs);
+        m_timer2[n] = core.clock.createTimer([this, n] { Timer2_Timer(n); });
+        m_timer2[n]->setInterval(kTimeLimitTickMs);
+    }
+}
+
+Capture::~Capture() = default;
+
+QString Capture::captureFolder(const Core& core)
+{
+    if (!core.lineTable.tempFolder.isEmpty())
+        return core.lineTable.tempFolder;
+    return core.dataFolder + QStringLiteral("/tmp/");
+}
+
+QString Capture::captureFilePath(int line) const
+{
+    return captureFolder(m_core) + QStringLiteral("qvrt") + QString::number(line);
+}
+
+void Capture::GetWaveDeviceId(int line, const QString& deviceClass)
+{
+    if (!m_core.telephony)
+        return;
+    LineState& lt = m_core.lineTable.line[line];
+    std::int32_t id = wave::WAVE_MAPPER;
+    if (m_core.telephony->lineGetID(lt.hLine, lt.hCall, tapi::LINECALLSELECT_CALL, deviceClass,
+                                    id) != 0)
+        return;
+    lt.waveDeviceId = id;
+}
+
+QString Capture::MakeRecordingName() const
+{
+    return RecordingTimestamp(m_core.clock.localNow());
+}
+
+bool Capture::nameInProgress(const QString& name, int exceptLine) const
+{
+    for (int n = 0; n < 4; ++n)
+        if (n != exceptLine && m_lines[n].recordingName.compare(name, Qt::CaseInsensitive) == 0 &&
+            (m_core.lineTable.line[n].recording == 1 || m_lines[n].captureClosed.load() != 0 ||
+             m_timChangeBuffer[n]->isEnabled()))
+            return true;
+    return false;
+}
+
+void Capture::StartRecording(int line)
+{
+    if (line < 0 || line >= 4)
+        return;
+    LineState& lt = m_core.lineTable.line[line];
+    GetWaveDeviceId(line, QStringLiteral("wave/in"));
+    // Two lines may start the same kind for the same number within one second;
+    // the later one gets a distinct name instead of overwriting the first.
+    const QString wanted =
+        lt.recordKind + MakeRecordingName() + SafeCallerSuffix(lt.callerSuffix) + ".wav";
+    const QString name = FreeRecordingName(wanted, [&](const QString& candidate) {
+        return QFileInfo::exists(m_core.lineTable.saveFolder + candidate) ||
+               nameInProgress(candidate, line);
+    });
+    StartCapture(lt.waveDeviceId, name, line);
+    // Even without a device the time limit runs, so the call still ends.
+    lt.recording = 1;
+    lt.recordStart = static_cast<double>(m_core.clock.nowMs());
+    m_timer2[line]->start(kTimeLimitTickMs);
+}
+
+bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
+{
+    CaptureLine& cl = m_lines[line];
+    LineState& lt = m_core.lineTable.line[line];
+    // A recording closed less than two seconds ago still waits for its writer;
+    // write it now, before this capture takes over the file and the stream.
+    if (cl.captureClosed.load() != 0 && FlushPendingWrite)
+        FlushPendingWrite(line);
+
+    m_conversion.OpenTrueSpeechStream(line);
+    cl.nextBuffer = 0;
+    cl.recordingName = name;
+    cl.failureReported = false;
+    cl.captureFileStarted = false;
+    cl.bufferFilled.store(0);
+    cl.captureClosed.store(0);
+
+    const WaveFormat captureFormat{}; // PCM, mono, 8000 samples/s, 16 bits
+    lt.hWaveIn = 0;
+    if (!m_core.audio ||
+        m_core.audio->waveInOpen(lt.hWaveIn, deviceId, captureFormat,
+                                 [this, line](std::uint32_t, std::uint32_t msg, WaveHeader*) {
+                                     WaveInCallback(line, msg);
+                                 }) != 0) {
+        // Nothing will ever reach the writer, which would close the stream.
+        m_conversion.CloseTrueSpeechStream(line);
+        lt.hWaveIn = 0;
+        return false;
+    }
+    AllocCaptureBuffers(line);
+    QueueCaptureBuffer(line);
+    if (m_core.audio->waveInStart(lt.hWaveIn) != 0) {
+        // Close the device the usual way: its WIM_CLOSE lets the writer free the
+        // buffers and the stream; with no capture file started it writes nothing.
+        m_core.audio->waveInReset(lt.hWaveIn);
+        CloseCapture(line);
+        if (EnableWriteFile)
+            EnableWriteFile(line);
+        return false;
+    }
+
+    const QString path = captureFilePath(line);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    keepUnsavedCapture(line);
+    QFile::remove(path);
+    cl.captureFileStarted = true;
+    // The name beside the capture marks it as not yet written; recovery at
+    // start-up looks for it.
+    const QString why = WriteFileAtomically(namePathOf(path), name.toUtf8());
+    if (!why.isEmpty())
+        ReportFailure(line, why);
+
+    if (EnableWriteFile)
+        EnableWriteFile(line);
+    m_timChangeBuffer[line]->start(kChangeBufferMs);
+    return true;
+}
+
+void Capture::keepUnsavedCapture(int line)
+{
+    // A capture whose recording could not be written (full disk, folder gone)
+    // is moved aside instead of deleted, so the next start-up still recovers it.
+    const QString path = captureFilePath(line);
+    if (!QFileInfo::exists(namePathOf(path)))
+        return;
+    const QString aside =
+        path + u'-' + m_core.clock.localNow().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    if (QFile::exists(path) && !QFile::rename(path, aside))
+        return;
+    QFile::rename(namePathOf(path), namePathOf(aside));
+}
+
+void Capture::AllocCaptureBuffers(int line)
+{
+    CaptureLine& cl = m_lines[line];
+    for (int b = 0; b < 2; ++b) {
+        cl.captureMemory[b].reset(new (std::nothrow) char[CaptureLine::kBufferBytes]());
+        if (!cl.captureMemory[b])
+            return;
+        WaveHeader& h = cl.captureHeader[b];
+        h = WaveHeader{};
+        h.data = cl.captureMemory[b].get();
+        h.bufferLength = CaptureLine::kBufferBytes;
+        if (m_core.audio->waveInPrepareHeader(m_core.lineTable.line[line].hWaveIn, &h) != 0 &&
+            b == 0)
+            return;
+    }
+}
+
+void Capture::QueueCaptureBuffer(int line)
+{
+    CaptureLine& cl = m_lines[line];
+    m_core.audio->waveInAddBuffer(m_core.lineTable.line[line].hWaveIn,
+                                  &cl.captureHeader[cl.nextBuffer]);
+    cl.nextBuffer = 1 - cl.nextBuffer;
+}
+
+void Capture::WaveInCallback(int line, std::uint32_t msg)
+{
+    // Runs on the audio thread: one store, nothing else.
+    if (msg == wave::WIM_DATA)
+        m_lines[line].bufferFilled.store(1);
+    else if (msg == wave::WIM_CLOSE)
+        m_lines[line].captureClosed.store(1);
+}
+
+void Capture::timChangeBuffer_Timer(int line)
+{
+    CaptureLine& cl = m_lines[line];
+    if (cl.saving || cl.bufferFilled.load() != 1)
+        return;
+    if (m_core.lineTable.line[line].recording == 1) {
+        cl.saving = true;
+        QueueCaptureBuffer(line);
+        const int filled = cl.nextBuffer;
+        cl.bufferFilled.store(0);
+        m_core.clock.processEvents();
+        SaveCaptureBuffer(line, filled);
+        cl.saving = false;
+        m_core.clock.processEvents();
+        return;
+    }
+    // Stopped: the reset has handed back the buffer that was queued last.
+    cl.bufferFilled.store(0);
+    m_timChangeBuffer[line]->stop();
+    cl.saving = true;
+    SaveCaptureBuffer(line, 1 - cl.nextBuffer);
+    cl.saving = false;
+    CloseCapture(line);
+}
+
+void Capture::SaveCaptureBuffer(int line, int buffer)
+{
+    CaptureLine& cl = m_lines[line];
+    const WaveHeader& h = cl.captureHeader[buffer];
+    if (!h.data)
+        return;
+    std::vector<std::uint8_t> output;
+    const std::int32_t used = m_conversion.ConvertCaptureBuffer(
+        line, h.data, std::min(h.bytesRecorded, h.bufferLength), output);
+    m_core.clock.processEvents();
+
+    std::int64_t n = used < 0 ? 0 : used - used % kTrueSpeechBlockBytes;
+    n = std::min<std::int64_t>(n, static_cast<std::int64_t>(output.size()) / kTrueSpeechBlockBytes *
+                                      kTrueSpeechBlockBytes);
+    if (n <= 0)
+        return;
+    QFile file(captureFilePath(line));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        ReportFailure(line, file.errorString());
+        return;
+    }
+    const qint64 before = file.size();
+    const qint64 written = file.write(reinterpret_cast<const char*>(output.data()), n);
+    // On disk before the next buffer, so a power cut loses at most 1.25 s.
+    const bool durable = written == n && file.flush() && ::fdatasync(file.handle()) == 0;
+    if (!durable) {
+        const QString why = file.errorString();
+        // A torn append would shift every later block off the 32-byte grid.
+        file.resize(before);
+        ReportFailure(line, why);
+    }
+}
+
+void Capture::CloseCapture(int line)
+{
+    CaptureLine& cl = m_lines[line];
+    LineState& lt = m_core.lineTable.line[line];
+    m_core.audio->waveInUnprepareHeader(lt.hWaveIn, &cl.captureHeader[0]);
+    m_core.audio->waveInUnprepareHeader(lt.hWaveIn, &cl.captureHeader[1]);
+    const std::uint32_t handle = lt.hWaveIn;
+    // A stop request after the close must not reach a handle the backend may
+    // have given to another line since.
+    lt.hWaveIn = 0;
+    m_core.audio->waveInClose(handle);
+}
+
+void Capture::FreeCaptureBuffers(int line)
+{
+    CaptureLine& cl = m_lines[line];
+    for (int b = 0; b < 2; ++b) {
+        cl.captureHeader[b] = WaveHeader{};
+        cl.captureMemory[b].reset();
+    }
+}
+
+void Capture::ReportFailure(int line, const QString& why)
+{
+    CaptureLine& cl = m_lines[line];
+    if (cl.failureReported)
+        return;
+    cl.failureReported = true;
+    m_core.LogStatus(QStringLiteral("Line") + QString::number(line) +
+                     QStringLiteral(" Recording not saved: ") + cl.recordingName +
+                     QStringLiteral(" (") + why + u')');
+}
+
+void Capture::Timer2_Timer(int line)
+{
+    LineState& lt = m_core.lineTable.line[line];
+    if (lt.recording != 1) {
+        m_timer2[line]->stop();
+        return;
+    }
+    const double elapsedMs = static_cast<double>(m_core.clock.nowMs()) - lt.recordStart;
+    if (!(elapsedMs > (static_cast<double>(m_core.lineTable.maxRecordSeconds) - 15.0) * 1000.0))
+        return;
+    m_timer2[line]->stop();
+    lt.recording = 0;
+    if (m_core.audio && lt.hWaveIn != 0)
+        m_core.audio->waveInReset(lt.hWaveIn);
+    m_core.LogStatus(m_core.LoadText(1033));
+    if (m_core.hooks.EnableDropCall)
+        m_core.hooks.EnableDropCall(line);
+}

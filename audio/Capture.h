@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/Clock.h"
+#include "audio/AudioService.h"
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct Core;
+class CaptureConversion;
+
+// Per-line state of a capture, from StartCapture until the recording file is
+// written (RecordingWriter frees the buffers).
+struct CaptureLine {
+    static constexpr std::uint32_t kBufferBytes = 20000; // 1.25 s at 16000 bytes/s
+
+    QString recordingName; // file name of the recording in progress, no folder
+    std::array<WaveHeader, 2> captureHeader{};
+    std::array<std::unique_ptr<char[]>, 2> captureMemory;
+    std::int32_t nextBuffer = 0; // the buffer handed to the device next
+    // Stored by the wave-in callback on the audio thread, polled by the timers.
+    std::atomic<std::int32_t> bufferFilled{0};
+    std::atomic<std::int32_t> captureClosed{0}; // 0, 1 (closed), 2 (noted by timWriteFile)
+    // A tick is inside SaveCaptureBuffer and yielding: a tick of the same line
+    // that runs meanwhile must not save or close, or blocks land out of order.
+    bool saving = false;
+    // One status line per recording about a failure to keep its audio.
+    bool failureReported = false;
+    // The capture file belongs to this recording (the device started); until
+    // then qvrt<n> may still hold an earlier, already written recording.
+    bool captureFileStarted = false;
+};
+
+// Line audio capture (unit `Wave`): takes the call's 8 kHz 16-bit mono PCM in
+// two alternating 20000-byte buffers, converts each returned buffer to
+// TrueSpeech and appends whole 32-byte blocks to the line's capture file
+// tempFolder + "qvrt<n>". Beside it, "qvrt<n>.name" holds the recording's name
+// until the recording file has been written, so a capture cut short by a crash
+// is found again at start-up (RecoverCaptures).
+//
+// The capture relies on the audio backend keeping the call's samples while no
+// buffer is queued (between a buffer's return and the next timChangeBuffer tick):
+// only one buffer is with the device at a time.
+class Capture {
+public:
+    Capture(Core& core, CaptureConversion& conversion);
+    ~Capture();
+
+    // Sets lineTable.line[line].waveDeviceId from lineGetID; unchanged on failure.
+    void GetWaveDeviceId(int line, const QString& deviceClass);
+    // The caller set recordKind and callerSuffix; hLine and hCall are valid.
+    void StartRecording(int line);
+    // Local time now as "yyyy-mm-dd~hh-mm-ss".
+    QString MakeRecordingName() const;
+    // False when the device could not be opened or started (no file is made then).
+    bool StartCapture(std::int32_t deviceId, const QString& name, int line);
+
+    void timChangeBuffer_Timer(int line);
+    void Timer2_Timer(int line);
+
+    Timer& timChangeBuffer(int line) { return *m_timChangeBuffer[line]; }
+    Timer& Timer2(int line) { return *m_timer2[line]; }
+    CaptureLine& lineState(int line) { return m_lines[line]; }
+    // Frees both capture buffers of the line (after the device was closed).
+    void FreeCaptureBuffers(int line);
+    // Logs "Line<n> Recording not saved: <name> (<why>)" once per recording.
+    void ReportFailure(int line, const QString& why);
+
+    QString captureFilePath(int line) const;
+    // The folder of the capture files (tempFolder, else <data folder>/tmp/).
+    static QString captureFolder(const Core& core);
+    static QString namePathOf(const QString& capturePath) { return capturePath + ".name"; }
+
+    // Armed by StartCapture; the writer owns `timWriteFile`.
+    std::function<void(int line)> EnableWriteFile;
+    // Writes a recording still pending on the line before a new capture reuses
+    // its capture file.
+    std::function<void(int line)> FlushPendingWrite;
+    // Names in use by recordings not yet written, so a new one never takes them.
+    bool nameInProgress(const QString& name, int exceptLine) const;
+
+private:
+    void AllocCaptureBuffers(int line);
+    void QueueCaptureBuffer(int line);
+    void SaveCaptureBuffer(int line, int buffer);
+    void CloseCapture(int line);
+    void WaveInCallback(int line, std::uint32_t msg);
+    void keepUnsavedCapture(int line);
+
+    Core& m_core;
+    CaptureConversion& m_conversion;
+    std::array<CaptureLine, 4> m_lines;
+    std::array<std::unique_ptr<Timer>, 4> m_timChangeBuffer;
+    std::array<std::unique_ptr<Timer>, 4> m_timer2;
+};

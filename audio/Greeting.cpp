@@ -1,0 +1,203 @@
+#include "audio/Greeting.h"
+
+#include "app/Core.h"
+#include "audio/Capture.h"
+#include "audio/LineFormatConversion.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <atomic>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr int kTimer3Ms = 500;
+// A greeting longer than this is not a greeting; it would only pin memory.
+constexpr qint64 kMaxGreetingFileBytes = 64ll * 1024 * 1024;
+// How long past its length a playback may go unreported before the tone
+// follows anyway: a device that never says "done" must not hold the call.
+constexpr std::int64_t kPlaybackGraceMs = 5000;
+
+struct Chunk {
+    qint64 dataOffset = 0;
+    std::uint32_t size = 0;
+};
+
+std::uint32_t le32(const QByteArray& b, qint64 at)
+{
+    return qFromLittleEndian<std::uint32_t>(b.constData() + at);
+}
+
+std::uint16_t le16(const QByteArray& b, qint64 at)
+{
+    return qFromLittleEndian<std::uint16_t>(b.constData() + at);
+}
+
+// The first chunk `id` from `from` up to `end`; chunks are padded to even sizes.
+std::optional<Chunk> findChunk(const QByteArray& file, const char* id, qint64 from, qint64 end)
+{
+    qint64 at = from;
+    while (at + 8 <= end) {
+        const std::uint32_t size = le32(file, at + 4);
+        if (std::memcmp(file.constData() + at, id, 4) == 0)
+            return Chunk{at + 8, size};
+        at += 8 + static_cast<qint64>(size) + (size & 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Greeting::Greeting(Core& core, Capture& capture) : m_core(core), m_capture(capture)
+{
+    for (int n = 0; n < 4; ++n) {
+        m_timer3[n] = core.clock.createTimer([this, n] { Timer3_Timer(n); });
+        m_timer3[n]->setInterval(kTimer3Ms);
+    }
+}
+
+Greeting::~Greeting() = default;
+
+void Greeting::freeMemory(int line)
+{
+    m_lines[line].greetingMemory = QByteArray();
+    m_lines[line].greetingHeader = WaveHeader{};
+}
+
+void Greeting::StartGreeting(int line)
+{
+    if (line < 0 || line >= 4)
+        return;
+    m_capture.GetWaveDeviceId(line, QStringLiteral("wave/out"));
+    if (m_core.lineTable.line[line].greetingPlaying != 0)
+        return;
+    LoadGreeting(m_core.dataFile(QStringLiteral("Greeting.wav")), line);
+    if (m_lines[line].greetingLoaded)
+        PlayGreeting(m_core.lineTable.line[line].waveDeviceId, line);
+    m_timer3[line]->start(kTimer3Ms);
+}
+
+void Greeting::LoadGreeting(const QString& path, int line)
+{
+    GreetingLine& g = m_lines[line];
+    g.greetingLoaded = 0;
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        freeMemory(line);
+        return;
+    }
+    const QByteArray file = f.read(kMaxGreetingFileBytes);
+    f.close();
+
+    const auto riff = findChunk(file, "RIFF", 0, file.size());
+    if (!riff || riff->size < 4 || std::memcmp(file.constData() + riff->dataOffset, "WAVE", 4) != 0)
+        return;
+    const qint64 riffEnd = std::min<qint64>(file.size(), riff->dataOffset + riff->size);
+    const auto fmt = findChunk(file, "fmt ", riff->dataOffset + 4, riffEnd);
+    if (!fmt || fmt->size < 16 || fmt->dataOffset + 16 > file.size())
+        return;
+    WaveFileFormat format;
+    format.formatTag = le16(file, fmt->dataOffset);
+    format.channels = le16(file, fmt->dataOffset + 2);
+    format.samplesPerSec = le32(file, fmt->dataOffset + 4);
+    format.blockAlign = le16(file, fmt->dataOffset + 12);
+    format.bitsPerSample = le16(file, fmt->dataOffset + 14);
+    if (format.formatTag == 0xFFFE && fmt->size >= 26 && fmt->dataOffset + 26 <= file.size())
+        format.subFormatTag = le16(file, fmt->dataOffset + 24);
+    const qint64 afterFmt = fmt->dataOffset + fmt->size + (fmt->size & 1);
+    const auto data = findChunk(file, "data", afterFmt, riffEnd);
+    if (!data || format.blockAlign == 0)
+        return;
+
+    freeMemory(line);
+    // A size field larger than the file (a cut-off copy) plays what is there.
+    const qint64 available = std::min<qint64>(data->size, file.size() - data->dataOffset);
+    QByteArray samples = file.mid(data->dataOffset, available);
+    if (!IsLineFormat(format)) {
+        auto converted = ConvertToLineFormat(format, samples);
+        if (!converted)
+            return;
+        samples = std::move(*converted);
+        format = WaveFileFormat{1, 1, 8000, 2, 16, 0};
+    }
+    g.greetingBlocks = static_cast<std::int32_t>(samples.size() / format.blockAlign);
+    g.greetingMemory = std::move(samples);
+    m_greetingFormat = WaveFormat{};
+    m_greetingFormat.formatTag = format.formatTag;
+    m_greetingFormat.channels = format.channels;
+    m_greetingFormat.samplesPerSec = format.samplesPerSec;
+    m_greetingFormat.blockAlign = format.blockAlign;
+    m_greetingFormat.bitsPerSample = format.bitsPerSample;
+    m_greetingFormat.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
+    g.greetingLoaded = -1;
+}
+
+void Greeting::PlayGreeting(std::int32_t deviceId, int line)
+{
+    GreetingLine& g = m_lines[line];
+    // An empty greeting would be a buffer the device may never report as done.
+    if (!m_core.audio || g.greetingBlocks <= 0) {
+        freeMemory(line);
+        return;
+    }
+    g.hWaveOut = 0;
+    if (m_core.audio->waveOutOpen(g.hWaveOut, deviceId, m_greetingFormat,
+                                  [this, line](std::uint32_t, std::uint32_t msg, WaveHeader*) {
+                                      WaveOutCallback(line, msg);
+                                  }) != 0) {
+        freeMemory(line);
+        return;
+    }
+    g.greetingHeader = WaveHeader{};
+    g.greetingHeader.data = g.greetingMemory.data();
+    g.greetingHeader.bufferLength =
+        static_cast<std::uint32_t>(m_greetingFormat.blockAlign) * g.greetingBlocks;
+    if (m_core.audio->waveOutPrepareHeader(g.hWaveOut, &g.greetingHeader) != 0)
+        return;
+    if (m_core.audio->waveOutWrite(g.hWaveOut, &g.greetingHeader) == 0) {
+        m_core.lineTable.line[line].greetingPlaying = -1;
+        const std::int64_t lengthMs = m_greetingFormat.avgBytesPerSec
+                                          ? std::int64_t(g.greetingHeader.bufferLength) * 1000 /
+                                                m_greetingFormat.avgBytesPerSec
+                                          : 0;
+        g.playEndsMs = m_core.clock.nowMs() + lengthMs;
+    } else {
+        freeMemory(line);
+    }
+}
+
+void Greeting::WaveOutCallback(int line, std::uint32_t msg)
+{
+    // Runs on the audio thread: one store, nothing else.
+    if (msg == wave::WOM_DONE)
+        std::atomic_ref<std::int16_t>(m_core.lineTable.line[line].greetingPlaying).store(0);
+}
+
+void Greeting::Timer3_Timer(int line)
+{
+    std::atomic_ref<std::int16_t> playing(m_core.lineTable.line[line].greetingPlaying);
+    if (playing.load() != 0) {
+        if (m_core.clock.nowMs() <= m_lines[line].playEndsMs + kPlaybackGraceMs)
+            return;
+        playing.store(0);
+    }
+    m_timer3[line]->stop();
+    CloseGreetingPlayback(line);
+    for (int i = 0; i < 4; ++i)
+        m_core.clock.processEvents();
+    if (m_core.hooks.SendStarTone)
+        m_core.hooks.SendStarTone(line);
+    m_core.clock.processEvents();
+}
+
+void Greeting::CloseGreetingPlayback(int line)
+{
+    GreetingLine& g = m_lines[line];
+    if (!m_core.audio || g.hWaveOut == 0)
+        return;
+    m_core.audio->waveOutReset(g.hWaveOut);
+    m_core.audio->waveOutUnprepareHeader(g.hWaveOut, &g.greetingHeader);
+    m_core.audio->waveOutClose(g.hWaveOut);
+    g.hWaveOut = 0;
+}

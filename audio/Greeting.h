@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/Clock.h"
+#include "audio/AudioService.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+struct Core;
+class Capture;
+
+// Per-line state of the greeting playback.
+struct GreetingLine {
+    std::uint32_t hWaveOut = 0;
+    WaveHeader greetingHeader{};
+    QByteArray greetingMemory; // the greeting's samples, in the line's format
+    std::int32_t greetingBlocks = 0;
+    std::int16_t greetingLoaded = 0; // -1 when the last LoadGreeting succeeded
+    std::int64_t playEndsMs = 0;     // when the device should have played it all
+};
+
+// Greeting playback on the line (unit `Wave`): on a call the system answered,
+// Greeting.wav of the data folder is played into the line in one buffer;
+// `Timer3` notices the end, closes the device and asks for the "*" tone.
+//
+// The greeting is held in the line's own format, 8 kHz 16-bit mono: a file of
+// another PCM or float format is converted when loaded.
+class Greeting {
+public:
+    Greeting(Core& core, Capture& capture);
+    ~Greeting();
+
+    void StartGreeting(int line);
+    // RIFF WAVE reading: the "fmt " chunk (at least 16 bytes) and the "data"
+    // chunk after it, other chunks skipped. Sets greetingLoaded.
+    void LoadGreeting(const QString& path, int line);
+    void PlayGreeting(std::int32_t deviceId, int line);
+    void Timer3_Timer(int line);
+
+    Timer& Timer3(int line) { return *m_timer3[line]; }
+    GreetingLine& lineState(int line) { return m_lines[line]; }
+    // The format of the greeting last loaded on any line.
+    const WaveFormat& greetingFormat() const { return m_greetingFormat; }
+
+private:
+    void CloseGreetingPlayback(int line);
+    void WaveOutCallback(int line, std::uint32_t msg);
+    void freeMemory(int line);
+
+    Core& m_core;
+    Capture& m_capture;
+    WaveFormat m_greetingFormat;
+    std::array<GreetingLine, 4> m_lines;
+    std::array<std::unique_ptr<Timer>, 4> m_timer3;
+};

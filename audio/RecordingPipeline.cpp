@@ -1,0 +1,36 @@
+#include "audio/RecordingPipeline.h"
+
+#include "app/Core.h"
+
+RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion> conv)
+    : core(c), conversion(std::move(conv)), lists(c.settings), capture(c, *conversion),
+      writer(c, capture, *conversion), greeting(c, capture)
+{
+    core.recordLists = &lists;
+    core.hooks.StartRecording = [this](int line) { capture.StartRecording(line); };
+    core.hooks.StartGreeting = [this](int line) { greeting.StartGreeting(line); };
+    core.hooks.DisableTimer2 = [this](int line) {
+        if (line >= 0 && line < 4)
+            capture.Timer2(line).stop();
+    };
+    core.hooks.DisableTimer3 = [this](int line) {
+        if (line >= 0 && line < 4)
+            greeting.Timer3(line).stop();
+    };
+}
+
+RecordingPipeline::~RecordingPipeline()
+{
+    if (core.recordLists == &lists)
+        core.recordLists = nullptr;
+    core.hooks.StartRecording = nullptr;
+    core.hooks.StartGreeting = nullptr;
+    core.hooks.DisableTimer2 = nullptr;
+    core.hooks.DisableTimer3 = nullptr;
+}
+
+std::unique_ptr<RecordingPipeline> InstallRecording(Core& core,
+                                                    std::unique_ptr<CaptureConversion> conversion)
+{
+    return std::make_unique<RecordingPipeline>(core, std::move(conversion));
+}

@@ -1,0 +1,195 @@
+#include "audio/RecordingWriter.h"
+
+#include "app/Core.h"
+#include "audio/Capture.h"
+#include "audio/CaptureConversion.h"
+#include "audio/RecordingName.h"
+#include "records/RecordLists.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace {
+
+constexpr int kWriteFileMs = 1000;
+constexpr qint64 kCopyPieceBytes = 5120;
+
+void put16(QByteArray& out, std::uint16_t v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray& out, std::uint32_t v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+} // namespace
+
+std::uint32_t RecordingSampleCount(std::uint32_t dataLength)
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(dataLength) * 8000u / 1067u);
+}
+
+QByteArray MakeRecordingHeader(std::uint32_t dataLength)
+{
+    QByteArray h;
+    h.reserve(kRecordingHeaderBytes);
+    h.append("RIFF", 4);
+    put32(h, dataLength + 82);
+    h.append("WAVE", 4);
+    h.append("fmt ", 4);
+    put32(h, 50);
+    put16(h, 0x0022); // TrueSpeech
+    put16(h, 1);      // mono
+    put32(h, 8000);
+    put32(h, 1067); // average bytes per second
+    put16(h, 32);   // one block
+    put16(h, 1);    // bits per sample, as the codec declares it
+    put16(h, 32);   // extra format bytes that follow
+    put16(h, 1);    // revision
+    put16(h, 240);  // samples per block
+    h.append(28, '\0');
+    h.append("fact", 4);
+    put32(h, 4);
+    put32(h, RecordingSampleCount(dataLength));
+    h.append("data", 4);
+    put32(h, dataLength);
+    return h;
+}
+
+RecordingFileResult WriteRecordingFromCapture(const QString& capturePath, const QString& saveFolder,
+                                              const QString& name,
+                                              const std::function<bool(const QString&)>& taken,
+                                              bool wholeBlocksOnly)
+{
+    RecordingFileResult result;
+    QFile capture(capturePath);
+    qint64 dataLength = 0;
+    if (capture.open(QIODevice::ReadOnly))
+        dataLength = capture.size();
+    if (wholeBlocksOnly)
+        dataLength -= dataLength % 32;
+    if (dataLength + kRecordingHeaderBytes < kMinRecordingFileBytes) {
+        result.status = RecordingFileResult::Status::TooShort;
+        return result;
+    }
+    if (dataLength > 0xFFFFFFFFll - 82) {
+        result.error = QStringLiteral("capture too long for a WAVE file");
+        return result;
+    }
+
+    result.name = FreeRecordingName(name, [&](const QString& candidate) {
+        return QFileInfo::exists(saveFolder + candidate) || (taken && taken(candidate));
+    });
+    QSaveFile out(saveFolder + result.name);
+    if (!out.open(QIODevice::WriteOnly)) {
+        result.error = out.errorString();
+        return result;
+    }
+    const QByteArray header = MakeRecordingHeader(static_cast<std::uint32_t>(dataLength));
+    bool ok = out.write(header) == header.size();
+    qint64 copied = 0;
+    while (ok && copied < dataLength) {
+        const QByteArray piece = capture.read(std::min(kCopyPieceBytes, dataLength - copied));
+        if (piece.isEmpty()) {
+            result.error = capture.errorString();
+            out.cancelWriting();
+            return result;
+        }
+        ok = out.write(piece) == piece.size();
+        copied += piece.size();
+    }
+    if (!ok || !out.commit()) {
+        result.error = out.errorString();
+        out.cancelWriting();
+        return result;
+    }
+    result.status = RecordingFileResult::Status::Written;
+    return result;
+}
+
+void AddRecordingToLists(Core& core, const QString& name)
+{
+    if (core.recordLists)
+        core.recordLists->AddRecording(name);
+}
+
+RecordingWriter::RecordingWriter(Core& core, Capture& capture, CaptureConversion& conversion)
+    : m_core(core), m_capture(capture), m_conversion(conversion)
+{
+    for (int n = 0; n < 4; ++n) {
+        m_timWriteFile[n] = core.clock.createTimer([this, n] { timWriteFile_Timer(n); });
+        m_timWriteFile[n]->setInterval(kWriteFileMs);
+    }
+    m_capture.EnableWriteFile = [this](int line) { m_timWriteFile[line]->start(kWriteFileMs); };
+    m_capture.FlushPendingWrite = [this](int line) { FlushPendingWrite(line); };
+}
+
+RecordingWriter::~RecordingWriter()
+{
+    m_capture.EnableWriteFile = nullptr;
+    m_capture.FlushPendingWrite = nullptr;
+}
+
+void RecordingWriter::timWriteFile_Timer(int line)
+{
+    CaptureLine& cl = m_capture.lineState(line);
+    std::int32_t closed = 1;
+    // One more second passes after the close is first seen.
+    if (cl.captureClosed.compare_exchange_strong(closed, 2))
+        return;
+    if (closed != 2)
+        return;
+    cl.captureClosed.store(0);
+    m_timWriteFile[line]->stop();
+    WriteRecordingFile(cl.recordingName, line);
+}
+
+void RecordingWriter::FlushPendingWrite(int line)
+{
+    CaptureLine& cl = m_capture.lineState(line);
+    if (cl.captureClosed.load() == 0)
+        return;
+    cl.captureClosed.store(0);
+    m_timWriteFile[line]->stop();
+    WriteRecordingFile(cl.recordingName, line);
+}
+
+void RecordingWriter::WriteRecordingFile(const QString& name, int line)
+{
+    CaptureLine& cl = m_capture.lineState(line);
+    const QString capturePath = m_capture.captureFilePath(line);
+    m_conversion.CloseTrueSpeechStream(line);
+    m_capture.FreeCaptureBuffers(line);
+    if (!cl.captureFileStarted)
+        return;
+    cl.captureFileStarted = false;
+
+    const RecordingFileResult r = WriteRecordingFromCapture(
+        capturePath, m_core.lineTable.saveFolder, name,
+        [&](const QString& candidate) { return m_capture.nameInProgress(candidate, line); });
+    switch (r.status) {
+    case RecordingFileResult::Status::TooShort:
+        QFile::remove(Capture::namePathOf(capturePath));
+        return;
+    case RecordingFileResult::Status::Failed:
+        // The capture and its name stay; start-up recovers them.
+        m_capture.ReportFailure(line, r.error);
+        return;
+    case RecordingFileResult::Status::Written:
+        break;
+    }
+    cl.recordingName = r.name;
+    if (!QFileInfo::exists(m_core.lineTable.saveFolder + r.name))
+        return;
+    AddRecordingToLists(m_core, r.name);
+    // Last, so a crash before this point leaves enough for recovery to finish.
+    QFile::remove(Capture::namePathOf(capturePath));
+}
