@@ -43,12 +43,13 @@ void ScenarioRunner::scheduleNext()
 void ScenarioRunner::runDue()
 {
     const std::int64_t now = m_clock.nowMs();
+    std::weak_ptr<int> alive = m_alive;
     while (m_next < m_events.size() && m_startMs + m_events[m_next].atMs <= now) {
         const ScenarioEvent e = m_events[m_next++];
         run(e);
         // Quit may end the program, and this runner with it.
-        if (e.kind == ScenarioEvent::Kind::Quit)
-            break;
+        if (alive.expired())
+            return;
     }
     scheduleNext();
 }
@@ -88,14 +89,10 @@ void ScenarioRunner::run(const ScenarioEvent& e)
     case Kind::Quit: {
         // Read at the moment of quitting, so a hook installed after start counts.
         auto pressExit = m_core ? m_core->hooks.PressExit : nullptr;
-        if (pressExit) {
-            std::weak_ptr<int> alive = m_alive;
+        if (pressExit)
             pressExit();
-            if (alive.expired())
-                return;
-        } else {
+        else
             ok = false;
-        }
         break;
     }
     }

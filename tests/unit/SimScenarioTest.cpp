@@ -253,3 +253,32 @@ TEST(SimScenario, FactoryPicksTheBackend)
               dir.filePath("bad.scn") + ":1: missing field count=");
     EXPECT_EQ(broken.telephony(), nullptr);
 }
+
+TEST(SimScenario, QuitThatEndsTheRunnerStopsTheRunCleanly)
+{
+    CoreFixture f;
+    Scenario s;
+    ScenarioError error;
+    ASSERT_TRUE(ParseScenario("100 quit\n100 0 ring count=1 interval=10\n", ".", s, error));
+    SimLines lines(f.clock, s.devices);
+    auto runner = std::make_unique<ScenarioRunner>(f.clock, lines, std::move(s));
+    f.core.hooks.PressExit = [&] { runner.reset(); };
+    runner->start(f.core);
+    f.clock.advance(1000);
+    EXPECT_EQ(runner, nullptr);
+    EXPECT_EQ(lines.lastCall(0), 0u) << "nothing after quit runs once the program is gone";
+}
+
+TEST(SimScenario, EventTheLineCannotTakeIsAWarning)
+{
+    CoreFixture f;
+    Scenario s;
+    ScenarioError error;
+    ASSERT_TRUE(ParseScenario("7 0 pickup\n", ".", s, error));
+    SimLines lines(f.clock, s.devices);
+    ScenarioRunner runner(f.clock, lines, std::move(s));
+    runner.start(f.core);
+    f.clock.advance(10);
+    ASSERT_EQ(runner.warnings().size(), 1);
+    EXPECT_TRUE(runner.warnings()[0].startsWith("scenario line 1:"));
+}
