@@ -133,39 +133,49 @@ void updateHistory(std::array<int16_t, kHistoryLength>& history, const SubframeS
 void synthesizeSubframe(DecoderState& state, const Predictor& filter, int firstReflection,
                         const SubframeSamples& excitation, SubframeSamples& out)
 {
-    int16_t zeroCoef[kFilterOrder];
-    int16_t poleCoef[kFilterOrder];
+    int32_t zeroCoef[kFilterOrder];
+    int32_t poleCoef[kFilterOrder];
+    int32_t coef[kFilterOrder];
     for (int j = 0; j < kFilterOrder; ++j) {
-        zeroCoef[j] = int16_t((kPostFilterZeroWeights[j] * filter[j]) >> 15);
-        poleCoef[j] = int16_t((kPostFilterPoleWeights[j] * filter[j]) >> 15);
+        coef[j] = filter[j];
+        zeroCoef[j] = (kPostFilterZeroWeights[j] * filter[j]) >> 15;
+        poleCoef[j] = (kPostFilterPoleWeights[j] * filter[j]) >> 15;
     }
     const int32_t tilt = firstReflection - (firstReflection >> 2);
-    auto& ya = state.synthesis;
-    auto& zc = state.postFilter;
+    // Oldest first, so sample i's past is y[i .. i+7].
+    int32_t y[kFilterOrder + kSamplesPerSubframe];
+    int32_t z[kFilterOrder + kSamplesPerSubframe];
+    for (int j = 0; j < kFilterOrder; ++j) {
+        y[kFilterOrder - 1 - j] = state.synthesis[j];
+        z[kFilterOrder - 1 - j] = state.postFilter[j];
+    }
     for (int i = 0; i < kSamplesPerSubframe; ++i) {
+        const int32_t* past = y + i + kFilterOrder - 1;
         // Sums wrap modulo 2^32 like the reference's int arithmetic.
         uint32_t sumA = 0;
         uint32_t sumB = 0;
         for (int j = 0; j < kFilterOrder; ++j) {
-            sumA += uint32_t(int32_t(filter[j]) * ya[j]);
-            sumB += uint32_t(int32_t(zeroCoef[j]) * ya[j]);
+            sumA += uint32_t(coef[j] * past[-j]);
+            sumB += uint32_t(zeroCoef[j] * past[-j]);
         }
-        const int16_t y = saturate(excitation[i] + (int32_t(sumA + 2048) >> 12));
-        // The zero section reads the synthesis outputs before y enters them.
-        const int16_t w = wrap16(y + (int32_t(0u - sumB) >> 12));
-        std::copy_backward(ya.begin(), ya.end() - 1, ya.end());
-        ya[0] = y;
+        const int16_t ya = saturate(excitation[i] + (int32_t(sumA + 2048) >> 12));
+        y[kFilterOrder + i] = ya;
+        // The zero section reads the synthesis outputs before this sample joins them.
+        const int16_t w = wrap16(ya + (int32_t(0u - sumB) >> 12));
 
+        const int32_t* zPast = z + i + kFilterOrder - 1;
         uint32_t sumC = uint32_t(int32_t(w) * 4096);
         for (int j = 0; j < kFilterOrder; ++j)
-            sumC += uint32_t(int32_t(poleCoef[j]) * zc[j]);
-        const int32_t s = int32_t(sumC);
-        const int16_t z = saturate(int32_t(uint32_t(s) + 2048) >> 12);
-        const int32_t tilted = int32_t(uint32_t(s) + uint32_t((zc[0] * tilt) >> 4));
+            sumC += uint32_t(poleCoef[j] * zPast[-j]);
+        z[kFilterOrder + i] = saturate(int32_t(sumC + 2048) >> 12);
+        // The tilt uses the previous pole output, before this sample's.
+        const int32_t tilted = int32_t(sumC + uint32_t((zPast[0] * tilt) >> 4));
         const int32_t scaled = int32_t(uint32_t(tilted) - uint32_t(tilted >> 3));
-        std::copy_backward(zc.begin(), zc.end() - 1, zc.end());
-        zc[0] = z;
         out[i] = saturate(int32_t(uint32_t(scaled) + 2048) >> 12);
+    }
+    for (int j = 0; j < kFilterOrder; ++j) {
+        state.synthesis[j] = int16_t(y[kFilterOrder + kSamplesPerSubframe - 1 - j]);
+        state.postFilter[j] = int16_t(z[kFilterOrder + kSamplesPerSubframe - 1 - j]);
     }
 }
 

@@ -38,8 +38,6 @@ public:
     const DecoderState& decoderState() const { return m_decoder; }
 
 private:
-    struct SubframeChoice;
-
     void analyseSpectrum(const int16_t* input, std::array<float, kFilterOrder>& alpha,
                          std::array<uint8_t, kFilterOrder>& reflectionIndex) const;
     void updateResidual(const int16_t* input, const std::array<float, kFilterOrder>& alpha);

@@ -1,0 +1,408 @@
+#include "audio/truespeech/TrueSpeechSearch.h"
+
+#include "audio/truespeech/TrueSpeechDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace truespeech::search {
+
+namespace {
+
+constexpr int kSub = kSamplesPerSubframe;
+constexpr int kHalf = kSub / 2;
+constexpr float kExcluded = -1e30f;
+
+float dotVectors(const Vector& a, const Vector& b)
+{
+    return search::dot(a.data(), b.data(), kPadded);
+}
+
+} // namespace
+
+// Eight partial sums: with strict floating point a single accumulator would stay scalar.
+float dot(const float* a, const float* b, int length)
+{
+    float lane[8] = {};
+    int n = 0;
+    for (; n + 8 <= length; n += 8) {
+        for (int l = 0; l < 8; ++l)
+            lane[l] += a[n + l] * b[n + l];
+    }
+    float acc = 0;
+    for (; n < length; ++n)
+        acc += a[n] * b[n];
+    return acc + ((lane[0] + lane[4]) + (lane[1] + lane[5])) +
+           ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+}
+
+void convolve(const ImpulseResponse& response, const float* x, float* y)
+{
+    for (int n = 0; n < kPadded; ++n)
+        y[n] = 0;
+    // Rows start at the vector boundary below k; h[n - k] for n < k reads the leading zeros.
+    for (int k = 0; k < kSub; ++k) {
+        const float xk = x[k];
+        const float* hk = response.h - k;
+        for (int n = k & ~3; n < kPadded; ++n)
+            y[n] += xk * hk[n];
+    }
+    for (int n = kSub; n < kPadded; ++n)
+        y[n] = 0;
+}
+
+LongTermChoice searchLongTerm(const ImpulseResponse& response, const Vector& target,
+                              const std::array<int16_t, kHistoryLength>& history, int lagBase)
+{
+    const int firstLag = kMinLag + lagBase;
+    const int maxOffset = std::min(5, kMaxLag - firstLag);
+    const int lagCount = maxOffset + 2; // the second tap reaches one sample further back
+
+    // Filtered history at each lag, extended periodically when the lag is shorter than the
+    // subframe. A lag of 59 or more shares all but its first sample with the next one, so its
+    // response is the previous one delayed by a sample.
+    Vector filtered[7];
+    for (int k = 0; k < lagCount; ++k) {
+        const int lag = firstLag + k;
+        if (k > 0 && lag - 1 >= kSub - 1) {
+            const float first = history[kHistoryLength - lag];
+            filtered[k][0] = response.h[0] * first;
+            for (int n = 1; n < kSub; ++n)
+                filtered[k][n] = response.h[n] * first + filtered[k - 1][n - 1];
+            for (int n = kSub; n < kPadded; ++n)
+                filtered[k][n] = 0;
+        } else {
+            float lagged[kSub];
+            for (int i = 0; i < kSub; ++i)
+                lagged[i] = i < lag ? float(history[kHistoryLength - lag + i]) : lagged[i - lag];
+            convolve(response, lagged, filtered[k].data());
+        }
+    }
+    float corr[7];
+    float energy[7];
+    float cross[7] = {};
+    for (int k = 0; k < lagCount; ++k) {
+        corr[k] = dotVectors(target, filtered[k]);
+        energy[k] = dotVectors(filtered[k], filtered[k]);
+        if (k > 0)
+            cross[k - 1] = dotVectors(filtered[k], filtered[k - 1]);
+    }
+
+    // Error change of each code against "off" (zero): taps g0 on lag L+1, g1 on lag L.
+    constexpr int kShortList = 4;
+    int candidates[kShortList];
+    float candidateError[kShortList];
+    std::fill(candidates, candidates + kShortList, kLagCodeOff);
+    std::fill(candidateError, candidateError + kShortList, 0.0f);
+    for (int offset = 0; offset <= maxOffset; ++offset) {
+        // Codes 125 and 126 are the only ones with offset 5.
+        const int pairs = offset == 5 ? 2 : kTapPairCount;
+        for (int p = 0; p < pairs; ++p) {
+            const float g0 = kLtpTaps[p][0] * (1.0f / 16384);
+            const float g1 = kLtpTaps[p][1] * (1.0f / 16384);
+            const float e = -2 * (g0 * corr[offset + 1] + g1 * corr[offset]) +
+                            g0 * g0 * energy[offset + 1] + 2 * g0 * g1 * cross[offset] +
+                            g1 * g1 * energy[offset];
+            if (e >= candidateError[kShortList - 1])
+                continue;
+            int slot = kShortList - 1;
+            while (slot > 0 && e < candidateError[slot - 1]) {
+                candidateError[slot] = candidateError[slot - 1];
+                candidates[slot] = candidates[slot - 1];
+                --slot;
+            }
+            candidateError[slot] = e;
+            candidates[slot] = kTapPairCount * offset + p;
+        }
+    }
+
+    LongTermChoice choice;
+    if (candidates[0] == kLagCodeOff)
+        return choice;
+    if (firstLag + candidates[0] / kTapPairCount >= kSub) {
+        // Long lags read history only: the ranking above is already exact up to rounding.
+        choice.lagCode = candidates[0];
+        const int offset = candidates[0] / kTapPairCount;
+        const float g0 = kLtpTaps[candidates[0] % kTapPairCount][0] * (1.0f / 16384);
+        const float g1 = kLtpTaps[candidates[0] % kTapPairCount][1] * (1.0f / 16384);
+        for (int n = 0; n < kPadded; ++n)
+            choice.response[n] = g0 * filtered[offset + 1][n] + g1 * filtered[offset][n];
+        return choice;
+    }
+    // Short lags make the decoder repeat its own output with the taps' gain, which the periodic
+    // extension only approximates: settle the short list with the decoder's exact vector.
+    float bestError = 0;
+    for (int c = 0; c < kShortList && candidates[c] != kLagCodeOff; ++c) {
+        SubframeSamples v;
+        longTermVector(history, lagBase, candidates[c], v);
+        float vf[kSub];
+        for (int n = 0; n < kSub; ++n)
+            vf[n] = v[n];
+        Vector y;
+        convolve(response, vf, y.data());
+        const float e = dotVectors(y, y) - 2 * dotVectors(target, y);
+        if (e < bestError) {
+            bestError = e;
+            choice.lagCode = candidates[c];
+            choice.response = y;
+        }
+    }
+    return choice;
+}
+
+namespace {
+
+// Correlations of the impulse response: the pulse problem's normal matrix.
+struct PulseProblem {
+    alignas(32) float phi[kSub][kPadded];
+    alignas(32) float diag[kPadded];
+    alignas(32) float d[kPadded]; // h-transpose times target
+};
+
+void buildProblem(const ImpulseResponse& response, const Vector& target, PulseProblem& p)
+{
+    const float* h = response.h;
+    for (int n = 0; n < kPadded; ++n)
+        p.d[n] = 0;
+    for (int n = 0; n < kSub; ++n) {
+        const float t = target[n];
+        const float* hn = h + n; // d[i] += t[n] h[n - i] for i <= n
+        for (int i = 0; i < kPadded; ++i)
+            p.d[i] += t * hn[-i];
+    }
+    for (int n = kSub; n < kPadded; ++n)
+        p.d[n] = 0;
+    // First row: phi[0][j] = sum over n of h[n] h[n - j], built like d above.
+    for (int j = 0; j < kPadded; ++j)
+        p.phi[0][j] = 0;
+    for (int n = 0; n < kSub; ++n) {
+        const float hn = h[n];
+        const float* back = h + n;
+        for (int j = 0; j < kPadded; ++j)
+            p.phi[0][j] += hn * back[-j];
+    }
+    // Each row is the previous one moved along the diagonal, less the product that falls off
+    // the end of the subframe.
+    for (int i = 1; i < kSub; ++i) {
+        const float hi = h[kSub - i];
+        p.phi[i][0] = p.phi[0][i];
+        for (int j = 1; j < kSub; ++j)
+            p.phi[i][j] = p.phi[i - 1][j - 1] - hi * h[kSub - j];
+    }
+    for (int i = 0; i < kSub; ++i) {
+        for (int j = kSub; j < kPadded; ++j)
+            p.phi[i][j] = 0;
+        p.diag[i] = std::max(p.phi[i][i], 1e-6f);
+    }
+    for (int n = kSub; n < kPadded; ++n)
+        p.diag[n] = 1;
+}
+
+// Four-float vectors (GCC and Clang extension): the pulse placement scans are the encoder's
+// hottest loops, and the compiler does not vectorise an arg-max on its own.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int __attribute__((vector_size(16)));
+
+Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Positions a pulse may take: anywhere, first half only, second half only. Entries 60..63 are
+// padding and never allowed.
+struct PlacementMasks {
+    alignas(16) float allowed[3][kPadded];
+
+    PlacementMasks()
+    {
+        for (int n = 0; n < kPadded; ++n) {
+            allowed[0][n] = n < kSub ? 0 : kExcluded;
+            allowed[1][n] = n < kHalf ? 0 : kExcluded;
+            allowed[2][n] = n >= kHalf && n < kSub ? 0 : kExcluded;
+        }
+    }
+};
+
+const PlacementMasks kMasks;
+
+int argMax4(Float4 best, Int4 index)
+{
+    int winner = 0;
+    for (int l = 1; l < 4; ++l) {
+        if (best[l] > best[winner] || (best[l] == best[winner] && index[l] < index[winner]))
+            winner = l;
+    }
+    return index[winner];
+}
+
+void subtractRow(float* d, const float* row, float amount)
+{
+    for (int n = 0; n < kPadded; ++n)
+        d[n] -= amount * row[n];
+}
+
+// Gain index near the mean amplitude of an unquantised greedy fit. Pulses come in levels 1 and
+// 3, so the unit is about half the mean amplitude.
+int estimateGain(const PulseProblem& p)
+{
+    alignas(16) float d[kPadded];
+    alignas(16) float blocked[kPadded] = {};
+    std::copy(p.d, p.d + kPadded, d);
+    int count[2] = {};
+    float sumAbs = 0;
+    for (int r = 0; r < kPulsesPerSubframe; ++r) {
+        const float* allowed = kMasks.allowed[count[0] == 3 ? 2 : count[1] == 4 ? 1 : 0];
+        Float4 bestScore = load4(allowed); // all excluded or zero: a start any real score beats
+        bestScore -= 1e30f;
+        Int4 bestIndex = {0, 0, 0, 0};
+        Int4 index = {0, 1, 2, 3};
+        for (int n = 0; n < kPadded; n += 4) {
+            const Float4 dv = load4(d + n);
+            const Float4 score =
+                dv * dv / load4(p.diag + n) + load4(blocked + n) + load4(allowed + n);
+            const Int4 better = score > bestScore;
+            bestScore = better ? score : bestScore;
+            bestIndex = better ? index : bestIndex;
+            index += 4;
+        }
+        const int best = argMax4(bestScore, bestIndex);
+        const float amp = d[best] / p.diag[best];
+        blocked[best] = kExcluded;
+        ++count[best / kHalf];
+        sumAbs += std::abs(amp);
+        subtractRow(d, p.phi[best], amp);
+    }
+    const float unit = std::max(sumAbs / (2 * kPulsesPerSubframe), 1.0f);
+    int estimate = 0;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (int g = 0; g < kGainCount; ++g) {
+        const float distance = std::abs(std::log(kPulseAmplitudes[g] / unit));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            estimate = g;
+        }
+    }
+    return estimate;
+}
+
+struct PulseFit {
+    int position[kPulsesPerSubframe];
+    float amplitude[kPulsesPerSubframe];
+    float error; // change of the weighted error energy
+};
+
+// Greedy fit with a fixed unit, then passes that lift each pulse and put it back where it helps
+// most. Every pulse is mandatory, so the least harmful place is taken even when no place helps.
+struct PulseFitState {
+    alignas(16) float d[kPadded];
+    alignas(16) float blocked[kPadded];
+    PulseFit fit;
+};
+
+void fitPulses(const PulseProblem& p, float unit, int passes, PulseFitState& state, bool greedy)
+{
+    float* d = state.d;
+    float* blocked = state.blocked;
+    PulseFit& fit = state.fit;
+    if (greedy) {
+        std::copy(p.d, p.d + kPadded, d);
+        std::fill(blocked, blocked + kPadded, 0.0f);
+    }
+    const float u1 = unit;
+    const float u3 = 3 * unit;
+    auto place = [&](int mask, int& position, float& amplitude) {
+        const float* allowed = kMasks.allowed[mask];
+        // Halves scanned in whole vectors: 0..31 and 28..63, the mask excludes the overlap.
+        const int from = mask == 2 ? 28 : 0;
+        const int to = mask == 1 ? 32 : kPadded;
+        Float4 bestScore = {-3e30f, -3e30f, -3e30f, -3e30f};
+        Int4 bestIndex = {0, 0, 0, 0};
+        Int4 index = {from, from + 1, from + 2, from + 3};
+        for (int n = from; n < to; n += 4) {
+            const Float4 dv = load4(d + n);
+            const Float4 twice =
+                2 * reinterpret_cast<Float4>(reinterpret_cast<Int4>(dv) & 0x7FFFFFFF);
+            const Float4 diag = load4(p.diag + n);
+            const Float4 s1 = u1 * (twice - u1 * diag);
+            const Float4 s3 = u3 * (twice - u3 * diag);
+            const Float4 score = (s3 > s1 ? s3 : s1) + load4(blocked + n) + load4(allowed + n);
+            const Int4 better = score > bestScore;
+            bestScore = better ? score : bestScore;
+            bestIndex = better ? index : bestIndex;
+            index += 4;
+        }
+        const int best = argMax4(bestScore, bestIndex);
+        const float twice = 2 * std::abs(d[best]);
+        const float level =
+            u3 * (twice - u3 * p.diag[best]) > u1 * (twice - u1 * p.diag[best]) ? u3 : u1;
+        amplitude = d[best] < 0 ? -level : level;
+        position = best;
+        blocked[best] = kExcluded;
+        subtractRow(d, p.phi[best], amplitude);
+    };
+
+    if (greedy) {
+        int count[2] = {};
+        for (int r = 0; r < kPulsesPerSubframe; ++r) {
+            place(count[0] == 3 ? 2 : count[1] == 4 ? 1 : 0, fit.position[r], fit.amplitude[r]);
+            ++count[fit.position[r] / kHalf];
+        }
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int r = 0; r < kPulsesPerSubframe; ++r) {
+            const int pos = fit.position[r];
+            blocked[pos] = 0;
+            subtractRow(d, p.phi[pos], -fit.amplitude[r]);
+            // Each half holds a fixed number of pulses, so the pulse stays in its half.
+            place(pos < kHalf ? 1 : 2, fit.position[r], fit.amplitude[r]);
+        }
+    }
+    // E = -2 q'd0 + q' Phi q = -q'(d0 + d_final)
+    fit.error = 0;
+    for (int r = 0; r < kPulsesPerSubframe; ++r)
+        fit.error -= fit.amplitude[r] * (p.d[fit.position[r]] + d[fit.position[r]]);
+}
+
+} // namespace
+
+PulseChoice searchPulses(const ImpulseResponse& response, const Vector& target,
+                         int refinementPasses, int gainSpread)
+{
+    static thread_local PulseProblem problem;
+    buildProblem(response, target, problem);
+    const int estimate = estimateGain(problem);
+
+    // Greedy fits pick the gain; only the winner gets the refinement passes, which rarely
+    // change the ranking of gains but cost twice the greedy fit.
+    PulseChoice choice;
+    PulseFitState states[2];
+    int bestState = 0;
+    float bestError = std::numeric_limits<float>::max();
+    const int low = std::max(0, estimate - gainSpread);
+    const int high = std::min(kGainCount - 1, estimate + gainSpread);
+    for (int g = low; g <= high; ++g) {
+        PulseFitState& trial = states[1 - bestState];
+        fitPulses(problem, kPulseAmplitudes[g], 0, trial, true);
+        if (trial.fit.error < bestError) {
+            bestError = trial.fit.error;
+            bestState = 1 - bestState;
+            choice.gainIndex = g;
+        }
+    }
+    fitPulses(problem, kPulseAmplitudes[choice.gainIndex], refinementPasses, states[bestState],
+              false);
+    const PulseFit& best = states[bestState].fit;
+    const float unit = kPulseAmplitudes[choice.gainIndex];
+    for (int r = 0; r < kPulsesPerSubframe; ++r) {
+        choice.position[r] = best.position[r];
+        const int magnitude = std::abs(best.amplitude[r]) > 2 * unit ? 3 : 1;
+        choice.level[r] = best.amplitude[r] < 0 ? -magnitude : magnitude;
+    }
+    return choice;
+}
+
+} // namespace truespeech::search
