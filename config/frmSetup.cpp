@@ -246,5 +246,5 @@ void frmSetup::closeEvent(QCloseEvent* event)
 
 void frmSetup::reject()
 {
-    // Escape would leave without either button; the dialog is left through them.
+    cmdExit_Click();
 }

@@ -28,11 +28,12 @@ public:
     void cmdSave_Click();
     void cmdExit_Click();
     void cmdRings_Click();
+    // Escape, or the program closing the window: leaves as Exit does.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void buildLayout();

@@ -59,8 +59,3 @@ void frmSetRings::cmdDeleteEntry_Click()
     m_editor.cmdDeleteEntry(m_lstRingEntry->row(selected.first()));
     showList();
 }
-
-void frmSetRings::reject()
-{
-    // Escape would leave without the Exit button; the dialog is left through it.
-}

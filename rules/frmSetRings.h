@@ -7,7 +7,7 @@
 class QListWidget;
 
 // The ring-rule list: add a rule (frmSetTime), delete the selected one, exit.
-// Fixed English texts; no close box.
+// Fixed English texts; no close box (Escape acts as Exit or Cancel).
 class frmSetRings : public QDialog {
     Q_OBJECT
 public:
@@ -15,9 +15,6 @@ public:
 
     void cmdAddEntry_Click();
     void cmdDeleteEntry_Click();
-
-protected:
-    void reject() override;
 
 private:
     void showList();

@@ -114,8 +114,3 @@ void frmSetTime::Command1_Click()
     if (QLineEdit* edit = field(result.focus))
         edit->setFocus();
 }
-
-void frmSetTime::reject()
-{
-    // Escape would leave without Cancel; the dialog is left through its buttons.
-}

@@ -10,7 +10,7 @@ class QLineEdit;
 
 // A new ring rule: rings, from and to (hours, minutes), weekdays. A time field
 // that is left with a value out of range gets the focus back; OK adds the rule to
-// Rings.txt through the editor. Fixed English texts; no close box.
+// Rings.txt through the editor. Fixed English texts; no close box (Escape acts as Exit or Cancel).
 class frmSetTime : public QDialog {
     Q_OBJECT
 public:
@@ -20,7 +20,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;
 
 private:
     QLineEdit* field(RingRuleEditor::Field which) const;

@@ -175,3 +175,16 @@ TEST(frmSetTimeWindow, AnEmptyTimeIsRefusedAndCancelChangesNothing)
     EXPECT_EQ(setTime.result(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(f.ringsPath()));
 }
+
+TEST(frmSetupWindow, RejectLeavesLikeExitWithoutStoring)
+{
+    WindowFixture f;
+    frmSetup window(f.core, f.model);
+    window.show();
+    Child<QLineEdit>(window, "txtRings")->setText("7");
+    window.reject(); // Escape, or the program closing the window at shutdown
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(f.core.setup.loaded);
+    EXPECT_EQ(f.settings.ReadSetting("Config", "Rings", "<missing>"), "<missing>");
+    EXPECT_EQ(f.exits, 0);
+}
