@@ -1,7 +1,7 @@
 #include "bench/PeerCodec.h"
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -75,7 +75,8 @@ PeerCodecResult runPeerCodec(const std::string& encoderName, int bitRate,
             av_packet_unref(c.packet);
         }
     };
-    const auto start = std::chrono::steady_clock::now();
+    timespec t0{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     for (size_t offset = 0; offset < samples.size(); offset += size_t(frameSamples)) {
         c.frame->nb_samples = frameSamples;
         c.frame->format = AV_SAMPLE_FMT_S16;
@@ -98,8 +99,9 @@ PeerCodecResult runPeerCodec(const std::string& encoderName, int bitRate,
     }
     avcodec_send_frame(c.encoder, nullptr);
     collect();
-    result.encodeSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    result.encodeSeconds = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
 
     for (const auto& bytes : packets) {
         if (av_new_packet(c.packet, int(bytes.size())) < 0)

@@ -9,7 +9,7 @@ struct PeerCodecResult {
     bool available = false;
     std::string error;
     std::vector<int16_t> decoded;
-    double encodeSeconds = 0; // encoder only, excluding setup
+    double encodeSeconds = 0; // encoder only, thread CPU time, excluding setup
     int frameSamples = 0;
 };
 

@@ -8,14 +8,20 @@
 #include "tests/unit/TrueSpeechTestSpeech.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time, so that other work on a shared machine does not count against either codec.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 struct OurRun {
     std::vector<uint8_t> bytes;
@@ -27,10 +33,10 @@ OurRun encodeOurs(const std::vector<int16_t>& samples)
     OurRun run;
     truespeech::TrueSpeechStream stream;
     run.bytes.reserve(samples.size() / 7);
-    const auto start = Clock::now();
+    const double start = cpuSeconds();
     stream.convert(reinterpret_cast<const uint8_t*>(samples.data()), samples.size() * 2, run.bytes);
     stream.flush(run.bytes);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.seconds = cpuSeconds() - start;
     return run;
 }
 

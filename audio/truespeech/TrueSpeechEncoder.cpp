@@ -12,7 +12,8 @@ namespace {
 
 constexpr int kSub = kSamplesPerSubframe;
 constexpr int kOrder = kFilterOrder;
-constexpr int kWindowLength = 256;
+constexpr int kWindowLength = TrueSpeechEncoder::kInputSamples;
+constexpr int kWindowPeak = 280;
 constexpr int kWindowStart = TrueSpeechEncoder::kInputSamples - kWindowLength;
 constexpr int kPulseHalf = 30;
 
@@ -23,8 +24,15 @@ struct AnalysisTables {
     AnalysisTables()
     {
         const double pi = std::acos(-1.0);
-        for (int n = 0; n < kWindowLength; ++n)
-            window[n] = float(0.54 - 0.46 * std::cos(2 * pi * n / (kWindowLength - 1)));
+        // Asymmetric window peaking 40 samples after the frame: with the interpolation flag off,
+        // this frame's filter serves its last two subframes and the next frame's first two, so
+        // the analysis leans towards the frame boundary as far as the lookahead allows.
+        for (int n = 0; n < kWindowLength; ++n) {
+            window[n] =
+                n <= kWindowPeak
+                    ? float(0.54 - 0.46 * std::cos(pi * n / kWindowPeak))
+                    : float(std::cos(0.5 * pi * (n - kWindowPeak) / (kWindowLength - kWindowPeak)));
+        }
         // A 60 Hz Gaussian lag window widens the formants slightly, so that a single sharp
         // harmonic does not pull the filter towards itself.
         for (int k = 0; k <= kOrder; ++k) {
