@@ -3,65 +3,30 @@
 #include "app/Core.h"
 #include "audio/Capture.h"
 #include "audio/CaptureConversion.h"
+#include "audio/RecordingFileHeader.h"
 #include "audio/RecordingName.h"
 #include "records/RecordLists.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtEndian>
 
 namespace {
 
 constexpr int kWriteFileMs = 1000;
 constexpr qint64 kCopyPieceBytes = 5120;
 
-void put16(QByteArray& out, std::uint16_t v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, std::uint32_t v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-
 } // namespace
 
 std::uint32_t RecordingSampleCount(std::uint32_t dataLength)
 {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(dataLength) * 8000u / 1067u);
+    return recordingfile::sampleCountForDataLength(dataLength);
 }
 
 QByteArray MakeRecordingHeader(std::uint32_t dataLength)
 {
-    QByteArray h;
-    h.reserve(kRecordingHeaderBytes);
-    h.append("RIFF", 4);
-    put32(h, dataLength + 82);
-    h.append("WAVE", 4);
-    h.append("fmt ", 4);
-    put32(h, 50);
-    put16(h, 0x0022); // TrueSpeech
-    put16(h, 1);      // mono
-    put32(h, 8000);
-    put32(h, 1067); // average bytes per second
-    put16(h, 32);   // one block
-    put16(h, 1);    // bits per sample, as the codec declares it
-    put16(h, 32);   // extra format bytes that follow
-    put16(h, 1);    // revision
-    put16(h, 240);  // samples per block
-    h.append(28, '\0');
-    h.append("fact", 4);
-    put32(h, 4);
-    put32(h, RecordingSampleCount(dataLength));
-    h.append("data", 4);
-    put32(h, dataLength);
-    return h;
+    const auto h = recordingfile::recordingFileHeader(dataLength);
+    return QByteArray(reinterpret_cast<const char*>(h.data()), static_cast<qsizetype>(h.size()));
 }
 
 RecordingFileResult WriteRecordingFromCapture(const QString& capturePath, const QString& saveFolder,
