@@ -41,12 +41,14 @@ public:
 
     // Removes entry `index` and rewrites the whole file from the remaining list (an
     // empty file when none remains). An index outside the list does nothing.
-    // Returns the reason when the file could not be written; the list then keeps
-    // the entry, as the file does.
+    // Returns the reason when the file could not be written (also shown in a
+    // message box); the list then keeps the entry, as the file does.
     QString cmdDeleteEntry(int index);
 
     // "OK" of frmSetTime: checks the fields, appends the rule to the file
-    // (creating it) and refreshes the list.
+    // (creating it) and refreshes the list. Empty time fields, a twenty-first rule
+    // and a failed write are also shown in a message box; fields out of range and
+    // an empty ring count only send the focus back.
     AddResult AddRule(const NewRule& rule);
 
     // The field check on leaving a time field: hours 0..23, minutes 0..59, by the
