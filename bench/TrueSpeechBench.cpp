@@ -7,6 +7,8 @@
 #include "bench/PeerCodec.h"
 #include "tests/unit/TrueSpeechTestSpeech.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -49,15 +51,14 @@ void printRow(const char* name, const std::vector<int16_t>& reference,
                 f.logSpectralDistanceDb, lag);
 }
 
-} // namespace
-
-int main()
+// The figures of the TrueSpeech encoder; returns false when the test speech is missing.
+bool reportTrueSpeech()
 {
     std::string error;
     const std::vector<int16_t> corpus = truespeechtest::loadCorpus(error);
     if (corpus.empty()) {
         std::fprintf(stderr, "parlowin_bench: %s\n", error.c_str());
-        return 1;
+        return false;
     }
     const double audioSeconds = corpus.size() / 8000.0;
     const double blocks = double(corpus.size()) / truespeech::kSamplesPerFrame;
@@ -94,7 +95,7 @@ int main()
     std::vector<int16_t> decoded;
     if (!judge.isOpen() || !judge.decode(lastRun.bytes.data(), lastRun.bytes.size(), decoded)) {
         std::fprintf(stderr, "parlowin_bench: FFmpeg cannot decode TrueSpeech\n");
-        return 1;
+        return false;
     }
     std::printf("quality, decoded by FFmpeg   SNR dB  segSNR dB  LSD dB  lag\n");
     printRow("ours (TrueSpeech 8.5k)", corpus, decoded);
@@ -115,6 +116,18 @@ int main()
     int peak = 0;
     for (int16_t s : quietOut)
         peak = std::max(peak, std::abs(int(s)));
-    std::printf("\nsilence in: decoded peak %d LSB\n", peak);
-    return 0;
+    std::printf("\nsilence in: decoded peak %d LSB\n\n", peak);
+    return true;
+}
+
+} // namespace
+
+// The one main of parlowin_bench: the TrueSpeech report, then every registered benchmark.
+int main(int argc, char** argv)
+{
+    const bool reported = reportTrueSpeech();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return reported ? 0 : 1;
 }
