@@ -11,13 +11,31 @@
 #include "app/frmMsg.h"
 #include "app/frmSplash.h"
 #include "app/gui/QtMessagePresenter.h"
+#include "audio/CaptureRecovery.h"
+#include "audio/RecordingPipeline.h"
+#include "audio/TrueSpeechCaptureConversion.h"
+#include "audio/TrueSpeechConversion.h"
 #include "config/SettingsStore.h"
+#include "config/SetupDialog.h"
+#include "config/frmSetup.h"
+#include "records/RecordLists.h"
+#include "rules/RingRules.h"
+#include "telephony/CallOperations.h"
+#include "telephony/CallStates.h"
+#include "telephony/LineSetup.h"
+#include "telephony/RingCadence.h"
+#include "telephony/TelephonyFactory.h"
+#include "telephony/TelephonyService.h"
+#include "telephony/sim/ScenarioRunner.h"
 
 #include <QApplication>
 #include <QLockFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,24 +72,85 @@ std::unique_ptr<QSocketNotifier> watchTerminationSignals(std::function<void()> o
     return notifier;
 }
 
+// The subsystems of one run, alive from the main window's load to the end.
+struct Subsystems {
+    explicit Subsystems(Core& core)
+        : rings(core), calls(core, rings), setupModel(core), ringRules(core)
+    {
+    }
+    RingCadence rings;
+    CallStates calls;
+    SetupDialog setupModel;
+    RingRules ringRules;
+    std::unique_ptr<RecordingPipeline> recording;
+    QPointer<frmSetup> setupWindow;
+};
+
 // Where the other subsystems join the start-up, the shutdown and the main window.
-// Each is installed by the subsystem's own wiring; until then the step is skipped.
-void wireSubsystems(Core& core, StartupHooks& hooks, frmMain& main)
+void wireSubsystems(Core& core, StartupHooks& hooks, frmMain& main, Subsystems& sub)
 {
-    (void)core;
-    (void)hooks;
-    (void)main;
-    // Telephony: hooks.InitTapi, hooks.OpenLines, hooks.SetPickupInterval (the
-    // line's pickup timer), hooks.CloseLine, hooks.LineShutdown, core.telephony.
-    // Setup dialog: core.hooks.LoadSetupDialog, hooks.ShowSetupDialog,
-    // hooks.CloseSetupDialog, main.cmdParam_Click.
-    // First-run notes and about box: hooks.ShowFirstRunNotes, main.cmdHelp_Click.
-    // Recording pipeline and TrueSpeech: hooks.FindTrueSpeechDriver, core.audio.
-    // Record lists: hooks.LoadRecordLists, core.recordLists; mirror its lists with
-    // main.setRecordLists and forward main.onRecordClicked / onPlay / onDelete.
-    // Player: hooks.ClosePlayer. Dial-out and phone book: hooks.CloseDialOut,
-    // hooks.LoadPhoneBook, main.cmdDialOut_Click. Ring rules: hooks.LoadRingRules.
-    // Log viewer and backup: main.cmdLog_Click, main.onPrintLog, main.cmdBackup_Click.
+    sub.calls.InstallHooks();
+    sub.setupModel.Install();
+    sub.ringRules.Install();
+    core.hooks.SendStarTone = [&core](int n) { SendStarTone(core, n); };
+
+    // Telephony.
+    hooks.InitTapi = [&core, &sub] {
+        InitTapi(core, [&sub](std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
+                              std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
+            sub.calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
+        });
+    };
+    hooks.SetPickupInterval = [&sub](int line, int intervalMs) {
+        sub.rings.Timer1(line).setInterval(intervalMs);
+    };
+    hooks.OpenLines = [&core] { OpenLines(core); };
+    hooks.CloseLine = [&core](int line) {
+        core.telephony->lineClose(core.lineTable.line[static_cast<std::size_t>(line)].hLine);
+    };
+    hooks.LineShutdown = [&core] { core.telephony->lineShutdown(core.lineTable.hLineApp); };
+
+    // Setup dialog.
+    const auto openSetup = [&core, &main, &sub] {
+        frmSetup window(core, sub.setupModel, &main);
+        sub.setupWindow = &window;
+        if (IsUnattended()) {
+            // Like a message box: closed with its default (Exit, nothing saved).
+            WriteMessageToStderr({QStringLiteral("Exit"), window.windowTitle()});
+            QTimer::singleShot(1000, &window, [&window] { window.reject(); });
+        }
+        window.exec();
+    };
+    hooks.ShowSetupDialog = openSetup;
+    main.cmdParam_Click = openSetup;
+    hooks.CloseSetupDialog = [&sub] {
+        if (sub.setupWindow)
+            sub.setupWindow->reject();
+    };
+
+    // Ring rules.
+    hooks.LoadRingRules = [&sub] { sub.ringRules.LoadRingRules(); };
+
+    // Recording pipeline, TrueSpeech and the record lists.
+    sub.recording = InstallRecording(core, std::make_unique<TrueSpeechCaptureConversion>());
+    RecordLists& lists = sub.recording->lists;
+    const auto mirrorLists = [&main, &lists] {
+        main.setRecordLists(lists.lstLastTen(), lists.lastTenIndex(), lists.lstUnread(),
+                            lists.unreadIndex());
+    };
+    QObject::connect(&lists, &RecordLists::listsChanged, &main, mirrorLists);
+    QObject::connect(&lists, &RecordLists::selectionChanged, &main, mirrorLists);
+    hooks.LoadRecordLists = [&core, &lists] {
+        lists.LoadRecordLists();
+        // Calls cut short by a crash or power loss become recordings before
+        // anything new is recorded into the same capture files.
+        RecoverCaptures(core);
+    };
+    main.onRecordClicked = [&lists](bool fromUnread, int index) {
+        lists.select(fromUnread, index);
+    };
+    main.onDelete = [&lists](bool fromUnread, int index) { lists.DeleteEntry(fromUnread, index); };
+    hooks.FindTrueSpeechDriver = [] { trueSpeechConversion::FindTrueSpeechDriver(); };
 }
 
 } // namespace
@@ -109,10 +188,24 @@ int ParlowinApp::run(int argc, char** argv)
         return 1;
     }
 
+    // A scripted run must never wait for a person: every box answers itself.
+    const QString script = SimScriptFromEnvironment();
+    if (!script.isEmpty())
+        SetUnattended(true);
+    TelephonyBackend backend;
+    if (const QString error = CreateTelephonyBackend(clock, script, backend); !error.isEmpty()) {
+        const QByteArray line = error.toUtf8() + "\n";
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        return 2;
+    }
+
     SettingsStore settings(DataFolder::settingsFile(), folder + QStringLiteral("/settings.txt"));
     StatusJournal journal(clock, folder);
     Core core(clock, settings, journal, folder);
+    core.telephony = backend.telephony();
+    core.audio = backend.audio();
     Startup startup(core);
+    std::unique_ptr<Subsystems> subsystems;
     std::unique_ptr<frmMain> mainWindow;
     std::unique_ptr<frmMsg> messageWindow;
     std::unique_ptr<frmSplash> splash;
@@ -130,9 +223,15 @@ int ParlowinApp::run(int argc, char** argv)
             messageWindow->ShowCompleted(text);
         };
         core.hooks.PressExit = [&] { mainWindow->cmdExit->click(); };
-        wireSubsystems(core, startup.hooks(), *mainWindow);
-        if (!mainWindow->Form_Load() && !startup.ending())
-            QCoreApplication::exit(1);
+        subsystems = std::make_unique<Subsystems>(core);
+        wireSubsystems(core, startup.hooks(), *mainWindow, *subsystems);
+        if (!mainWindow->Form_Load()) {
+            if (!startup.ending())
+                QCoreApplication::exit(1);
+            return;
+        }
+        if (backend.scenario)
+            backend.scenario->start(core);
     };
 
     const auto notifier = watchTerminationSignals([&] {

@@ -103,7 +103,13 @@ TEST(StartupE2E, FirstStartUnattendedChoosesEnglishAndStarts)
     ASSERT_TRUE(waitFor([&] { return ReadAll(home.data() + "/Steps.txt") == kNormalStart; }, 30000))
         << program.process.readAllStandardError().toStdString();
     EXPECT_TRUE(ReadAll(home.settingsFile()).contains("Language=0"));
-    EXPECT_EQ(ReadAll(home.data() + "/settings.txt"), "Config@Language@0\r\n");
+    // The language choice comes first; the modem check then stores the device
+    // rows of this first run (the simulated line on device 0).
+    const QByteArray journal = ReadAll(home.data() + "/settings.txt");
+    EXPECT_TRUE(journal.startsWith("Config@Language@0\r\n")) << journal.toStdString();
+    EXPECT_TRUE(journal.contains("\r\nModem@Line0@Simulated voice line 0 ") &&
+                journal.contains("\r\nModem@Line1@No Line\r\n"))
+        << journal.toStdString();
     ::kill(static_cast<pid_t>(program.process.processId()), SIGTERM);
     ASSERT_TRUE(program.process.waitForFinished(20000));
     EXPECT_EQ(program.process.exitCode(), 0);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 
 // A temporary data folder and config folder, exported as PARLOWIN_HOME and
 // XDG_CONFIG_HOME for the life of the object, so no test touches the user's own.

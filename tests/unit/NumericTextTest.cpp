@@ -8,8 +8,8 @@ TEST(NumericText, LeadingNumberOfAText)
         const char* text;
         double value;
     } cases[] = {
-        {"12abc", 12}, {"abc", 0}, {"", 0}, {"195", 195}, {" -3.5x", -3.5},
-        {"+7", 7}, {"4100.5", 4100.5}, {".5", 0.5}, {"-", 0}, {"1.", 1}, {"0x10", 0},
+        {"12abc", 12},      {"abc", 0},  {"", 0},  {"195", 195}, {" -3.5x", -3.5}, {"+7", 7},
+        {"4100.5", 4100.5}, {".5", 0.5}, {"-", 0}, {"1.", 1},    {"0x10", 0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(NumericValue(QString::fromUtf8(c.text)), c.value) << c.text;
