@@ -2,16 +2,10 @@
 // writes. IN is raw 8 kHz 16-bit little-endian mono (.raw, .pcm, .s16) or any file FFmpeg reads,
 // which is converted to 8 kHz mono first.
 
+#include "app/AtomicFile.h"
+#include "audio/AudioFileDecoder.h"
 #include "audio/RecordingFileHeader.h"
 #include "audio/truespeech/TrueSpeechStream.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
 
 #include <cstdio>
 #include <fstream>
@@ -39,86 +33,6 @@ bool readRaw(const std::string& path, std::vector<uint8_t>& pcm)
     return true;
 }
 
-// Decodes the first audio stream and converts it to 8 kHz mono 16-bit little-endian bytes.
-bool decodeWithFfmpeg(const std::string& path, std::vector<uint8_t>& pcm, std::string& error)
-{
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-        error = "cannot open or recognise the file";
-        return false;
-    }
-    struct Cleanup {
-        AVFormatContext*& format;
-        AVCodecContext* codec = nullptr;
-        SwrContext* swr = nullptr;
-        AVPacket* packet = nullptr;
-        AVFrame* frame = nullptr;
-        ~Cleanup()
-        {
-            av_frame_free(&frame);
-            av_packet_free(&packet);
-            swr_free(&swr);
-            avcodec_free_context(&codec);
-            avformat_close_input(&format);
-        }
-    } c{format};
-
-    if (avformat_find_stream_info(format, nullptr) < 0) {
-        error = "no stream information";
-        return false;
-    }
-    const AVCodec* decoder = nullptr;
-    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (stream < 0 || !decoder) {
-        error = "no audio stream";
-        return false;
-    }
-    c.codec = avcodec_alloc_context3(decoder);
-    if (!c.codec || avcodec_parameters_to_context(c.codec, format->streams[stream]->codecpar) < 0 ||
-        avcodec_open2(c.codec, decoder, nullptr) < 0) {
-        error = "cannot open the audio decoder";
-        return false;
-    }
-    AVChannelLayout mono;
-    av_channel_layout_default(&mono, 1);
-    if (c.codec->ch_layout.nb_channels == 0)
-        av_channel_layout_default(&c.codec->ch_layout, 1);
-    if (swr_alloc_set_opts2(&c.swr, &mono, AV_SAMPLE_FMT_S16, 8000, &c.codec->ch_layout,
-                            c.codec->sample_fmt, c.codec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(c.swr) < 0) {
-        error = "cannot set up the conversion to 8 kHz mono";
-        return false;
-    }
-    c.packet = av_packet_alloc();
-    c.frame = av_frame_alloc();
-
-    auto convert = [&](const uint8_t** data, int samples) {
-        const int room = swr_get_out_samples(c.swr, samples);
-        if (room <= 0)
-            return;
-        std::vector<uint8_t> out(size_t(room) * 2);
-        uint8_t* outPtr = out.data();
-        const int got = swr_convert(c.swr, &outPtr, room, data, samples);
-        if (got > 0)
-            pcm.insert(pcm.end(), out.begin(), out.begin() + got * 2);
-    };
-    auto drain = [&]() {
-        while (avcodec_receive_frame(c.codec, c.frame) == 0) {
-            convert(const_cast<const uint8_t**>(c.frame->extended_data), c.frame->nb_samples);
-            av_frame_unref(c.frame);
-        }
-    };
-    while (av_read_frame(format, c.packet) >= 0) {
-        if (c.packet->stream_index == stream && avcodec_send_packet(c.codec, c.packet) >= 0)
-            drain();
-        av_packet_unref(c.packet);
-    }
-    avcodec_send_packet(c.codec, nullptr);
-    drain();
-    convert(nullptr, 0);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,15 +47,24 @@ int main(int argc, char** argv)
     }
     const std::string inPath = argv[1];
     std::vector<uint8_t> pcm;
-    std::string error;
     if (hasRawExtension(inPath)) {
         if (!readRaw(inPath, pcm)) {
             std::fprintf(stderr, "parlowin-tsenc: cannot read %s\n", inPath.c_str());
             return 1;
         }
-    } else if (!decodeWithFfmpeg(inPath, pcm, error)) {
-        std::fprintf(stderr, "parlowin-tsenc: %s: %s\n", inPath.c_str(), error.c_str());
-        return 1;
+    } else {
+        std::vector<std::int16_t> samples;
+        QString error;
+        if (!DecodeToPcm8kMono(QString::fromLocal8Bit(argv[1]), &samples, &error)) {
+            std::fprintf(stderr, "parlowin-tsenc: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        pcm.resize(samples.size() * 2);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const auto v = static_cast<std::uint16_t>(samples[i]);
+            pcm[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+            pcm[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
     }
 
     truespeech::TrueSpeechStream stream;
@@ -150,12 +73,13 @@ int main(int argc, char** argv)
     stream.flush(blocks);
 
     const auto header = recordingfile::recordingFileHeader(uint32_t(blocks.size()));
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    out.write(reinterpret_cast<const char*>(blocks.data()), std::streamsize(blocks.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "parlowin-tsenc: cannot write %s\n", argv[2]);
+    QByteArray file(reinterpret_cast<const char*>(header.data()), qsizetype(header.size()));
+    file.append(reinterpret_cast<const char*>(blocks.data()), qsizetype(blocks.size()));
+    // Never a torn recording: the whole file or the old one.
+    if (const QString why = WriteFileAtomically(QString::fromLocal8Bit(argv[2]), file);
+        !why.isEmpty()) {
+        std::fprintf(stderr, "parlowin-tsenc: cannot write %s: %s\n", argv[2],
+                     why.toLocal8Bit().constData());
         return 1;
     }
     std::fprintf(stderr, "parlowin-tsenc: %zu samples, %zu blocks, %zu bytes\n", pcm.size() / 2,
