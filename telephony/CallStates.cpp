@@ -116,6 +116,7 @@ void CallStates::OnOffering(std::uint32_t hCall)
         return;
     LineState& line = m_core.lineTable.line[n];
     line.hCall = hCall;
+    m_rings.CallOffered(n);
     m_core.LogStatus(LineName(n) + QStringLiteral("Ring..."));
     line.callerSuffix.clear();
     m_core.lineTable.ringsToAnswer = ToWhole32(NumericValue(m_core.txtRings()));

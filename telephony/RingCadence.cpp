@@ -71,8 +71,14 @@ void RingCadence::Answer(int n, std::int32_t autoAnswered)
 {
     LineState& line = m_core.lineTable.line[n];
     line.autoAnswered = autoAnswered;
-    m_answeredCall[static_cast<std::size_t>(n)] = line.hCall;
-    AnswerCall(m_core, n);
+    if (AnswerCall(m_core, n) >= 0)
+        m_answeredCall[static_cast<std::size_t>(n)] = line.hCall;
+}
+
+void RingCadence::CallOffered(int n)
+{
+    if (IsLineIndex(n))
+        m_answeredCall[static_cast<std::size_t>(n)] = 0;
 }
 
 void RingCadence::StoreInterval(int n, int k, double intervalMs)

@@ -36,6 +36,10 @@ public:
     Timer& Timer1(int n) { return *m_timer1[static_cast<std::size_t>(n)]; }
     void Timer1_Timer(int n);
 
+    // A call was offered on line n. A provider may hand out a freed call handle
+    // again, so the new call must not be taken for the one answered before.
+    void CallOffered(int n);
+
 private:
     void NormalRing(int n, std::int64_t ringCount);
     void CalibrationRing(int n, std::int64_t ringCount);
@@ -50,6 +54,8 @@ private:
     std::array<bool, kLineCount> m_firstRingSeen{};
     // The call the system last took on each line. A ring already queued when the
     // line was taken must not answer the call a second time as "answered by
-    // count", which would play the greeting to someone who picked up.
+    // count", which would play the greeting to someone who picked up. Only an
+    // answer the service accepted counts: a refused one leaves the call ringing,
+    // and its later rings must still be able to take it.
     std::array<std::uint32_t, kLineCount> m_answeredCall{};
 };

@@ -163,6 +163,8 @@ std::int32_t FakeTelephony::lineAnswer(std::uint32_t hCall)
     noteCallOp(QStringLiteral("answer"), hCall);
     if (!m_calls.count(hCall))
         return tapi::LINEERR_INVALCALLHANDLE;
+    if (const auto it = answerResult.find(hCall); it != answerResult.end() && it->second != 0)
+        return it->second;
     later(connectAfterAnswerMs, [this, hCall] { connected(hCall); });
     return 0;
 }

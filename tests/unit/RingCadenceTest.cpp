@@ -167,6 +167,56 @@ TEST_F(NormalModeTest, SeventhRingAnswersOnlyWithinTheSixthInterval)
         << trace.str();
 }
 
+// A provider may hand out a freed call handle again. The next call that carries it
+// is a new call: it must still be answered by count or taken at a pickup.
+TEST_F(NormalModeTest, AReusedCallHandleIsANewCall)
+{
+    struct Case {
+        const char* first;  // how the earlier call with handle 101 was taken
+        const char* second; // the rings field for the later call
+        int rings;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"3", "3", 3, "ring3,answer,connected,monitor,greeting"},
+        {"3", "9", 2, "ring2,answer,connected,monitor,record:M"},
+        {"9", "3", 3, "ring3,answer,connected,monitor,greeting"},
+        {"9", "9", 2, "ring2,answer,connected,monitor,record:M"},
+    };
+    for (const Case& c : cases) {
+        LineFixture f;
+        f.openLines({0});
+        f.tel.connectAfterAnswerMs = 0;
+        f.tel.idleAfterDropMs = 0;
+        f.core.setup.txtRings = c.first;
+        f.offerAndRing(0, 101, 3);
+        f.clock.advance(4100); // ring 3 or the pickup timer after it took the call
+        ASSERT_TRUE(f.trace.has("answer"));
+        f.tel.disconnected(101);
+        f.clock.advance(500);
+        ASSERT_EQ(f.core.lineTable.line[0].hCall, 0u) << f.trace.str();
+        f.trace.clear();
+        f.core.setup.txtRings = c.second;
+        f.offerAndRing(0, 101, c.rings);
+        f.clock.advance(4100);
+        EXPECT_TRUE(f.trace.str().ends_with(c.ending))
+            << c.first << " then " << c.second << ": " << f.trace.str();
+    }
+}
+
+TEST_F(NormalModeTest, ARefusedAnswerLeavesTheCallToItsLaterRings)
+{
+    core.setup.txtRings = "2";
+    tel.answerResult[101] = tapi::LINEERR_RESOURCEUNAVAIL;
+    offerAndRing(0, 101, 2); // ring 2 answers, the service refuses
+    tel.answerResult.erase(101);
+    clock.advance(4000);
+    tel.ring(0, 3); // still ringing: ring 3 watches for a pickup again
+    clock.advance(4100);
+    EXPECT_EQ(trace.str(), "offering,rules,ring1,ring2,answer,ring3,answer,connected,monitor,"
+                           "record:M");
+}
+
 TEST_F(NormalModeTest, EightRingsOrMoreAreTakenShortlyAfterTheSeventh)
 {
     core.setup.txtRings = "8";
