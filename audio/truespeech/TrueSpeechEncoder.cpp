@@ -138,6 +138,25 @@ void TrueSpeechEncoder::analyseSpectrum(const int16_t* input, std::array<float, 
     }
     for (int j = 0; j < kOrder; ++j)
         alpha[j] = float(a[j + 1]);
+    // The weighting keeps the analysed filter; the widened one is stepped back down to the
+    // reflection coefficients that are sent.
+    if (m_tuning.lpcWidening != 1.0f) {
+        double b[kOrder + 1];
+        double g = 1;
+        for (int j = 0; j <= kOrder; ++j) {
+            b[j] = a[j] * g;
+            g *= m_tuning.lpcWidening;
+        }
+        for (int m = kOrder; m >= 1; --m) {
+            const double k = b[m];
+            reflection[m - 1] = k;
+            double lower[kOrder + 1];
+            for (int j = 1; j < m; ++j)
+                lower[j] = (b[j] - k * b[m - j]) / (1 - k * k);
+            for (int j = 1; j < m; ++j)
+                b[j] = lower[j];
+        }
+    }
 
     for (int m = 0; m < kOrder; ++m)
         reflectionIndex[m] = uint8_t(
@@ -280,17 +299,17 @@ void TrueSpeechEncoder::encodeSubframe(const int16_t* input, int q, const Predic
 
     // Synthesis, post-filter and weighting from the decoder's own integer coefficients: the
     // post-filter is part of what the listener hears, so the search must see it.
+    float fa[kOrder];
+    float fb[kOrder];
+    float fc[kOrder];
+    for (int j = 0; j < kOrder; ++j) {
+        fa[j] = filter[j] / 4096.0f;
+        fb[j] = float((kPostFilterZeroWeights[j] * filter[j]) >> 15) / 4096.0f;
+        fc[j] = float((kPostFilterPoleWeights[j] * filter[j]) >> 15) / 4096.0f;
+    }
+    const float tilt = float(firstReflection - (firstReflection >> 2)) / 65536.0f;
     search::ImpulseResponse response;
     {
-        float fa[kOrder];
-        float fb[kOrder];
-        float fc[kOrder];
-        for (int j = 0; j < kOrder; ++j) {
-            fa[j] = filter[j] / 4096.0f;
-            fb[j] = float((kPostFilterZeroWeights[j] * filter[j]) >> 15) / 4096.0f;
-            fc[j] = float((kPostFilterPoleWeights[j] * filter[j]) >> 15) / 4096.0f;
-        }
-        const float tilt = float(firstReflection - (firstReflection >> 2)) / 65536.0f;
         float y[kOrder + kSub] = {};
         float z[kOrder + kSub] = {};
         float o[kOrder + kSub] = {};
@@ -318,13 +337,29 @@ void TrueSpeechEncoder::encodeSubframe(const int16_t* input, int q, const Predic
     // Weighted target: the input less what the decoder's filters ring out on their own.
     search::Vector target{};
     {
-        DecoderState ringing = m_decoder;
-        const SubframeSamples silence{};
-        SubframeSamples zir;
-        synthesizeSubframe(ringing, filter, firstReflection, silence, zir);
+        // What the decoder's filters ring out on their own, in floating point: the target only
+        // steers the search, and the commit below stays exact.
+        float y[kOrder + kSub];
+        float z[kOrder + kSub];
+        for (int j = 0; j < kOrder; ++j) {
+            y[kOrder - 1 - j] = m_decoder.synthesis[j];
+            z[kOrder - 1 - j] = m_decoder.postFilter[j];
+        }
         float diff[kSub];
-        for (int n = 0; n < kSub; ++n)
-            diff[n] = float(speech[n]) - float(zir[n]);
+        for (int n = 0; n < kSub; ++n) {
+            const int i = kOrder + n;
+            float acc = 0;
+            float w = 0;
+            float zz = 0;
+            for (int j = 0; j < kOrder; ++j) {
+                acc += fa[j] * y[i - 1 - j];
+                w -= fb[j] * y[i - 1 - j];
+                zz += fc[j] * z[i - 1 - j];
+            }
+            y[i] = acc;
+            z[i] = zz + w + acc;
+            diff[n] = float(speech[n]) - 0.875f * (z[i] + tilt * z[i - 1]);
+        }
         auto inMemory = m_errorMemory;
         auto outMemory = m_weightedErrorMemory;
         weightingFilter(diff, target.data(), wNum, wDen, inMemory, outMemory);

@@ -26,6 +26,9 @@ public:
         float weightingDenominator = 0.6f; // 1.0 and 1.0 turn it off
         int refinementPasses = 2;          // pulse re-placement passes after the greedy search
         int gainSpread = 1;                // gain indices tried either side of the estimate
+        // The decoder's post-filter sharpens the formants of whatever filter it is sent, so the
+        // sent filter is widened by this factor per order to leave room for it.
+        float lpcWidening = 0.98f;
     };
 
     TrueSpeechEncoder() = default;

@@ -60,25 +60,24 @@ LongTermChoice searchLongTerm(const ImpulseResponse& response, const Vector& tar
     const int maxOffset = std::min(5, kMaxLag - firstLag);
     const int lagCount = maxOffset + 2; // the second tap reaches one sample further back
 
-    // Filtered history at each lag, extended periodically when the lag is shorter than the
-    // subframe. A lag of 59 or more shares all but its first sample with the next one, so its
-    // response is the previous one delayed by a sample.
+    // Filtered history at each lag. Short lags make the decoder repeat what it has just
+    // produced; one buffer extended periodically at the shortest lag stands in for all of them,
+    // so every lag's response is the previous one delayed by a sample plus one new term. The
+    // short list is settled with the decoder's exact vectors below.
+    float extended[kHistoryLength + kSub];
+    for (int i = 0; i < kHistoryLength; ++i)
+        extended[i] = history[i];
+    for (int i = kHistoryLength; i < kHistoryLength + kSub; ++i)
+        extended[i] = extended[i - std::min(firstLag + 2, kMaxLag)];
     Vector filtered[7];
-    for (int k = 0; k < lagCount; ++k) {
-        const int lag = firstLag + k;
-        if (k > 0 && lag - 1 >= kSub - 1) {
-            const float first = history[kHistoryLength - lag];
-            filtered[k][0] = response.h[0] * first;
-            for (int n = 1; n < kSub; ++n)
-                filtered[k][n] = response.h[n] * first + filtered[k - 1][n - 1];
-            for (int n = kSub; n < kPadded; ++n)
-                filtered[k][n] = 0;
-        } else {
-            float lagged[kSub];
-            for (int i = 0; i < kSub; ++i)
-                lagged[i] = i < lag ? float(history[kHistoryLength - lag + i]) : lagged[i - lag];
-            convolve(response, lagged, filtered[k].data());
-        }
+    convolve(response, extended + kHistoryLength - firstLag, filtered[0].data());
+    for (int k = 1; k < lagCount; ++k) {
+        const float first = extended[kHistoryLength - firstLag - k];
+        filtered[k][0] = response.h[0] * first;
+        for (int n = 1; n < kSub; ++n)
+            filtered[k][n] = response.h[n] * first + filtered[k - 1][n - 1];
+        for (int n = kSub; n < kPadded; ++n)
+            filtered[k][n] = 0;
     }
     float corr[7];
     float energy[7];
@@ -164,32 +163,35 @@ struct PulseProblem {
 void buildProblem(const ImpulseResponse& response, const Vector& target, PulseProblem& p)
 {
     const float* h = response.h;
-    for (int n = 0; n < kPadded; ++n)
+    // h reversed, with zeros either side: h[n - i] = back[i] with back = rev + kRevZero - n,
+    // read forwards in i, so the loop vectorises without shuffles.
+    constexpr int kRevZero = kPadded - 1 + 4;
+    alignas(32) float rev[2 * kPadded + 8] = {};
+    for (int n = 0; n < kSub; ++n)
+        rev[kRevZero - n] = h[n];
+    for (int n = 0; n < kPadded; ++n) {
         p.d[n] = 0;
+        p.phi[0][n] = 0;
+    }
     for (int n = 0; n < kSub; ++n) {
         const float t = target[n];
-        const float* hn = h + n; // d[i] += t[n] h[n - i] for i <= n
-        for (int i = 0; i < kPadded; ++i)
-            p.d[i] += t * hn[-i];
+        const float hn = h[n];
+        const float* back = rev + kRevZero - n;
+        for (int i = 0; i < kPadded; ++i) {
+            p.d[i] += t * back[i];
+            p.phi[0][i] += hn * back[i];
+        }
     }
     for (int n = kSub; n < kPadded; ++n)
         p.d[n] = 0;
-    // First row: phi[0][j] = sum over n of h[n] h[n - j], built like d above.
-    for (int j = 0; j < kPadded; ++j)
-        p.phi[0][j] = 0;
-    for (int n = 0; n < kSub; ++n) {
-        const float hn = h[n];
-        const float* back = h + n;
-        for (int j = 0; j < kPadded; ++j)
-            p.phi[0][j] += hn * back[-j];
-    }
+    const float* tail = rev + kRevZero - kSub; // tail[j] = h[kSub - j]
     // Each row is the previous one moved along the diagonal, less the product that falls off
     // the end of the subframe.
     for (int i = 1; i < kSub; ++i) {
         const float hi = h[kSub - i];
         p.phi[i][0] = p.phi[0][i];
         for (int j = 1; j < kSub; ++j)
-            p.phi[i][j] = p.phi[i - 1][j - 1] - hi * h[kSub - j];
+            p.phi[i][j] = p.phi[i - 1][j - 1] - hi * tail[j];
     }
     for (int i = 0; i < kSub; ++i) {
         for (int j = kSub; j < kPadded; ++j)
