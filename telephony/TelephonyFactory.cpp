@@ -37,6 +37,7 @@ QString CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, Teleph
         if (!LoadScenario(scenarioPath, scenario, error))
             return error;
         made.simLines = std::make_unique<SimLines>(clock, scenario.devices);
+        made.simLines->setHeardFolder(scenario.heardFolder);
         // Failure rules hold from the first operation: start-up's lineInitialize
         // and lineOpen come before the run starts.
         for (const ScenarioFailure& f : scenario.failures)

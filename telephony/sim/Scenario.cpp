@@ -297,6 +297,15 @@ bool ParseScenario(const QString& text, const QString& baseFolder, Scenario& sce
                     noneLine = lineNumber;
             } else if (first == QLatin1String("fail")) {
                 result.failures.push_back(ParseFailure(f));
+            } else if (first == QLatin1String("heard")) {
+                ExpectWords(f, 1, first);
+                FieldReader r(f, first, {QStringLiteral("folder")});
+                const QString folder = r.text(QStringLiteral("folder"));
+                if (folder.isEmpty())
+                    throw Fault{QStringLiteral("heard needs a folder")};
+                if (!result.heardFolder.isEmpty())
+                    throw Fault{QStringLiteral("heard is given twice")};
+                result.heardFolder = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(folder));
             } else if (!first.isEmpty() && first[0].isDigit()) {
                 ScenarioEvent e = ParseEvent(f, baseFolder);
                 e.lineNumber = lineNumber;

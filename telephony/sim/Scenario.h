@@ -16,6 +16,9 @@
 //   device <index> name="<line name>" modes=<decimal> [version=<api version>]
 //   device none                                   (no line devices at all)
 //   fail op=<operation> result=<negative> [device=<index>] [times=<n>]
+//   heard folder=<folder, relative to the scenario file>
+//                                   (saves each call's far-end record there:
+//                                    SimHeardRecord.h)
 //   <at_ms> <line> ring count=<n> interval=<ms>
 //   <at_ms> <line> callerid number=<text> [name=<text>] [flags=<decimal>]
 //   <at_ms> <line> pickup
@@ -58,6 +61,7 @@ struct Scenario {
     std::vector<SimDeviceConfig> devices; // the default devices unless the file names some
     std::vector<ScenarioFailure> failures;
     std::vector<ScenarioEvent> events; // in file order
+    QString heardFolder;               // absolute; empty: far-end records are not saved
 };
 
 struct ScenarioError {

@@ -154,6 +154,7 @@ std::int32_t SimLines::lineAnswer(std::uint32_t hCall)
         return LINEERR_INVALCALLSTATE;
     call->ringing = false;
     ++call->ringGeneration;
+    note(*call, QStringLiteral("answer"));
     setState(*call, SimCallState::Connected, LINECALLSTATE_CONNECTED);
     return 0;
 }
@@ -265,6 +266,7 @@ std::int32_t SimLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t dig
         c->generating = false;
         c->heardPcm.insert(c->heardPcm.end(), pcm.begin(), pcm.end());
         c->heardEvents.push_back(what);
+        note(*c, QStringLiteral("heard ") + what);
         postLineEvent(hCall, LINE_GENERATE, LINEGENERATETERM_DONE);
     });
     return 0;
@@ -280,6 +282,7 @@ std::int32_t SimLines::lineDeallocateCall(std::uint32_t hCall)
     if (call->state != SimCallState::Idle)
         return LINEERR_INVALCALLSTATE;
     call->deallocated = true;
+    saveHeard(*call);
     return 0;
 }
 
@@ -298,6 +301,7 @@ void SimLines::closeDevice(Device& d)
 {
     // Closing a line drops and frees its call without further events.
     if (SimCallRecord* call = liveCall(d.currentCall)) {
+        note(*call, QStringLiteral("line closed"));
         call->generating = false;
         call->state = SimCallState::Idle;
         call->ringing = false;

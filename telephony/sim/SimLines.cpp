@@ -2,7 +2,10 @@
 
 #include "app/Clock.h"
 #include "telephony/sim/DtmfTone.h"
+#include "telephony/sim/SimHeardRecord.h"
 #include "telephony/sim/SimLinesInternal.h"
+
+#include <QtGlobal>
 
 using namespace tapi;
 
@@ -24,7 +27,25 @@ SimLines::SimLines(Clock& clock, std::vector<SimDeviceConfig> devices)
     }
 }
 
-SimLines::~SimLines() = default;
+SimLines::~SimLines()
+{
+    for (auto& [handle, call] : m_calls)
+        saveHeard(call);
+}
+
+void SimLines::note(SimCallRecord& call, const QString& what)
+{
+    call.timeline.emplace_back(m_clock.nowMs(), what);
+}
+
+void SimLines::saveHeard(SimCallRecord& call)
+{
+    if (m_heardFolder.isEmpty() || call.heardSaved)
+        return;
+    call.heardSaved = true;
+    if (const QString error = WriteSimHeardRecord(m_heardFolder, call); !error.isEmpty())
+        qWarning("%s", qPrintable(error));
+}
 
 void SimLines::failOperation(const QString& operation, std::int32_t result, int device, int times)
 {
@@ -164,12 +185,14 @@ SimCallRecord& SimLines::newCall(int device, bool incoming)
     call.device = device;
     call.incoming = incoming;
     call.callerIdFlags = LINECALLPARTYID_UNKNOWN;
+    d.currentCall = handle;
+    d.lastCall = handle;
+    note(call, incoming ? QStringLiteral("offered") : QStringLiteral("dialled"));
     if (d.pendingAudio) {
         call.farAudio = std::move(d.pendingAudio);
         call.farAudioAtMs = m_clock.nowMs();
+        note(call, QStringLiteral("far audio"));
     }
-    d.currentCall = handle;
-    d.lastCall = handle;
     return call;
 }
 
@@ -177,6 +200,9 @@ void SimLines::setState(SimCallRecord& call, SimCallState state, std::uint32_t t
                         std::uint32_t param2)
 {
     call.state = state;
+    static const char* const names[] = {"offered",   "dialled",      "busy",
+                                        "connected", "disconnected", "idle"};
+    note(call, QLatin1String(names[static_cast<int>(state)]));
     if (state == SimCallState::Connected)
         call.connectedAtMs = m_clock.nowMs();
     if (state == SimCallState::Disconnected || state == SimCallState::Idle) {
@@ -242,6 +268,7 @@ void SimLines::sendRing(std::uint32_t hCall, std::uint64_t generation, int count
     if (!call || !call->ringing || call->ringGeneration != generation)
         return;
     call->ringsSent = count;
+    note(*call, QStringLiteral("ring %1").arg(count));
     postRing(call->device, hCall, count);
     if (count == 1 && call->callerIdWaitsForRing)
         sendCallerId(*call);
@@ -301,6 +328,7 @@ bool SimLines::pickup(int device)
         return false;
     call->ringing = false;
     ++call->ringGeneration;
+    note(*call, QStringLiteral("pickup"));
     return true;
 }
 
@@ -316,6 +344,7 @@ bool SimLines::farEndAudio(int device, std::shared_ptr<const std::vector<std::in
     }
     call->farAudio = std::move(samples);
     call->farAudioAtMs = m_clock.nowMs();
+    note(*call, QStringLiteral("far audio"));
     return true;
 }
 
@@ -346,6 +375,7 @@ bool SimLines::hangup(int device)
     SimCallRecord* call = liveCall(m_devices[device]->currentCall);
     if (!call || call->state == SimCallState::Disconnected || call->state == SimCallState::Idle)
         return false;
+    note(*call, QStringLiteral("hangup"));
     // The tone ends with the connection, and its end is reported first so a
     // recording it starts is stopped by the disconnect that follows.
     cancelGenerate(*call);

@@ -72,6 +72,13 @@ struct SimCallRecord {
     // "tone:<digits>" for generated keypad tones).
     std::vector<std::int16_t> heardPcm;
     QStringList heardEvents;
+
+    // The call as its far end lived it, in order, with the clock milliseconds of
+    // each step: "offered", "dialled", "far audio" (the far end starts speaking
+    // from here, or from the connection if later), "ring <n>", "pickup", "answer", "connected",
+    // "busy", "hangup", "disconnected", "idle", "heard <heardEvents entry>".
+    std::vector<std::pair<std::int64_t, QString>> timeline;
+    bool heardSaved = false;
 };
 
 // Simulated telephone lines, in process: up to eight devices (the program uses 0
@@ -92,6 +99,8 @@ public:
     // Keypad tones generated with duration 0.
     static constexpr int kDefaultToneMs = 250;
     static constexpr int kDefaultKeyGapMs = 250;
+    // How much far-end sound a wave-in device keeps while no buffer is queued.
+    static constexpr int kWaveInHoldMs = 500;
 
     // One voice line, "Simulated voice line 0", automated and interactive voice.
     static std::vector<SimDeviceConfig> DefaultDevices();
@@ -107,6 +116,11 @@ public:
     void failOperation(const QString& operation, std::int32_t result, int device = -1,
                        int times = -1);
     void clearFailures();
+
+    // With a folder, each call's far-end record (SimHeardRecord.h) is saved there
+    // once the program deallocates the call, and at destruction for the calls it
+    // never did; a record that cannot be written is reported on standard error.
+    void setHeardFolder(const QString& folder) { m_heardFolder = folder; }
 
     // Far end. Each returns false when the line is in no state to do it (no
     // device, a call already on the line for ring, no call for the others).
@@ -221,6 +235,8 @@ private:
     void schedulePlay(std::uint32_t handle);
     void completePlay(std::uint32_t handle, std::uint64_t generation);
     void recordHeard(int device, const std::vector<std::int16_t>& pcm);
+    void note(SimCallRecord& call, const QString& what);
+    void saveHeard(SimCallRecord& call);
 
     Clock& m_clock;
     std::shared_ptr<int> m_alive;
@@ -237,4 +253,5 @@ private:
     std::uint32_t m_nextCall = 0x10000;
     std::uint32_t m_nextWave = 1;
     std::int32_t m_nextRequest = 1;
+    QString m_heardFolder;
 };

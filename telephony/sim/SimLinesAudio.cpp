@@ -101,8 +101,11 @@ std::int32_t SimLines::waveInAddBuffer(std::uint32_t handle, WaveHeader* header)
     header->bytesRecorded = 0;
     in.queue.push_back(header);
     if (in.started && in.queue.size() == 1) {
-        // Sound that reached the device while it had no buffer is lost.
-        in.cursor = std::max(in.cursor, m_clock.nowMs() * kSamplesPerMs);
+        // Sound that reached the device while it had no buffer waits in the
+        // device, as a voice modem's stream waits in the serial driver, up to
+        // SimLines::kWaveInHoldMs; older sound is lost. A program that queues its
+        // next buffer only when the last one came back loses nothing.
+        in.cursor = std::max(in.cursor, (m_clock.nowMs() - kWaveInHoldMs) * kSamplesPerMs);
         scheduleFill(handle);
     }
     return 0;
@@ -383,4 +386,5 @@ void SimLines::recordHeard(int device, const std::vector<std::int16_t>& pcm)
         return;
     it->second.heardPcm.insert(it->second.heardPcm.end(), pcm.begin(), pcm.end());
     it->second.heardEvents.push_back(QStringLiteral("audio:%1").arg(pcm.size() / kSamplesPerMs));
+    note(it->second, QStringLiteral("heard ") + it->second.heardEvents.back());
 }
