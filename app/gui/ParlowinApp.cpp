@@ -96,10 +96,15 @@ void wireSubsystems(Core& core, StartupHooks& hooks, frmMain& main, Subsystems& 
 
     // Telephony.
     hooks.InitTapi = [&core, &sub] {
-        InitTapi(core, [&sub](std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
-                              std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
-            sub.calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
-        });
+        const std::int32_t result =
+            InitTapi(core, [&sub](std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
+                                  std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
+                sub.calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
+            });
+        // Without the service no line can be watched: the program ends once the
+        // box has been seen, and the load stops at its next step.
+        if (result != 0 && core.hooks.PressExit)
+            core.hooks.PressExit();
     };
     hooks.SetPickupInterval = [&sub](int line, int intervalMs) {
         sub.rings.Timer1(line).setInterval(intervalMs);
