@@ -49,6 +49,29 @@ const AnalysisTables& analysisTables()
     return tables;
 }
 
+// Filters over one subframe on buffers that hold kOrder past samples, oldest first, before the
+// subframe. Zeros run as whole-vector passes; only the poles need a sample-by-sample loop.
+void addZeros(const float* x, const float* coef, float scale, float* out)
+{
+    for (int j = 0; j < kOrder; ++j) {
+        const float c = scale * coef[j];
+        const float* past = x + kOrder - 1 - j;
+        for (int n = 0; n < kSub; ++n)
+            out[n] += c * past[n];
+    }
+}
+
+void runPoles(float* y, const float* coef)
+{
+    for (int n = 0; n < kSub; ++n) {
+        const int i = kOrder + n;
+        float acc = y[i];
+        for (int j = 0; j < kOrder; ++j)
+            acc += coef[j] * y[i - 1 - j];
+        y[i] = acc;
+    }
+}
+
 // Pole-zero filter A(z/g1)/A(z/g2) over 60 samples with memories kept newest first.
 void weightingFilter(const float* in, float* out, const float* num, const float* den,
                      std::array<float, kOrder>& inMemory, std::array<float, kOrder>& outMemory)
@@ -59,14 +82,15 @@ void weightingFilter(const float* in, float* out, const float* num, const float*
         x[kOrder - 1 - j] = inMemory[j];
         y[kOrder - 1 - j] = outMemory[j];
     }
-    for (int n = 0; n < kSub; ++n) {
+    for (int n = 0; n < kSub; ++n)
         x[kOrder + n] = in[n];
-        float acc = in[n];
-        for (int j = 0; j < kOrder; ++j)
-            acc += num[j] * x[kOrder + n - 1 - j] - den[j] * y[kOrder + n - 1 - j];
-        y[kOrder + n] = acc;
-        out[n] = acc;
-    }
+    std::copy(in, in + kSub, y + kOrder);
+    addZeros(x, num, 1, y + kOrder);
+    float negDen[kOrder];
+    for (int j = 0; j < kOrder; ++j)
+        negDen[j] = -den[j];
+    runPoles(y, negDen);
+    std::copy(y + kOrder, y + kOrder + kSub, out);
     for (int j = 0; j < kOrder; ++j) {
         inMemory[j] = x[kOrder + kSub - 1 - j];
         outMemory[j] = y[kOrder + kSub - 1 - j];
@@ -308,30 +332,27 @@ void TrueSpeechEncoder::encodeSubframe(const int16_t* input, int q, const Predic
         fc[j] = float((kPostFilterPoleWeights[j] * filter[j]) >> 15) / 4096.0f;
     }
     const float tilt = float(firstReflection - (firstReflection >> 2)) / 65536.0f;
+    // Synthesis, then the post-filter's zeros and poles, its tilt and gain, then the weighting.
     search::ImpulseResponse response;
     {
         float y[kOrder + kSub] = {};
         float z[kOrder + kSub] = {};
         float o[kOrder + kSub] = {};
-        float hw[kOrder + kSub] = {};
-        for (int n = 0; n < kSub; ++n) {
-            const int i = kOrder + n;
-            float acc = n == 0 ? 1.0f : 0.0f;
-            float w = 0;
-            float zz = 0;
-            float p = 0;
-            for (int j = 0; j < kOrder; ++j) {
-                acc += fa[j] * y[i - 1 - j];
-                w -= fb[j] * y[i - 1 - j];
-                zz += fc[j] * z[i - 1 - j];
-                p += wNum[j] * o[i - 1 - j] - wDen[j] * hw[i - 1 - j];
-            }
-            y[i] = acc;
-            z[i] = zz + w + acc;
-            o[i] = 0.875f * (z[i] + tilt * z[i - 1]);
-            hw[i] = p + o[i];
-            response.h[n] = hw[i];
-        }
+        y[kOrder] = 1;
+        runPoles(y, fa);
+        std::copy(y + kOrder, y + kOrder + kSub, z + kOrder);
+        addZeros(y, fb, -1, z + kOrder);
+        runPoles(z, fc);
+        for (int n = 0; n < kSub; ++n)
+            o[kOrder + n] = 0.875f * (z[kOrder + n] + tilt * z[kOrder + n - 1]);
+        float weighted[kOrder + kSub] = {};
+        std::copy(o + kOrder, o + kOrder + kSub, weighted + kOrder);
+        addZeros(o, wNum, 1, weighted + kOrder);
+        float negDen[kOrder];
+        for (int j = 0; j < kOrder; ++j)
+            negDen[j] = -wDen[j];
+        runPoles(weighted, negDen);
+        std::copy(weighted + kOrder, weighted + kOrder + kSub, response.h);
     }
 
     // Weighted target: the input less what the decoder's filters ring out on their own.
@@ -345,21 +366,18 @@ void TrueSpeechEncoder::encodeSubframe(const int16_t* input, int q, const Predic
             y[kOrder - 1 - j] = m_decoder.synthesis[j];
             z[kOrder - 1 - j] = m_decoder.postFilter[j];
         }
+        for (int n = 0; n < kSub; ++n)
+            y[kOrder + n] = 0;
+        runPoles(y, fa);
+        float zeros[kSub];
+        for (int n = 0; n < kSub; ++n)
+            zeros[n] = y[kOrder + n];
+        addZeros(y, fb, -1, zeros);
+        std::copy(zeros, zeros + kSub, z + kOrder);
+        runPoles(z, fc);
         float diff[kSub];
-        for (int n = 0; n < kSub; ++n) {
-            const int i = kOrder + n;
-            float acc = 0;
-            float w = 0;
-            float zz = 0;
-            for (int j = 0; j < kOrder; ++j) {
-                acc += fa[j] * y[i - 1 - j];
-                w -= fb[j] * y[i - 1 - j];
-                zz += fc[j] * z[i - 1 - j];
-            }
-            y[i] = acc;
-            z[i] = zz + w + acc;
-            diff[n] = float(speech[n]) - 0.875f * (z[i] + tilt * z[i - 1]);
-        }
+        for (int n = 0; n < kSub; ++n)
+            diff[n] = float(speech[n]) - 0.875f * (z[kOrder + n] + tilt * z[kOrder + n - 1]);
         auto inMemory = m_errorMemory;
         auto outMemory = m_weightedErrorMemory;
         weightingFilter(diff, target.data(), wNum, wDen, inMemory, outMemory);
