@@ -193,24 +193,46 @@ void SettingsStore::save()
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     m_lastWriteError = WriteFileAtomically(m_path, out);
-    if (!m_lastWriteError.isEmpty() && !m_reportedWriteError) {
-        m_reportedWriteError = true;
-        warn(QStringLiteral("cannot write the settings file %1: %2").arg(m_path, m_lastWriteError));
+    // The journal speaks only of values that reached the file: after a failed
+    // write its lines are dropped with the values they describe.
+    std::vector<QByteArray> lines;
+    lines.swap(m_pendingJournal);
+    if (!m_lastWriteError.isEmpty()) {
+        if (!m_reportedWriteError) {
+            m_reportedWriteError = true;
+            warn(QStringLiteral("cannot write the settings file %1: %2")
+                     .arg(m_path, m_lastWriteError));
+        }
+        return;
     }
+    appendJournal(lines);
+}
+
+void SettingsStore::appendJournal(const std::vector<QByteArray>& lines)
+{
+    if (lines.empty())
+        return;
+    // Opened and closed per write so the journal is never held open between
+    // writes. A journal that cannot be opened (read-only data folder) loses the
+    // lines only; the values are already stored.
+    QFile journal(m_journalPath);
+    if (!journal.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QByteArray all;
+    for (const QByteArray& line : lines)
+        all += line;
+    // One write per call, so a crash leaves whole lines behind.
+    journal.write(all);
+    journal.close();
 }
 
 void SettingsStore::SaveConfig(const QString& section, const QString& key, const QString& value)
 {
+    // Queued before the store so that the save which stores the value (at once,
+    // or at the end of a batch) also writes its line, and only when it succeeded.
+    if (section != QStringLiteral("Data"))
+        m_pendingJournal.push_back((section + u'@' + key + u'@' + value).toUtf8() + "\r\n");
     WriteSetting(section, key, value);
-    if (section == QStringLiteral("Data"))
-        return;
-    // Opened and closed per line so the journal is never held open between writes.
-    // A journal that cannot be opened (read-only data folder) loses the line only;
-    // the value is already stored.
-    QFile journal(m_journalPath);
-    if (!journal.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    journal.write((section + u'@' + key + u'@' + value).toUtf8() + "\r\n");
 }
 
 void SettingsStore::SaveConfig(const QString& section, const QString& key, double value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -23,7 +24,9 @@ public:
     void WriteSetting(const QString& section, const QString& key, const QString& value);
     // Stores like WriteSetting, then appends "section@key@value" + CR LF to the
     // journal unless the section is exactly "Data". Numbers are written in plain
-    // decimal, without a decimal point when whole.
+    // decimal, without a decimal point when whole. No line is appended when the
+    // settings file could not be written; inside a batch the lines are appended
+    // at endBatch, once the values are on disk.
     void SaveConfig(const QString& section, const QString& key, const QString& value);
     void SaveConfig(const QString& section, const QString& key, double value);
     void SaveConfig(const QString& section, const QString& key, int value)
@@ -52,6 +55,7 @@ private:
 
     void load();
     void save();
+    void appendJournal(const std::vector<QByteArray>& lines);
     const Section* findSection(const QString& name) const;
 
     QString m_path;
@@ -61,4 +65,6 @@ private:
     bool m_reportedWriteError = false;
     int m_batchDepth = 0;
     bool m_batchDirty = false;
+    // Journal lines of SaveConfig calls whose values are not yet on disk.
+    std::vector<QByteArray> m_pendingJournal;
 };

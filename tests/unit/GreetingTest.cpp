@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         GreetingCase{"not RIFF", QByteArray("hello, this is not a wave file"), false, 0},
         GreetingCase{"no data", wave(fmt(1, 8000, 16)), false, 0},
+        GreetingCase{"block align 0", wave(fmt(1, 8000, 0) + chunk("data", pcm(1600))), false, 0},
         GreetingCase{"no file", QByteArray(), false, 0}),
     [](const auto& info) {
         QString n = QString::fromLatin1(info.param.what);

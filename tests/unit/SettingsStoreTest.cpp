@@ -89,3 +89,57 @@ TEST(SettingsStore, AFailedWriteKeepsTheOldFileWhole)
         EXPECT_EQ(ReadAll(s.home.settingsFile()), before);
     }
 }
+
+namespace {
+// A settings file whose folder is a plain file: no write can succeed, even as root.
+struct UnwritableStore {
+    TempHome home;
+    QString blocker() const { return home.root() + "/blocker"; }
+    QString journal() const { return home.data() + "/settings.txt"; }
+    UnwritableStore()
+    {
+        QDir().mkpath(home.data());
+        WriteAll(blocker(), "not a folder");
+    }
+    SettingsStore open() const { return SettingsStore(blocker() + "/Parlowin.ini", journal()); }
+};
+} // namespace
+
+TEST(SettingsStore, NoJournalLineForAValueThatWasNotStored)
+{
+    UnwritableStore s;
+    auto store = s.open();
+    store.SaveConfig("Config", "Time", 195);
+    store.SaveConfig("Modem", "Line0", "Voice Modem");
+    EXPECT_FALSE(store.lastWriteError().isEmpty());
+    EXPECT_FALSE(QFile::exists(s.journal()));
+
+    // Once the file can be written again, the next value and only it is journaled.
+    QFile::remove(s.blocker());
+    store.SaveConfig("Config", "Rings", 8);
+    EXPECT_TRUE(store.lastWriteError().isEmpty());
+    EXPECT_EQ(ReadAll(s.journal()), "Config@Rings@8\r\n");
+}
+
+TEST(SettingsStore, BatchedJournalLinesFollowTheOneWriteThatStoresThem)
+{
+    Store ok;
+    auto store = ok.open();
+    store.beginBatch();
+    store.SaveConfig("Config", "Line0", 1);
+    store.SaveConfig("Data", "0", "M2001-09-06~10-00-00.wav");
+    store.SaveConfig("Config", "Line1", 0);
+    EXPECT_FALSE(QFile::exists(ok.journal())) << "journaled before the values were stored";
+    store.endBatch();
+    EXPECT_EQ(ReadAll(ok.journal()), "Config@Line0@1\r\nConfig@Line1@0\r\n");
+    EXPECT_EQ(ok.open().ReadSetting("Config", "Line1"), "0");
+
+    UnwritableStore bad;
+    auto failing = bad.open();
+    failing.beginBatch();
+    failing.SaveConfig("Config", "Line0", 1);
+    failing.SaveConfig("Config", "Line1", 0);
+    failing.endBatch();
+    EXPECT_FALSE(failing.lastWriteError().isEmpty());
+    EXPECT_FALSE(QFile::exists(bad.journal()));
+}
