@@ -61,14 +61,16 @@ void addZeros(const float* x, const float* coef, float scale, float* out)
     }
 }
 
+// The sum is split so that only the newest sample waits for the previous one: a single chain
+// of eight dependent additions per sample would make this loop latency-bound.
 void runPoles(float* y, const float* coef)
 {
     for (int n = 0; n < kSub; ++n) {
         const int i = kOrder + n;
-        float acc = y[i];
-        for (int j = 0; j < kOrder; ++j)
-            acc += coef[j] * y[i - 1 - j];
-        y[i] = acc;
+        const float older = ((coef[1] * y[i - 2] + coef[2] * y[i - 3]) +
+                             (coef[3] * y[i - 4] + coef[4] * y[i - 5])) +
+                            ((coef[5] * y[i - 6] + coef[6] * y[i - 7]) + coef[7] * y[i - 8]);
+        y[i] = (y[i] + older) + coef[0] * y[i - 1];
     }
 }
 
