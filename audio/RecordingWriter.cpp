@@ -1,5 +1,6 @@
 #include "audio/RecordingWriter.h"
 
+#include "app/AtomicFile.h"
 #include "app/Core.h"
 #include "audio/Capture.h"
 #include "audio/CaptureConversion.h"
@@ -151,6 +152,11 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line)
     case RecordingFileResult::Status::Written:
         break;
     }
+    // The mark must name the file now on disk: a crash before the mark goes would
+    // otherwise make start-up write the capture a second time under a new copy name.
+    // (Compared before recordingName changes: `name` may be that very string.)
+    if (r.name != name)
+        WriteFileAtomically(Capture::namePathOf(capturePath), r.name.toUtf8());
     cl.recordingName = r.name;
     if (!QFileInfo::exists(m_core.lineTable.saveFolder + r.name))
         return;

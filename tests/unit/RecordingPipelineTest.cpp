@@ -286,6 +286,30 @@ TEST(RecordingRecovery, WrittenButUnlistedRecordingIsListedNotDuplicated)
     EXPECT_EQ(f.core.recordLists->lstLastTen(), QStringList{name});
 }
 
+TEST(RecordingRecovery, ACrashWhileListingACopyNamedRecordingDoesNotWriteItTwice)
+{
+    RecordingFixture f;
+    const QString asked = "M2001-09-06~10-00-00.wav";
+    const QString copy = "M2001-09-06~10-00-00~(2).wav";
+    QByteArray markWhileListing;
+    QObject::connect(f.core.recordLists, &RecordLists::listsChanged,
+                     [&] { markWhileListing = ReadAll(f.capturePath(0) + ".name"); });
+    f.start(0);
+    WriteAll(f.savePath(asked), "a file that took the name meanwhile");
+    f.record(0, 4);
+    f.stop(0);
+    f.clock.advance(3000);
+    ASSERT_EQ(f.savedFiles(), (QStringList{asked, copy}));
+
+    // The process died while the lists were being saved: the mark as it was then,
+    // the capture still in place, the recording not listed.
+    WriteAll(f.capturePath(0) + ".name", markWhileListing);
+    f.core.recordLists->DeleteEntry(false, 0);
+    EXPECT_EQ(RecoverCaptures(f.core), 0);
+    EXPECT_EQ(f.savedFiles(), (QStringList{asked, copy}));
+    EXPECT_EQ(f.core.recordLists->lstLastTen(), QStringList{copy});
+}
+
 TEST(RecordingRecovery, TooShortCaptureIsDroppedQuietly)
 {
     RecordingFixture f;
