@@ -272,8 +272,11 @@ void SimLines::sendRing(std::uint32_t hCall, std::uint64_t generation, int count
     postRing(call->device, hCall, count);
     if (count == 1 && call->callerIdWaitsForRing)
         sendCallerId(*call);
+    if (count == 1)
+        call->firstRingAtMs = m_clock.nowMs();
     if (count < call->ringCount) {
-        after(call->ringIntervalMs,
+        const std::int64_t dueMs = call->firstRingAtMs + std::int64_t(count) * call->ringIntervalMs;
+        after(static_cast<int>(std::max<std::int64_t>(dueMs - m_clock.nowMs(), 0)),
               [this, hCall, generation, count] { sendRing(hCall, generation, count + 1); });
     } else {
         after(call->ringIntervalMs * kGiveUpIntervals,

@@ -46,6 +46,9 @@ struct SimCallRecord {
     int ringCount = 0;
     int ringIntervalMs = 0;
     int ringsSent = 0;
+    // Clock milliseconds of ring 1; later rings keep to this grid, as an
+    // exchange's cadence does, however late a single ring was delivered.
+    std::int64_t firstRingAtMs = 0;
     bool ringing = false;
     std::uint64_t ringGeneration = 0;
 

@@ -130,6 +130,33 @@ TEST(SimAudio, CaptureReturnsFullBuffersEvery1250MsWithTheFarEndsVoice)
     EXPECT_EQ(Samples(r.headers[0]), Slice(*voice, 20000, 10000));
 }
 
+TEST(SimAudio, SoundWaitsInTheDeviceWhileTheNextBufferComesLate)
+{
+    CaptureRig r;
+    const auto voice = std::make_shared<std::vector<std::int16_t>>(Pattern(80000));
+    r.h.lines.farEndAudio(0, voice);
+    r.connect();
+    r.openCapture();
+    // One buffer with the device at a time, the next one queued when the last
+    // came back: the few milliseconds between must not cost any sound.
+    ASSERT_EQ(r.h.lines.waveInAddBuffer(r.hWaveIn, &r.headers[0]), 0);
+    ASSERT_EQ(r.h.lines.waveInStart(r.hWaveIn), 0);
+    r.h.clock.advance(1250 + 3);
+    ASSERT_EQ(r.h.lines.waveInAddBuffer(r.hWaveIn, &r.headers[1]), 0);
+    r.h.clock.advance(1250);
+    EXPECT_EQ(Samples(r.headers[0]), Slice(*voice, 0, 10000));
+    EXPECT_EQ(Samples(r.headers[1]), Slice(*voice, 10000, 10000));
+
+    // Queued far too late, only the device's last half second is still there.
+    r.h.clock.advance(2000);
+    const std::int64_t requeuedMs = r.h.clock.nowMs();
+    ASSERT_EQ(r.h.lines.waveInAddBuffer(r.hWaveIn, &r.headers[0]), 0);
+    r.h.clock.advance(1250);
+    const std::int64_t connectedMs = r.h.lines.findCall(r.hCall)->connectedAtMs;
+    const std::int64_t first = (requeuedMs - SimLines::kWaveInHoldMs - connectedMs) * 8;
+    EXPECT_EQ(Samples(r.headers[0]), Slice(*voice, static_cast<std::size_t>(first), 10000));
+}
+
 TEST(SimAudio, ResetReturnsThePartBufferAtOnceAndCloseReportsWimClose)
 {
     CaptureRig r;
