@@ -86,8 +86,11 @@ void SettingsStore::load()
 
     std::vector<Section> sections;
     int badLine = 0;
-    const QString text = QString::fromUtf8(raw);
-    if (text.toUtf8() != raw || raw.contains('\0'))
+    // Editors on other systems start a UTF-8 file with a byte order mark; the
+    // file is still ours and must not be set aside for it.
+    const QByteArray body = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3) : raw;
+    const QString text = QString::fromUtf8(body);
+    if (text.toUtf8() != body || body.contains('\0'))
         badLine = 1;
     const QStringList lines = text.split(u'\n');
     for (int i = 0; i < lines.size() && badLine == 0; ++i) {

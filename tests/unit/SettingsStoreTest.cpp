@@ -143,3 +143,15 @@ TEST(SettingsStore, BatchedJournalLinesFollowTheOneWriteThatStoresThem)
     EXPECT_FALSE(failing.lastWriteError().isEmpty());
     EXPECT_FALSE(QFile::exists(bad.journal()));
 }
+
+TEST(SettingsStore, AFileSavedWithAByteOrderMarkStillLoads)
+{
+    Store s;
+    WriteAll(s.home.settingsFile(), "\xEF\xBB\xBF[Config]\r\nLanguage=1\r\nTime=195\r\n");
+    auto store = s.open();
+    EXPECT_EQ(store.ReadSetting("Config", "Language"), "1");
+    EXPECT_EQ(store.ReadSetting("Config", "Time"), "195");
+    EXPECT_TRUE(QDir(s.home.config() + "/Parlowin")
+                    .entryList({"Parlowin.ini.corrupt-*"}, QDir::Files)
+                    .isEmpty());
+}
