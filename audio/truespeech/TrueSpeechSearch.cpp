@@ -14,6 +14,8 @@ namespace {
 constexpr int kSub = kSamplesPerSubframe;
 constexpr int kHalf = kSub / 2;
 constexpr float kExcluded = -1e30f;
+// Greedy fits whose gains get the refinement passes: the second best still wins now and then.
+constexpr int kRefinedGains = 2;
 
 float dotVectors(const Vector& a, const Vector& b)
 {
@@ -378,25 +380,32 @@ PulseChoice searchPulses(const ImpulseResponse& response, const Vector& target,
     buildProblem(response, target, problem);
     const int estimate = estimateGain(problem);
 
-    // Greedy fits pick the gain; only the winner gets the refinement passes, which rarely
-    // change the ranking of gains but cost twice the greedy fit.
+    // Greedy fits rank the gains; the refinement passes cost twice a greedy fit, so only the
+    // best kRefinedGains of them get refined before the final choice.
     PulseChoice choice;
-    PulseFitState states[2];
-    int bestState = 0;
-    float bestError = std::numeric_limits<float>::max();
+    constexpr int kMaxGains = 5;
+    PulseFitState states[kMaxGains];
+    int gains[kMaxGains];
+    int count = 0;
     const int low = std::max(0, estimate - gainSpread);
-    const int high = std::min(kGainCount - 1, estimate + gainSpread);
-    for (int g = low; g <= high; ++g) {
-        PulseFitState& trial = states[1 - bestState];
-        fitPulses(problem, kPulseAmplitudes[g], 0, trial, true);
-        if (trial.fit.error < bestError) {
-            bestError = trial.fit.error;
-            bestState = 1 - bestState;
-            choice.gainIndex = g;
-        }
+    const int high = std::min(std::min(kGainCount - 1, estimate + gainSpread), low + kMaxGains - 1);
+    for (int g = low; g <= high; ++g, ++count) {
+        gains[count] = g;
+        fitPulses(problem, kPulseAmplitudes[g], 0, states[count], true);
     }
-    fitPulses(problem, kPulseAmplitudes[choice.gainIndex], refinementPasses, states[bestState],
-              false);
+    int order[kMaxGains] = {0, 1, 2, 3, 4};
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0 && states[order[j]].fit.error < states[order[j - 1]].fit.error; --j)
+            std::swap(order[j], order[j - 1]);
+    }
+    int bestState = order[0];
+    for (int r = 0; r < std::min(count, kRefinedGains); ++r) {
+        fitPulses(problem, kPulseAmplitudes[gains[order[r]]], refinementPasses, states[order[r]],
+                  false);
+        if (states[order[r]].fit.error < states[bestState].fit.error)
+            bestState = order[r];
+    }
+    choice.gainIndex = gains[bestState];
     const PulseFit& best = states[bestState].fit;
     const float unit = kPulseAmplitudes[choice.gainIndex];
     for (int r = 0; r < kPulsesPerSubframe; ++r) {

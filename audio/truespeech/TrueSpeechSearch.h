@@ -47,7 +47,8 @@ struct PulseChoice {
     int gainIndex = 0;
 };
 
-// Seven pulses and a gain index that best match `target` through h.
+// Seven pulses and a gain index that best match `target` through h. At most five gains, the
+// estimate and gainSpread either side, are tried.
 PulseChoice searchPulses(const ImpulseResponse& response, const Vector& target,
                          int refinementPasses, int gainSpread);
 
