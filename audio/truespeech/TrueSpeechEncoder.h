@@ -28,7 +28,7 @@ public:
         int gainSpread = 1;                // gain indices tried either side of the estimate
         // The decoder's post-filter sharpens the formants of whatever filter it is sent, so the
         // sent filter is widened by this factor per order to leave room for it.
-        float lpcWidening = 0.98f;
+        float lpcWidening = 0.97f;
     };
 
     TrueSpeechEncoder() = default;

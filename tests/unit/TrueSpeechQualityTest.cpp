@@ -10,7 +10,7 @@
 namespace {
 
 // Speech through our encoder and FFmpeg's decoder, against the input. The floors sit a little
-// under what the encoder measures (SNR 14.2, segmental SNR 13.1, LSD 6.36 dB) and above what
+// under what the encoder measures (SNR 14.1, segmental SNR 13.1, LSD 6.30 dB) and above what
 // FFmpeg's G.723.1 and GSM 06.10 encoders reach on the same corpus, in SNR and segmental SNR.
 TEST(TrueSpeechQualityTest, SpeechCorpusMeetsTheQualityFloors)
 {
