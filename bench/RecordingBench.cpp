@@ -1,5 +1,7 @@
 // Four lines recording at once on the real clock: the share of one core the
-// capture, encoder and writer take, and how late the 1 ms buffer hand-over runs.
+// capture, encoder and writer take, how late the 1 ms buffer hand-over runs, and
+// how late a pickup timer of each line fires meanwhile. The pickup decision has
+// 100 ms of tolerance, so encoding must never hold the UI thread for long.
 #include "app/Core.h"
 #include "app/QtClock.h"
 #include "app/StatusJournal.h"
@@ -175,6 +177,8 @@ void BM_FourLinesRecording(benchmark::State& state)
 
     const int seconds = static_cast<int>(state.range(0));
     double cpu = 0, wall = 0;
+    double worstPickupLateMs = 0, sumPickupLateMs = 0;
+    int pickupTicks = 0;
     for (auto _ : state) {
         for (int n = 0; n < kLines; ++n) {
             core.lineTable.line[n].recordKind = "M";
@@ -188,6 +192,24 @@ void BM_FourLinesRecording(benchmark::State& state)
             QTimer::singleShot(n * kBufferMs / kLines, &source[n],
                                [&source, n] { source[n].start(kBufferMs); });
         }
+        // Pickup timers as a ringing line arms them: periodic, each tick checked
+        // against the moment it was due.
+        constexpr int kPickupMs = 410;
+        std::array<std::unique_ptr<Timer>, kLines> pickup;
+        std::array<std::int64_t, kLines> due{};
+        for (int n = 0; n < kLines; ++n) {
+            pickup[n] = clock.createTimer([&, n] {
+                const std::int64_t now = clock.nowMs();
+                worstPickupLateMs = std::max(worstPickupLateMs, double(now - due[n]));
+                sumPickupLateMs += double(now - due[n]);
+                ++pickupTicks;
+                // Re-armed at each tick, as each ring re-arms the line's timer.
+                due[n] = now + kPickupMs;
+                pickup[n]->start(kPickupMs);
+            });
+            due[n] = clock.nowMs() + kPickupMs + 37 * n;
+            pickup[n]->start(kPickupMs + 37 * n);
+        }
         const double cpu0 = CpuSeconds();
         const auto wall0 = clock.nowMs();
         QEventLoop loop;
@@ -195,6 +217,8 @@ void BM_FourLinesRecording(benchmark::State& state)
         loop.exec();
         for (auto& t : source)
             t.stop();
+        for (auto& t : pickup)
+            t->stop();
         for (int n = 0; n < kLines; ++n) {
             core.lineTable.line[n].recording = 0;
             audio.waveInReset(core.lineTable.line[n].hWaveIn);
@@ -207,6 +231,8 @@ void BM_FourLinesRecording(benchmark::State& state)
     state.counters["core_share_pct"] = wall > 0 ? 100.0 * cpu / wall : 0;
     state.counters["worst_handover_ms"] = timed->worstHandOverMs;
     state.counters["buffers"] = timed->buffers;
+    state.counters["worst_pickup_late_ms"] = worstPickupLateMs;
+    state.counters["mean_pickup_late_ms"] = pickupTicks ? sumPickupLateMs / pickupTicks : 0;
     state.counters["recordings"] =
         double(QDir(core.lineTable.saveFolder).entryList(QDir::Files).size());
 }
