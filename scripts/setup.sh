@@ -10,7 +10,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth pulseaudio pulseaudio-utils espeak-ng sox ffmpeg codec2-examples
-    fonts-dejavu-core)
+    fonts-dejavu-core fonts-wqy-zenhei)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
