@@ -18,6 +18,10 @@ constexpr double kMinSegmentalSnrDb = 5.0;
 // is the delay between the far end's hang-up and the program's reset of the
 // wave-in device.
 constexpr double kMaxDurationErrorMs = 30.0 + 20.0;
+// A recording may run on past the hang-up by as long as the reset of the device
+// waits for the UI thread: silence, not a fault, but bounded so a capture that is
+// never stopped still fails.
+constexpr double kMaxOverrunMs = 250.0;
 
 QString demoFile(const char* name)
 {
@@ -89,7 +93,8 @@ Match compareWithFarEnd(const QString& recording, const std::vector<std::int16_t
 void expectFaithful(const Match& m)
 {
     EXPECT_GE(m.segmentalSnrDb, kMinSegmentalSnrDb);
-    EXPECT_LE(std::abs(m.durationErrorMs), kMaxDurationErrorMs);
+    EXPECT_GE(m.durationErrorMs, -kMaxDurationErrorMs) << "speech lost from the recording";
+    EXPECT_LE(m.durationErrorMs, kMaxOverrunMs);
 }
 
 const HeardCall* callOnLine(const std::vector<HeardCall>& calls, int line)
