@@ -2,11 +2,14 @@
 
 #include "app/StatusJournal.h"
 
-void Core::LogStatus(const QString& text) { journal.LogStatus(text); }
+void Core::LogStatus(const QString& text)
+{
+    journal.LogStatus(text);
+}
 
 QString Core::txtRings()
 {
-    if (!setup.loaded && hooks.LoadSetupDialog)
+    if (!setup.loaded)
         hooks.LoadSetupDialog();
     return setup.txtRings;
 }

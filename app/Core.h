@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Hook.h"
 #include "app/LineTable.h"
 #include "app/TextTable.h"
 
@@ -19,44 +20,49 @@ class RecordLists;
 // reads at each offered call.
 struct SetupValues {
     std::array<QString, 4> txtLine; // device row texts (voice name, "No Line", ...)
-    QString txtRings; // the rings field as typed
+    QString txtRings;               // the rings field as typed
     bool loaded = false;
 };
 
-// Operations a subsystem offers to the others. Each is installed by the subsystem
-// that owns it when the program is put together; a hook left empty does nothing,
-// so each subsystem can be tested alone.
+// Operations a subsystem offers to the others. The program's assembly (Program)
+// installs every one; calling one left empty is reported (Hook.h), so a subsystem
+// tested alone gets stand-ins for exactly the hooks it reaches.
 struct CoreHooks {
-    // Recording pipeline.
-    std::function<void(int line)> StartRecording;
-    std::function<void(int line)> StartGreeting;
-    // Call states: generate the "*" tone on the line once the greeting has played.
-    std::function<void(int line)> SendStarTone;
+    // Recording pipeline. StartRecording is false when the line's capture is
+    // still live (the start was refused and journaled).
+    Hook<bool(int line)> StartRecording{"StartRecording"};
+    Hook<void(int line)> StartGreeting{"StartGreeting"};
+    // The call is gone: the greeting's playback and its end timer `Timer3` stop.
+    Hook<void(int line)> StopGreeting{"StopGreeting"};
+    // Call states: generate the "*" tone on the line once the greeting has played;
+    // the answered call's recording follows when the tone is done, refused, or
+    // not reported within two seconds.
+    Hook<void(int line)> SendStarTone{"SendStarTone"};
     // Caller identity: a LINE_CALLINFO with caller-id state arrived for the line.
-    std::function<void(int line)> OnCallerId;
+    Hook<void(int line)> OnCallerId{"OnCallerId"};
     // Keypad: a LINE_MONITORDIGITS key arrived for the line.
-    std::function<void(int line, QChar key)> OnDigit;
+    Hook<void(int line, QChar key)> OnDigit{"OnDigit"};
     // Windows: the calibration message window (shown with its text; it starts
     // the automatic shutdown itself), and pressing Exit.
-    std::function<void(const QString& text)> ShowCalibrationMessage;
+    Hook<void(const QString& text)> ShowCalibrationMessage{"ShowCalibrationMessage"};
     // The same window at a calibration call's first ring: it closes itself after
     // 50 s and starts no shutdown.
-    std::function<void(const QString& text)> ShowCalibrationNotice;
-    std::function<void()> PressExit;
+    Hook<void(const QString& text)> ShowCalibrationNotice{"ShowCalibrationNotice"};
+    Hook<void()> PressExit{"PressExit"};
     // Per-line timers owned by other subsystems that the call states stop or start:
     // the recording limit `Timer2`, the end of greeting `Timer3`, and the dial-out
     // window's `Timer1`, which re-enables its buttons once the recording has ended.
-    std::function<void(int line)> DisableTimer2;
-    std::function<void(int line)> DisableTimer3;
-    std::function<void(int line)> EnableDialOutTimer1;
+    Hook<void(int line)> DisableTimer2{"DisableTimer2"};
+    Hook<void(int line)> DisableTimer3{"DisableTimer3"};
+    Hook<void(int line)> EnableDialOutTimer1{"EnableDialOutTimer1"};
     // Telephony: hang the line's call up 500 ms from now (`timDropCall`), after a
     // recording was stopped by the keypad, the time limit or the dial-out window.
-    std::function<void(int line)> EnableDropCall;
+    Hook<void(int line)> EnableDropCall{"EnableDropCall"};
     // The setup dialog's load step (lists devices, fills `setup`); run again
     // whenever a field is read while the dialog is not loaded.
-    std::function<void()> LoadSetupDialog;
+    Hook<void()> LoadSetupDialog{"LoadSetupDialog"};
     // Ring rules: may replace lineTable.ringsToAnswer for the call just offered.
-    std::function<void()> ApplyRingRules;
+    Hook<void()> ApplyRingRules{"ApplyRingRules"};
 };
 
 // The process-wide state and services every part of the program leans on. The

@@ -36,6 +36,16 @@ int languageBaseOf(const QString& value)
     return base == 1000 || base == 2000 ? base : 0;
 }
 
+// The row of a line index with no device behind it, in any of the languages,
+// since the row stored may come from a run in another language.
+bool IsNoLineText(const QString& row)
+{
+    for (int fullId : {1070, 2070, 3070})
+        if (row == QString::fromUtf8(TextTable::Entry(fullId)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 Startup::Startup(Core& core, StartupHooks hooks) : m_core(core), m_hooks(std::move(hooks)) {}
@@ -86,9 +96,9 @@ bool Startup::mark(const char* marker)
     return !m_ending;
 }
 
-void Startup::run(const std::function<void()>& hook)
+void Startup::run(const Hook<void()>& hook)
 {
-    if (hook && !m_ending)
+    if (!m_ending)
         hook();
 }
 
@@ -188,7 +198,7 @@ void Startup::readRingIntervals()
         for (int k = 1; k <= 6; ++k)
             interval[k - 1] = ToWhole32(NumericValue(m_core.settings.ReadSetting(
                 section, QStringLiteral("Param%1").arg(k), QStringLiteral("0"))));
-        if (interval[0] != 0 && m_hooks.SetPickupInterval)
+        if (interval[0] != 0)
             m_hooks.SetPickupInterval(n, interval[0]);
     }
 }
@@ -203,7 +213,10 @@ void Startup::checkModems()
     for (int n = 0; n < kLineCount; ++n) {
         const QString key = QStringLiteral("Line%1").arg(n);
         const QString row = m_core.setup.txtLine[n];
-        if (settings.ReadSetting(QStringLiteral("Modem"), key) == row)
+        // An absent device (a modem unplugged for this start) is not another
+        // modem: its line keeps the cadence and the name it learnt.
+        if (row.isEmpty() || IsNoLineText(row) ||
+            settings.ReadSetting(QStringLiteral("Modem"), key) == row)
             continue;
         // Another modem on this index: its cadence is learnt again at the next start.
         settings.WriteSetting(key, QStringLiteral("Param1"), QStringLiteral("0"));
@@ -217,18 +230,14 @@ void Startup::Shutdown()
         return;
     m_shutDown = true;
     m_ending = true;
-    const auto call = [](const std::function<void()>& hook) {
-        if (hook)
-            hook();
-    };
-    call(m_hooks.CloseSetupDialog);
-    call(m_hooks.CloseDialOut);
-    call(m_hooks.ClosePlayer);
+    m_hooks.CloseSetupDialog();
+    m_hooks.CloseDialOut();
+    m_hooks.ClosePlayer();
     m_core.journal.Close();
     for (int n = 0; n < kLineCount; ++n)
-        if (m_core.lineTable.line[n].hLine != 0 && m_hooks.CloseLine)
+        if (m_core.lineTable.line[n].hLine != 0)
             m_hooks.CloseLine(n);
-    call(m_hooks.LineShutdown);
+    m_hooks.LineShutdown();
     m_core.clock.processEvents();
-    call(m_hooks.EndProcess);
+    m_hooks.EndProcess();
 }

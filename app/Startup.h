@@ -1,37 +1,39 @@
 #pragma once
 
+#include "app/Hook.h"
+
 #include <QString>
 #include <functional>
 
 struct Core;
 
 // Operations of other subsystems that start-up and shutdown call at fixed points
-// of their order. The program's assembly fills them; an empty one is skipped, so
-// the sequence runs (and is tested) before every subsystem exists.
+// of their order. The program's assembly (Program) fills every one; calling an
+// empty one is reported (Hook.h).
 struct StartupHooks {
     // Main window load.
-    std::function<void()> SetCaptions;       // the main window's captions and tool tips
-    std::function<void()> InitTapi;          // may end the program (see Startup::ending)
-    std::function<void()> ShowFirstRunNotes; // modal
-    std::function<void()> ShowSetupDialog;   // modal; saving it presses Exit
+    Hook<void()> SetCaptions{"SetCaptions"}; // the main window's captions and tool tips
+    Hook<void()> InitTapi{"InitTapi"};       // may end the program (see Startup::ending)
+    Hook<void()> ShowFirstRunNotes{"ShowFirstRunNotes"}; // modal
+    Hook<void()> ShowSetupDialog{"ShowSetupDialog"};     // modal; saving it presses Exit
     // The learnt first ring interval becomes the interval of the line's pickup
     // timer `Timer1`.
-    std::function<void(int line, int intervalMs)> SetPickupInterval;
-    std::function<void()> OpenLines;
-    std::function<void()> LoadRecordLists;
-    std::function<void()> LoadPhoneBook;
-    std::function<void()> LoadRingRules;
-    std::function<void()> MinimizeMainWindow;
-    std::function<void()> FindTrueSpeechDriver;
+    Hook<void(int line, int intervalMs)> SetPickupInterval{"SetPickupInterval"};
+    Hook<void()> OpenLines{"OpenLines"};
+    Hook<void()> LoadRecordLists{"LoadRecordLists"};
+    Hook<void()> LoadPhoneBook{"LoadPhoneBook"};
+    Hook<void()> LoadRingRules{"LoadRingRules"};
+    Hook<void()> MinimizeMainWindow{"MinimizeMainWindow"};
+    Hook<void()> FindTrueSpeechDriver{"FindTrueSpeechDriver"};
 
     // Shutdown.
-    std::function<void()> CloseSetupDialog;
-    std::function<void()> CloseDialOut;
-    std::function<void()> ClosePlayer;       // "close MyMedia"
-    std::function<void(int line)> CloseLine; // lineClose of an open line
-    std::function<void()> LineShutdown;
+    Hook<void()> CloseSetupDialog{"CloseSetupDialog"};
+    Hook<void()> CloseDialOut{"CloseDialOut"};
+    Hook<void()> ClosePlayer{"ClosePlayer"};     // "close MyMedia"
+    Hook<void(int line)> CloseLine{"CloseLine"}; // lineClose of an open line
+    Hook<void()> LineShutdown{"LineShutdown"};
     // Ends the process once the shutdown is done (leaves the event loop).
-    std::function<void()> EndProcess;
+    Hook<void()> EndProcess{"EndProcess"};
 };
 
 // Program entry, the main window's load sequence and the shutdown. Headless: the
@@ -63,12 +65,13 @@ public:
     bool ending() const { return m_ending; }
 
     StartupHooks& hooks() { return m_hooks; }
+    const StartupHooks& hooks() const { return m_hooks; }
 
 private:
     bool fail(const QString& what, const QString& reason);
     bool ensureFolder(const QString& name);
     bool mark(const char* marker);
-    void run(const std::function<void()>& hook);
+    void run(const Hook<void()>& hook);
     void readRingIntervals();
     void checkModems();
 

@@ -119,14 +119,6 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
         addStatusLine(line);
     connect(&m_core.journal, &StatusJournal::lineAdded, this, &frmMain::addStatusLine);
 
-    m_timLog = m_core.clock.createTimer([this] { m_core.journal.RollDailyLog(); });
-    m_timLog->start(60000);
-    m_timer6 = m_core.clock.createTimer([this] {
-        m_timer6->setEnabled(false);
-        cmdExit->click();
-    });
-    m_timer6->setInterval(1000);
-
     m_startup.hooks().SetCaptions = [this] { setCaptions(); };
     m_startup.hooks().MinimizeMainWindow = [this] { m_minimize = true; };
 }

@@ -9,14 +9,13 @@ class QListWidget;
 class QPushButton;
 class QFrame;
 class QLabel;
-class Timer;
 class Startup;
 struct Core;
 
 // The program's one permanent window: the record lists, the status list, the
-// player panel and the column of buttons. It hosts the journal roll `timLog` and
-// the automatic shutdown `Timer6`; its load and close run the start-up and the
-// shutdown.
+// player panel and the column of buttons. Its load and close run the start-up and
+// the shutdown; the journal roll and the automatic shutdown are the assembled
+// program's (Program::timLog, Program::Timer6).
 class frmMain : public QWidget {
 public:
     frmMain(Core& core, Startup& startup, QWidget* parent = nullptr);
@@ -41,9 +40,6 @@ public:
     std::function<void()> cmdBackup_Click;
     std::function<void()> cmdDialOut_Click;
     std::function<void()> cmdHelp_Click;
-
-    Timer& Timer6() { return *m_timer6; }
-    Timer& timLog() { return *m_timLog; }
 
     QListWidget* lstLastTen = nullptr;
     QListWidget* lstUnread = nullptr;
@@ -70,7 +66,5 @@ private:
 
     Core& m_core;
     Startup& m_startup;
-    std::unique_ptr<Timer> m_timLog;
-    std::unique_ptr<Timer> m_timer6;
     bool m_minimize = false;
 };

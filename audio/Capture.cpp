@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 namespace {
+constexpr int kTextCaptureAlreadyLive = 1104;
 constexpr int kChangeBufferMs = 1;
 constexpr int kTimeLimitTickMs = 5000;
 constexpr int kTrueSpeechBlockBytes = 32;
@@ -63,17 +64,28 @@ bool Capture::nameInProgress(const QString& name, int exceptLine) const
 {
     for (int n = 0; n < 4; ++n)
         if (n != exceptLine && m_lines[n].recordingName.compare(name, Qt::CaseInsensitive) == 0 &&
-            (m_core.lineTable.line[n].recording == 1 || m_lines[n].captureClosed.load() != 0 ||
+            (m_core.lineTable.line[n].recording == 1 || m_lines[n].pendingWrite ||
              m_timChangeBuffer[n]->isEnabled()))
             return true;
     return false;
 }
 
-void Capture::StartRecording(int line)
+bool Capture::StartRecording(int line)
 {
     if (line < 0 || line >= 4)
-        return;
+        return false;
     LineState& lt = m_core.lineTable.line[line];
+    CaptureLine& cl = m_lines[line];
+    // A second start on a live capture (a late tone event of an earlier call, a
+    // stray start) would take over its stream, name and device and lose both.
+    if (lt.recording == 1 || cl.saving) {
+        m_core.LogStatus(QStringLiteral("Line") + QString::number(line) +
+                         m_core.LoadText(kTextCaptureAlreadyLive) + cl.recordingName);
+        return false;
+    }
+    // Stopped, but its last buffer not taken yet: finish that capture first.
+    if (m_timChangeBuffer[line]->isEnabled())
+        TakeLastBuffer(line);
     GetWaveDeviceId(line, QStringLiteral("wave/in"));
     // Two lines may start the same kind for the same number within one second;
     // the later one gets a distinct name instead of overwriting the first.
@@ -88,6 +100,7 @@ void Capture::StartRecording(int line)
     lt.recording = 1;
     lt.recordStart = static_cast<double>(m_core.clock.nowMs());
     m_timer2[line]->start(kTimeLimitTickMs);
+    return true;
 }
 
 bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
@@ -96,7 +109,7 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
     LineState& lt = m_core.lineTable.line[line];
     // A recording closed less than two seconds ago still waits for its writer;
     // write it now, before this capture takes over the file and the stream.
-    if (cl.captureClosed.load() != 0 && FlushPendingWrite)
+    if (cl.pendingWrite && FlushPendingWrite)
         FlushPendingWrite(line);
 
     m_conversion.OpenTrueSpeechStream(line);
@@ -104,16 +117,16 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
     cl.recordingName = name;
     cl.failureReported = false;
     cl.captureFileStarted = false;
-    cl.bufferFilled.store(0);
-    cl.captureClosed.store(0);
+    cl.pendingWrite = false;
+    cl.notices = std::make_shared<CaptureLine::Notices>();
 
     const WaveFormat captureFormat{}; // PCM, mono, 8000 samples/s, 16 bits
     lt.hWaveIn = 0;
-    if (!m_core.audio ||
-        m_core.audio->waveInOpen(lt.hWaveIn, deviceId, captureFormat,
-                                 [this, line](std::uint32_t, std::uint32_t msg, WaveHeader*) {
-                                     WaveInCallback(line, msg);
-                                 }) != 0) {
+    if (!m_core.audio || m_core.audio->waveInOpen(
+                             lt.hWaveIn, deviceId, captureFormat,
+                             [notices = cl.notices](std::uint32_t, std::uint32_t msg, WaveHeader*) {
+                                 WaveInCallback(*notices, msg);
+                             }) != 0) {
         // Nothing will ever reach the writer, which would close the stream.
         m_conversion.CloseTrueSpeechStream(line);
         lt.hWaveIn = 0;
@@ -187,25 +200,25 @@ void Capture::QueueCaptureBuffer(int line)
     cl.nextBuffer = 1 - cl.nextBuffer;
 }
 
-void Capture::WaveInCallback(int line, std::uint32_t msg)
+void Capture::WaveInCallback(CaptureLine::Notices& notices, std::uint32_t msg)
 {
     // Runs on the audio thread: one store, nothing else.
     if (msg == wave::WIM_DATA)
-        m_lines[line].bufferFilled.store(1);
+        notices.bufferFilled.store(1);
     else if (msg == wave::WIM_CLOSE)
-        m_lines[line].captureClosed.store(1);
+        notices.captureClosed.store(1);
 }
 
 void Capture::timChangeBuffer_Timer(int line)
 {
     CaptureLine& cl = m_lines[line];
-    if (cl.saving || cl.bufferFilled.load() != 1)
+    if (cl.saving || cl.bufferFilled().load() != 1)
         return;
     if (m_core.lineTable.line[line].recording == 1) {
         cl.saving = true;
         QueueCaptureBuffer(line);
         const int filled = cl.nextBuffer;
-        cl.bufferFilled.store(0);
+        cl.bufferFilled().store(0);
         m_core.clock.processEvents();
         SaveCaptureBuffer(line, filled);
         cl.saving = false;
@@ -213,7 +226,15 @@ void Capture::timChangeBuffer_Timer(int line)
         return;
     }
     // Stopped: the reset has handed back the buffer that was queued last.
-    cl.bufferFilled.store(0);
+    TakeLastBuffer(line);
+}
+
+void Capture::TakeLastBuffer(int line)
+{
+    CaptureLine& cl = m_lines[line];
+    // The reset returns the queued buffer at once; only its notice may still be on
+    // the way, so the buffer can be taken without waiting for it.
+    cl.bufferFilled().store(0);
     m_timChangeBuffer[line]->stop();
     cl.saving = true;
     SaveCaptureBuffer(line, 1 - cl.nextBuffer);
@@ -264,6 +285,7 @@ void Capture::CloseCapture(int line)
     // A stop request after the close must not reach a handle the backend may
     // have given to another line since.
     lt.hWaveIn = 0;
+    cl.pendingWrite = true;
     m_core.audio->waveInClose(handle);
 }
 
@@ -302,6 +324,5 @@ void Capture::Timer2_Timer(int line)
     if (m_core.audio && lt.hWaveIn != 0)
         m_core.audio->waveInReset(lt.hWaveIn);
     m_core.LogStatus(m_core.LoadText(1033));
-    if (m_core.hooks.EnableDropCall)
-        m_core.hooks.EnableDropCall(line);
+    m_core.hooks.EnableDropCall(line);
 }

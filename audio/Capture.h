@@ -23,8 +23,17 @@ struct CaptureLine {
     std::array<std::unique_ptr<char[]>, 2> captureMemory;
     std::int32_t nextBuffer = 0; // the buffer handed to the device next
     // Stored by the wave-in callback on the audio thread, polled by the timers.
-    std::atomic<std::int32_t> bufferFilled{0};
-    std::atomic<std::int32_t> captureClosed{0}; // 0, 1 (closed), 2 (noted by timWriteFile)
+    // Each device's callback holds the notices of its own capture, so a message that
+    // an earlier device posted late never lands in the next capture's notices.
+    struct Notices {
+        std::atomic<std::int32_t> bufferFilled{0};
+        std::atomic<std::int32_t> captureClosed{0}; // 0, 1 (closed), 2 (noted by timWriteFile)
+    };
+    std::shared_ptr<Notices> notices = std::make_shared<Notices>();
+    std::atomic<std::int32_t>& bufferFilled() { return notices->bufferFilled; }
+    std::atomic<std::int32_t>& captureClosed() { return notices->captureClosed; }
+    // The device was closed and its recording is not written yet.
+    bool pendingWrite = false;
     // A tick is inside SaveCaptureBuffer and yielding: a tick of the same line
     // that runs meanwhile must not save or close, or blocks land out of order.
     bool saving = false;
@@ -52,8 +61,10 @@ public:
 
     // Sets lineTable.line[line].waveDeviceId from lineGetID; unchanged on failure.
     void GetWaveDeviceId(int line, const QString& deviceClass);
-    // The caller set recordKind and callerSuffix; hLine and hCall are valid.
-    void StartRecording(int line);
+    // The caller set recordKind and callerSuffix; hLine and hCall are valid. False
+    // (and journaled) when the line's capture is still live: a second start never
+    // replaces, closes or frees a running capture.
+    bool StartRecording(int line);
     // Local time now as "yyyy-mm-dd~hh-mm-ss".
     QString MakeRecordingName() const;
     // False when the device could not be opened or started (no file is made then).
@@ -88,7 +99,8 @@ private:
     void QueueCaptureBuffer(int line);
     void SaveCaptureBuffer(int line, int buffer);
     void CloseCapture(int line);
-    void WaveInCallback(int line, std::uint32_t msg);
+    static void WaveInCallback(CaptureLine::Notices& notices, std::uint32_t msg);
+    void TakeLastBuffer(int line);
     void keepUnsavedCapture(int line);
 
     Core& m_core;

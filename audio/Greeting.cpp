@@ -72,6 +72,7 @@ void Greeting::StartGreeting(int line)
     m_capture.GetWaveDeviceId(line, QStringLiteral("wave/out"));
     if (m_core.lineTable.line[line].greetingPlaying != 0)
         return;
+    m_lines[line].greetedCall = m_core.lineTable.line[line].hCall;
     LoadGreeting(m_core.dataFile(QStringLiteral("Greeting.wav")), line);
     if (m_lines[line].greetingLoaded)
         PlayGreeting(m_core.lineTable.line[line].waveDeviceId, line);
@@ -174,8 +175,23 @@ void Greeting::WaveOutCallback(int line, std::uint32_t msg)
         std::atomic_ref<std::int16_t>(m_core.lineTable.line[line].greetingPlaying).store(0);
 }
 
+void Greeting::StopGreeting(int line)
+{
+    if (line < 0 || line >= 4)
+        return;
+    m_timer3[line]->stop();
+    CloseGreetingPlayback(line);
+    std::atomic_ref<std::int16_t>(m_core.lineTable.line[line].greetingPlaying).store(0);
+    m_lines[line].greetedCall = 0;
+}
+
 void Greeting::Timer3_Timer(int line)
 {
+    // The tone belongs to the call that was greeted, never to a later one.
+    if (m_core.lineTable.line[line].hCall != m_lines[line].greetedCall) {
+        StopGreeting(line);
+        return;
+    }
     std::atomic_ref<std::int16_t> playing(m_core.lineTable.line[line].greetingPlaying);
     if (playing.load() != 0) {
         if (m_core.clock.nowMs() <= m_lines[line].playEndsMs + kPlaybackGraceMs)
@@ -186,8 +202,7 @@ void Greeting::Timer3_Timer(int line)
     CloseGreetingPlayback(line);
     for (int i = 0; i < 4; ++i)
         m_core.clock.processEvents();
-    if (m_core.hooks.SendStarTone)
-        m_core.hooks.SendStarTone(line);
+    m_core.hooks.SendStarTone(line);
     m_core.clock.processEvents();
 }
 

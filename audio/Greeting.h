@@ -20,6 +20,7 @@ struct GreetingLine {
     std::int32_t greetingBlocks = 0;
     std::int16_t greetingLoaded = 0; // -1 when the last LoadGreeting succeeded
     std::int64_t playEndsMs = 0;     // when the device should have played it all
+    std::uint32_t greetedCall = 0;   // the call the greeting was started for
 };
 
 // Greeting playback on the line (unit `Wave`): on a call the system answered,
@@ -34,6 +35,9 @@ public:
     ~Greeting();
 
     void StartGreeting(int line);
+    // The call has gone: `Timer3` stops and the playback is closed, so no tone
+    // reaches whatever call the line has next, and that call is greeted afresh.
+    void StopGreeting(int line);
     // RIFF WAVE reading: the "fmt " chunk (at least 16 bytes) and the "data"
     // chunk after it, other chunks skipped. Sets greetingLoaded.
     void LoadGreeting(const QString& path, int line);

@@ -7,8 +7,9 @@ RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion>
       writer(c, capture, *conversion), greeting(c, capture)
 {
     core.recordLists = &lists;
-    core.hooks.StartRecording = [this](int line) { capture.StartRecording(line); };
+    core.hooks.StartRecording = [this](int line) { return capture.StartRecording(line); };
     core.hooks.StartGreeting = [this](int line) { greeting.StartGreeting(line); };
+    core.hooks.StopGreeting = [this](int line) { greeting.StopGreeting(line); };
     core.hooks.DisableTimer2 = [this](int line) {
         if (line >= 0 && line < 4)
             capture.Timer2(line).stop();
@@ -25,6 +26,7 @@ RecordingPipeline::~RecordingPipeline()
         core.recordLists = nullptr;
     core.hooks.StartRecording = nullptr;
     core.hooks.StartGreeting = nullptr;
+    core.hooks.StopGreeting = nullptr;
     core.hooks.DisableTimer2 = nullptr;
     core.hooks.DisableTimer3 = nullptr;
 }

@@ -109,11 +109,11 @@ void RecordingWriter::timWriteFile_Timer(int line)
     CaptureLine& cl = m_capture.lineState(line);
     std::int32_t closed = 1;
     // One more second passes after the close is first seen.
-    if (cl.captureClosed.compare_exchange_strong(closed, 2))
+    if (cl.captureClosed().compare_exchange_strong(closed, 2))
         return;
     if (closed != 2)
         return;
-    cl.captureClosed.store(0);
+    cl.captureClosed().store(0);
     m_timWriteFile[line]->stop();
     WriteRecordingFile(cl.recordingName, line);
 }
@@ -121,9 +121,11 @@ void RecordingWriter::timWriteFile_Timer(int line)
 void RecordingWriter::FlushPendingWrite(int line)
 {
     CaptureLine& cl = m_capture.lineState(line);
-    if (cl.captureClosed.load() == 0)
+    // The device is closed: its capture file is complete whether or not its
+    // close notice has come back yet.
+    if (!cl.pendingWrite)
         return;
-    cl.captureClosed.store(0);
+    cl.captureClosed().store(0);
     m_timWriteFile[line]->stop();
     WriteRecordingFile(cl.recordingName, line);
 }
@@ -132,6 +134,7 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line)
 {
     CaptureLine& cl = m_capture.lineState(line);
     const QString capturePath = m_capture.captureFilePath(line);
+    cl.pendingWrite = false;
     m_conversion.CloseTrueSpeechStream(line);
     m_capture.FreeCaptureBuffers(line);
     if (!cl.captureFileStarted)

@@ -203,7 +203,6 @@ SetupDialog::SaveStatus SetupDialog::cmdSave_Click()
 
     ShowMessage(m_core.LoadText(1081));
     Unload();
-    if (m_core.hooks.PressExit)
-        m_core.hooks.PressExit();
+    m_core.hooks.PressExit();
     return SaveStatus::Saved;
 }

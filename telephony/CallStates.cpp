@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kOutgoingRecordDelayMs = 1000;
 constexpr int kDropDelayMs = 500;
+constexpr int kToneReportMs = 2000;
 
 QString LineName(int n)
 {
@@ -30,6 +31,8 @@ CallStates::CallStates(Core& core, RingCadence& rings) : m_core(core), m_rings(r
         m_timer4[i]->setInterval(kOutgoingRecordDelayMs);
         m_timDropCall[i] = core.clock.createTimer([this, n] { timDropCall_Timer(n); });
         m_timDropCall[i]->setInterval(kDropDelayMs);
+        m_timToneDone[i] = core.clock.createTimer([this, n] { timToneDone_Timer(n); });
+        m_timToneDone[i]->setInterval(kToneReportMs);
     }
 }
 
@@ -38,6 +41,7 @@ CallStates::~CallStates() = default;
 void CallStates::InstallHooks()
 {
     m_core.hooks.EnableDropCall = [this](int n) { EnableDropCall(n); };
+    m_core.hooks.SendStarTone = [this](int n) { SendStarTone(n); };
 }
 
 void CallStates::LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::uint32_t,
@@ -50,7 +54,7 @@ void CallStates::LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::u
             // is reporting something else that merely includes it.
             if (dwParam1 == tapi::LINECALLINFOSTATE_CALLERID) {
                 const int n = m_core.lineTable.lineOfCall(hDevice);
-                if (n >= 0 && m_core.hooks.OnCallerId)
+                if (n >= 0)
                     m_core.hooks.OnCallerId(n);
             }
             break;
@@ -65,7 +69,7 @@ void CallStates::LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::u
             break;
         case tapi::LINE_MONITORDIGITS: {
             const int n = m_core.lineTable.lineOfCall(hDevice);
-            if (n >= 0 && m_core.hooks.OnDigit)
+            if (n >= 0)
                 m_core.hooks.OnDigit(n, QChar(static_cast<char16_t>(static_cast<std::uint16_t>(
                                             LowWordToInteger(dwParam1)))));
             break;
@@ -120,8 +124,7 @@ void CallStates::OnOffering(std::uint32_t hCall)
     m_core.LogStatus(LineName(n) + QStringLiteral("Ring..."));
     line.callerSuffix.clear();
     m_core.lineTable.ringsToAnswer = ToWhole32(NumericValue(m_core.txtRings()));
-    if (m_core.hooks.ApplyRingRules)
-        m_core.hooks.ApplyRingRules();
+    m_core.hooks.ApplyRingRules();
 }
 
 void CallStates::OnConnected(int n)
@@ -129,8 +132,7 @@ void CallStates::OnConnected(int n)
     LineState& line = m_core.lineTable.line[n];
     StartDigitMonitor(m_core, n);
     if (line.autoAnswered != 0) {
-        if (m_core.hooks.StartGreeting)
-            m_core.hooks.StartGreeting(n);
+        m_core.hooks.StartGreeting(n);
         return;
     }
     if (line.dialOutPending != 0) {
@@ -156,8 +158,12 @@ void CallStates::OnIdle(int n)
 {
     LineState& line = m_core.lineTable.line[n];
     m_rings.Timer1(n).stop();
-    if (m_core.hooks.DisableTimer2)
-        m_core.hooks.DisableTimer2(n);
+    m_core.hooks.DisableTimer2(n);
+    // The greeting and its tone belong to this call; left running, they would
+    // reach whatever call the line has next.
+    m_core.hooks.StopGreeting(n);
+    timToneDone(n).stop();
+    m_toneGivenUp[static_cast<std::size_t>(n)] = false;
     // A capture that was started after the disconnect (a cancelled star tone
     // reported after DISCONNECTED) has no one left to end it once Timer2 is off.
     if (line.recording == 1)
@@ -173,10 +179,40 @@ void CallStates::OnGenerateDone(std::uint32_t hCall)
     const int n = m_core.lineTable.lineOfCall(hCall);
     if (n < 0)
         return;
-    if (m_core.hooks.DisableTimer3)
-        m_core.hooks.DisableTimer3(n);
+    if (m_toneGivenUp[static_cast<std::size_t>(n)]) {
+        m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+        return;
+    }
+    StartAnsweredRecording(n);
+}
+
+void CallStates::StartAnsweredRecording(int n)
+{
+    timToneDone(n).stop();
+    m_core.hooks.DisableTimer3(n);
     m_core.lineTable.line[n].autoAnswered = 1;
     StartRecordingOfKind(n, QStringLiteral("A"));
+}
+
+void CallStates::SendStarTone(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+    if (::SendStarTone(m_core, n) != 0) {
+        StartAnsweredRecording(n);
+        return;
+    }
+    timToneDone(n).start(kToneReportMs);
+}
+
+void CallStates::timToneDone_Timer(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    timToneDone(n).stop();
+    m_toneGivenUp[static_cast<std::size_t>(n)] = true;
+    StartAnsweredRecording(n);
 }
 
 void CallStates::Timer4_Timer(int n)
@@ -185,8 +221,7 @@ void CallStates::Timer4_Timer(int n)
         return;
     Timer4(n).stop();
     StartRecordingOfKind(n, QStringLiteral("O"));
-    if (m_core.hooks.EnableDialOutTimer1)
-        m_core.hooks.EnableDialOutTimer1(n);
+    m_core.hooks.EnableDialOutTimer1(n);
 }
 
 void CallStates::timDropCall_Timer(int n)
@@ -206,9 +241,14 @@ void CallStates::EnableDropCall(int n)
 
 void CallStates::StartRecordingOfKind(int n, const QString& kind)
 {
-    m_core.lineTable.line[n].recordKind = kind;
-    if (m_core.hooks.StartRecording)
-        m_core.hooks.StartRecording(n);
+    LineState& line = m_core.lineTable.line[n];
+    const QString runningKind = line.recordKind;
+    line.recordKind = kind;
+    // A refused start leaves the running capture, and the kind it was named by, alone.
+    if (!m_core.hooks.StartRecording(n)) {
+        line.recordKind = runningKind;
+        return;
+    }
     m_core.LogStatus(LineName(n) + m_core.LoadText(1060));
 }
 
@@ -229,6 +269,5 @@ void CallStates::CancelOutgoingRecording(int n)
     if (!Timer4(n).isEnabled())
         return;
     Timer4(n).stop();
-    if (m_core.hooks.EnableDialOutTimer1)
-        m_core.hooks.EnableDialOutTimer1(n);
+    m_core.hooks.EnableDialOutTimer1(n);
 }

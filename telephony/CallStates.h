@@ -42,8 +42,16 @@ public:
     void timDropCall_Timer(int n);
     // Arms timDropCall(n); also installed as core.hooks.EnableDropCall.
     void EnableDropCall(int n);
+    // Asks for the "*" tone after the greeting; installed as core.hooks.SendStarTone.
+    // The answered call's recording starts when LINE_GENERATE reports the tone, at
+    // once when the line refuses it, or when `timToneDone` (2000 ms) sees no report:
+    // the caller's message must not wait on a tone.
+    void SendStarTone(int n);
+    Timer& timToneDone(int n) { return *m_timToneDone[static_cast<std::size_t>(n)]; }
+    void timToneDone_Timer(int n);
 
-    // Installs the hooks this subsystem offers the others (EnableDropCall).
+    // Installs the hooks this subsystem offers the others (EnableDropCall,
+    // SendStarTone).
     void InstallHooks();
 
 private:
@@ -52,6 +60,7 @@ private:
     void OnDisconnected(int n);
     void OnIdle(int n);
     void StartRecordingOfKind(int n, const QString& kind);
+    void StartAnsweredRecording(int n);
     void StopRecording(int n);
     void CancelOutgoingRecording(int n);
 
@@ -59,4 +68,8 @@ private:
     RingCadence& m_rings;
     std::array<std::unique_ptr<Timer>, kLineCount> m_timer4;
     std::array<std::unique_ptr<Timer>, kLineCount> m_timDropCall;
+    std::array<std::unique_ptr<Timer>, kLineCount> m_timToneDone;
+    // The tone's report was given up on and the recording started without it; the
+    // report, if it still comes, is not a second start.
+    std::array<bool, kLineCount> m_toneGivenUp{};
 };

@@ -97,8 +97,7 @@ void RingCadence::CalibrationRing(int n, std::int64_t r)
     if (r == 1) {
         line.lastRingTime = static_cast<double>(m_core.clock.nowMs());
         m_firstRingSeen[index] = true;
-        if (m_core.hooks.ShowCalibrationNotice)
-            m_core.hooks.ShowCalibrationNotice(m_core.LoadText(1061));
+        m_core.hooks.ShowCalibrationNotice(m_core.LoadText(1061));
     } else if (r >= 2 && r <= 6) {
         if (!m_firstRingSeen[index])
             return;
@@ -114,7 +113,6 @@ void RingCadence::CalibrationRing(int n, std::int64_t r)
         if (line.learntInterval[0] != 0 && !t.calibrationDone)
             m_core.settings.SaveConfig(QStringLiteral("Config"), QStringLiteral("Line"),
                                        QStringLiteral("1"));
-        if (m_core.hooks.ShowCalibrationMessage)
-            m_core.hooks.ShowCalibrationMessage(m_core.LoadText(1062));
+        m_core.hooks.ShowCalibrationMessage(m_core.LoadText(1062));
     }
 }

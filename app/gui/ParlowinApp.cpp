@@ -1,31 +1,17 @@
 #include "app/gui/ParlowinApp.h"
 
-#include "app/Core.h"
 #include "app/DataFolder.h"
 #include "app/MessageBox.h"
+#include "app/Program.h"
 #include "app/QtClock.h"
-#include "app/Startup.h"
-#include "app/StatusJournal.h"
 #include "app/frmLanguage.h"
 #include "app/frmMain.h"
 #include "app/frmMsg.h"
 #include "app/frmSplash.h"
 #include "app/gui/QtMessagePresenter.h"
-#include "audio/CaptureRecovery.h"
-#include "audio/RecordingPipeline.h"
-#include "audio/TrueSpeechCaptureConversion.h"
-#include "audio/TrueSpeechConversion.h"
-#include "config/SettingsStore.h"
-#include "config/SetupDialog.h"
 #include "config/frmSetup.h"
 #include "records/RecordLists.h"
-#include "rules/RingRules.h"
-#include "telephony/CallOperations.h"
-#include "telephony/CallStates.h"
-#include "telephony/LineSetup.h"
-#include "telephony/RingCadence.h"
 #include "telephony/TelephonyFactory.h"
-#include "telephony/TelephonyService.h"
 #include "telephony/sim/ScenarioRunner.h"
 
 #include <QApplication>
@@ -72,53 +58,31 @@ std::unique_ptr<QSocketNotifier> watchTerminationSignals(std::function<void()> o
     return notifier;
 }
 
-// The subsystems of one run, alive from the main window's load to the end.
-struct Subsystems {
-    explicit Subsystems(Core& core)
-        : rings(core), calls(core, rings), setupModel(core), ringRules(core)
-    {
-    }
-    RingCadence rings;
-    CallStates calls;
-    SetupDialog setupModel;
-    RingRules ringRules;
-    std::unique_ptr<RecordingPipeline> recording;
-    QPointer<frmSetup> setupWindow;
+// The windows of one run, added to the assembled program once it exists.
+struct Windows {
+    std::unique_ptr<frmMain> main;
+    std::unique_ptr<frmMsg> message;
+    QPointer<frmSetup> setup;
 };
 
-// Where the other subsystems join the start-up, the shutdown and the main window.
-void wireSubsystems(Core& core, StartupHooks& hooks, frmMain& main, Subsystems& sub)
+// What only windows answer: the calibration window, Exit, the modal setup dialog
+// and the lists and buttons of the main window.
+void addWindows(Program& program, Windows& w)
 {
-    sub.calls.InstallHooks();
-    sub.setupModel.Install();
-    sub.ringRules.Install();
-    core.hooks.SendStarTone = [&core](int n) { SendStarTone(core, n); };
+    Core& core = program.core;
+    StartupHooks& hooks = program.startup.hooks();
+    w.main = std::make_unique<frmMain>(core, program.startup);
+    w.message = std::make_unique<frmMsg>(program.clock, program.Timer6());
+    frmMain& main = *w.main;
+    core.hooks.ShowCalibrationNotice = [&w](const QString& text) { w.message->ShowNotice(text); };
+    core.hooks.ShowCalibrationMessage = [&w](const QString& text) {
+        w.message->ShowCompleted(text);
+    };
+    core.hooks.PressExit = [&main] { main.cmdExit->click(); };
 
-    // Telephony.
-    hooks.InitTapi = [&core, &sub] {
-        const std::int32_t result =
-            InitTapi(core, [&sub](std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
-                                  std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
-                sub.calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
-            });
-        // Without the service no line can be watched: the program ends once the
-        // box has been seen, and the load stops at its next step.
-        if (result != 0 && core.hooks.PressExit)
-            core.hooks.PressExit();
-    };
-    hooks.SetPickupInterval = [&sub](int line, int intervalMs) {
-        sub.rings.Timer1(line).setInterval(intervalMs);
-    };
-    hooks.OpenLines = [&core] { OpenLines(core); };
-    hooks.CloseLine = [&core](int line) {
-        core.telephony->lineClose(core.lineTable.line[static_cast<std::size_t>(line)].hLine);
-    };
-    hooks.LineShutdown = [&core] { core.telephony->lineShutdown(core.lineTable.hLineApp); };
-
-    // Setup dialog.
-    const auto openSetup = [&core, &main, &sub] {
-        frmSetup window(core, sub.setupModel, &main);
-        sub.setupWindow = &window;
+    const auto openSetup = [&program, &main, &w] {
+        frmSetup window(program.core, program.setupModel, &main);
+        w.setup = &window;
         if (IsUnattended()) {
             // Like a message box: closed with its default (Exit, nothing saved).
             WriteMessageToStderr({QStringLiteral("Exit"), window.windowTitle()});
@@ -128,34 +92,22 @@ void wireSubsystems(Core& core, StartupHooks& hooks, frmMain& main, Subsystems& 
     };
     hooks.ShowSetupDialog = openSetup;
     main.cmdParam_Click = openSetup;
-    hooks.CloseSetupDialog = [&sub] {
-        if (sub.setupWindow)
-            sub.setupWindow->reject();
+    hooks.CloseSetupDialog = [&w] {
+        if (w.setup)
+            w.setup->reject();
     };
 
-    // Ring rules.
-    hooks.LoadRingRules = [&sub] { sub.ringRules.LoadRingRules(); };
-
-    // Recording pipeline, TrueSpeech and the record lists.
-    sub.recording = InstallRecording(core, std::make_unique<TrueSpeechCaptureConversion>());
-    RecordLists& lists = sub.recording->lists;
+    RecordLists& lists = program.recording->lists;
     const auto mirrorLists = [&main, &lists] {
         main.setRecordLists(lists.lstLastTen(), lists.lastTenIndex(), lists.lstUnread(),
                             lists.unreadIndex());
     };
     QObject::connect(&lists, &RecordLists::listsChanged, &main, mirrorLists);
     QObject::connect(&lists, &RecordLists::selectionChanged, &main, mirrorLists);
-    hooks.LoadRecordLists = [&core, &lists] {
-        lists.LoadRecordLists();
-        // Calls cut short by a crash or power loss become recordings before
-        // anything new is recorded into the same capture files.
-        RecoverCaptures(core);
-    };
     main.onRecordClicked = [&lists](bool fromUnread, int index) {
         lists.select(fromUnread, index);
     };
     main.onDelete = [&lists](bool fromUnread, int index) { lists.DeleteEntry(fromUnread, index); };
-    hooks.FindTrueSpeechDriver = [] { trueSpeechConversion::FindTrueSpeechDriver(); };
 }
 
 } // namespace
@@ -204,51 +156,34 @@ int ParlowinApp::run(int argc, char** argv)
         return 2;
     }
 
-    SettingsStore settings(DataFolder::settingsFile(), folder + QStringLiteral("/settings.txt"));
-    StatusJournal journal(clock, folder);
-    Core core(clock, settings, journal, folder);
-    core.telephony = backend.telephony();
-    core.audio = backend.audio();
-    Startup startup(core);
-    std::unique_ptr<Subsystems> subsystems;
-    std::unique_ptr<frmMain> mainWindow;
-    std::unique_ptr<frmMsg> messageWindow;
+    Program program(clock, folder, DataFolder::settingsFile(), std::move(backend));
+    program.startup.hooks().EndProcess = [] { QCoreApplication::exit(0); };
+    Windows windows;
     std::unique_ptr<frmSplash> splash;
     std::unique_ptr<frmLanguage> language;
 
-    startup.hooks().EndProcess = [] { QCoreApplication::exit(0); };
-
     const auto showMainWindow = [&] {
-        mainWindow = std::make_unique<frmMain>(core, startup);
-        messageWindow = std::make_unique<frmMsg>(clock, mainWindow->Timer6());
-        core.hooks.ShowCalibrationNotice = [&](const QString& text) {
-            messageWindow->ShowNotice(text);
-        };
-        core.hooks.ShowCalibrationMessage = [&](const QString& text) {
-            messageWindow->ShowCompleted(text);
-        };
-        core.hooks.PressExit = [&] { mainWindow->cmdExit->click(); };
-        subsystems = std::make_unique<Subsystems>(core);
-        wireSubsystems(core, startup.hooks(), *mainWindow, *subsystems);
-        if (!mainWindow->Form_Load()) {
-            if (!startup.ending())
+        addWindows(program, windows);
+        if (const QStringList missing = program.missingHooks(); !missing.isEmpty())
+            qWarning("Parlowin: not joined: %s", qPrintable(missing.join(QStringLiteral(", "))));
+        if (!windows.main->Form_Load()) {
+            if (!program.startup.ending())
                 QCoreApplication::exit(1);
             return;
         }
-        if (backend.scenario)
-            backend.scenario->start(core);
+        program.startScenario();
     };
 
     const auto notifier = watchTerminationSignals([&] {
-        if (mainWindow)
-            mainWindow->cmdExit->click();
+        if (windows.main)
+            windows.main->cmdExit->click();
         else
-            startup.Shutdown();
+            program.startup.Shutdown();
     });
 
-    if (startup.ProgramEntry() == Startup::Entry::LanguageWindow) {
-        language =
-            std::make_unique<frmLanguage>(core, [&] { clock.singleShot(0, showMainWindow); });
+    if (program.startup.ProgramEntry() == Startup::Entry::LanguageWindow) {
+        language = std::make_unique<frmLanguage>(program.core,
+                                                 [&] { clock.singleShot(0, showMainWindow); });
         language->show();
         if (IsUnattended()) {
             // Like a message box: answered with its default choice after a second.
@@ -262,6 +197,6 @@ int ParlowinApp::run(int argc, char** argv)
 
     const int code = QApplication::exec();
     SetMessagePresenter({});
-    journal.Close();
+    program.journal.Close();
     return code;
 }

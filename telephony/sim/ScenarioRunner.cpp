@@ -87,12 +87,14 @@ void ScenarioRunner::run(const ScenarioEvent& e)
         ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
         break;
     case Kind::Quit: {
-        // Read at the moment of quitting, so a hook installed after start counts.
-        auto pressExit = m_core ? m_core->hooks.PressExit : nullptr;
-        if (pressExit)
+        // Read at the moment of quitting, so a hook installed after start counts;
+        // a copy, since the exit may uninstall the hook while it runs.
+        if (m_core && m_core->hooks.PressExit) {
+            const Hook<void()> pressExit = m_core->hooks.PressExit;
             pressExit();
-        else
+        } else {
             ok = false;
+        }
         break;
     }
     }

@@ -1,4 +1,6 @@
+#include "app/Hook.h"
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -9,5 +11,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A call into a hook nothing was installed in is a joint the test forgot (or
+    // the program lacks): never a silent no-op.
+    SetMissingHookReporter(
+        [](const char* name) { ADD_FAILURE() << "nothing is installed for " << name; });
     return RUN_ALL_TESTS();
 }

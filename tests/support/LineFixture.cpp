@@ -16,7 +16,9 @@ LineFixture::LineFixture()
         trace.add(QStringLiteral("record:") + line.recordKind);
         line.recording = 1;
         line.hWaveIn = 0x500u + static_cast<std::uint32_t>(n);
+        return true;
     };
+    h.StopGreeting = [this](int n) { greetingStopped[static_cast<std::size_t>(n)] = true; };
     h.ApplyRingRules = [this] { trace.add(QStringLiteral("rules")); };
     h.ShowCalibrationNotice = [this](const QString& text) {
         calibrationText = text;

@@ -23,6 +23,7 @@ struct LineFixture : CoreFixture {
     CallStates calls{core, rings};
     std::array<bool, 4> timer2Disabled{};
     std::array<bool, 4> timer3Disabled{};
+    std::array<bool, 4> greetingStopped{};
     QString calibrationText; // the last text given to the calibration window
 
     // Selects the lines in `Config`/`Line<n>`, gives them these learnt intervals,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/HomeFiles.h"
 #include "tests/support/TempHome.h"
 
 #include <QCoreApplication>
@@ -73,22 +74,3 @@ private:
     qint64 m_exitedAtMs = -1;
     QByteArray m_stderr;
 };
-
-// The text of a settings value in the INI text (section and key as written), or
-// an empty text.
-QString IniValue(const QString& iniText, const QString& section, const QString& key);
-
-// The far end's record of one call (SimHeardRecord.h), read back.
-struct HeardCall {
-    QString base;                                  // path without .wav/.txt
-    std::vector<std::pair<qint64, QString>> steps; // ms from the offer, step
-    std::vector<std::int16_t> pcm;                 // what it heard, 8 kHz mono
-
-    // Milliseconds of the first step equal to `what`, or -1.
-    qint64 at(const QString& what) const;
-    // Milliseconds of the last step starting with `prefix`, or -1.
-    qint64 lastStartingWith(const QString& prefix) const;
-};
-
-// Every call record in `folder`, in handle order.
-std::vector<HeardCall> ReadHeardCalls(const QString& folder);

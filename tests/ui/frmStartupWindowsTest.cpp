@@ -1,3 +1,4 @@
+#include "app/Program.h"
 #include "app/Startup.h"
 #include "app/frmLanguage.h"
 #include "app/frmMain.h"
@@ -6,6 +7,7 @@
 #include "tests/support/CoreFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -55,15 +57,41 @@ TEST(frmSplash, ShowsTheVersionAndOpensTheMainWindowAfter2500Ms)
 }
 
 namespace {
-struct MainWindow : CoreFixture {
-    MainWindow() : startup(core), window(core, startup)
+TelephonyBackend DefaultLines(Clock& clock)
+{
+    TelephonyBackend lines;
+    EXPECT_EQ(CreateTelephonyBackend(clock, {}, lines), QString());
+    return lines;
+}
+
+// The main window added to the assembled program, as the program adds it.
+struct MainWindow {
+    MainWindow()
+        : program(clock, home.data(), home.settingsFile(), DefaultLines(clock)),
+          window(program.core, program.startup)
     {
-        settings.WriteSetting("Config", "SaveFile", "/srv/");
-        startup.hooks().EndProcess = [this] { trace += "end,"; };
-        startup.hooks().CloseDialOut = [this] { trace += "closeDialOut,"; };
+        SetMessagePresenter([this](const MessageRequest& r) { messages.push_back(r); });
+        program.settings.WriteSetting("Config", "SaveFile", "/srv/");
+        QDir().mkpath(home.data() + "/LogFiles");
+        program.journal.OpenDailyLog();
+        StartupHooks& s = program.startup.hooks();
+        s.EndProcess = [this] { trace += "end,"; };
+        s.CloseDialOut = [this] { trace += "closeDialOut,"; };
+        s.ShowSetupDialog = [] {};
+        s.CloseSetupDialog = [] {};
+        program.core.hooks.PressExit = [this] { window.cmdExit->click(); };
+        program.core.hooks.ShowCalibrationNotice = [](const QString&) {};
+        program.core.hooks.ShowCalibrationMessage = [](const QString&) {};
+        EXPECT_EQ(program.missingHooks(), QStringList());
     }
+    ~MainWindow() { SetMessagePresenter({}); }
+    TempHome home;
+    FakeClock clock;
+    std::vector<MessageRequest> messages;
     QString trace;
-    Startup startup;
+    Program program;
+    Core& core = program.core;
+    StatusJournal& journal = program.journal;
     frmMain window;
 };
 } // namespace
@@ -89,7 +117,7 @@ TEST(frmMain, CalibrationCompletedShutsDownThreeSecondsLater)
 {
     MainWindow m;
     ASSERT_TRUE(m.window.Form_Load());
-    frmMsg msg(m.clock, m.window.Timer6());
+    frmMsg msg(m.clock, m.program.Timer6());
     msg.ShowNotice("checking");
     EXPECT_TRUE(msg.isVisible());
     m.clock.advance(10000);
@@ -99,7 +127,7 @@ TEST(frmMain, CalibrationCompletedShutsDownThreeSecondsLater)
     EXPECT_TRUE(msg.isVisible());
     m.clock.advance(1);
     EXPECT_FALSE(msg.isVisible());
-    EXPECT_TRUE(m.window.Timer6().isEnabled());
+    EXPECT_TRUE(m.program.Timer6().isEnabled());
     m.clock.advance(999);
     EXPECT_EQ(m.trace, "");
     m.clock.advance(1);
@@ -114,13 +142,13 @@ TEST(frmMain, CalibrationCompletedShutsDownThreeSecondsLater)
 TEST(frmMsg, ANoticeNobodyActsOnClosesAfter50Seconds)
 {
     MainWindow m;
-    frmMsg msg(m.clock, m.window.Timer6());
+    frmMsg msg(m.clock, m.program.Timer6());
     msg.ShowNotice("checking");
     m.clock.advance(49999);
     EXPECT_TRUE(msg.isVisible());
     m.clock.advance(1);
     EXPECT_FALSE(msg.isVisible());
-    EXPECT_FALSE(m.window.Timer6().isEnabled());
+    EXPECT_FALSE(m.program.Timer6().isEnabled());
 }
 
 TEST(frmMain, RecordListsAreFilledWithoutRunningTheClickHandler)

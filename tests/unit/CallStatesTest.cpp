@@ -363,7 +363,7 @@ TEST_F(CallStatesTest, CallOperationsRefuseLinesOutsideTheTable)
 
 TEST_F(CallStatesTest, AFailingHandlerEndsOnlyThatEvent)
 {
-    core.hooks.StartRecording = [](int) { throw std::runtime_error("disk full"); };
+    core.hooks.StartRecording = [](int) -> bool { throw std::runtime_error("disk full"); };
     core.setup.txtRings = "9";
     offerAndRing(0, 101, 1);
     clock.advance(4100);

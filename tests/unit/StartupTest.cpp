@@ -211,25 +211,41 @@ TEST(Startup, AChangedModemForgetsTheLinesCadenceFromTheNextStart)
     f.set("Modem", "Line1", "No Line");
     f.set("Line0", "Param1", "4100");
     f.set("Line1", "Param1", "3900");
-    // Line 2 and 3 have no stored row yet: "No Line" differs from empty.
+    // Lines 2 and 3 have no device and no stored row: nothing to forget or store.
     ASSERT_TRUE(f.startup.MainWindowLoad());
 
     EXPECT_EQ(f.settings.ReadSetting("Line0", "Param1"), "0");
     EXPECT_EQ(f.settings.ReadSetting("Modem", "Line0"), "Voice modem A");
     EXPECT_EQ(f.settings.ReadSetting("Line1", "Param1"), "3900");
-    EXPECT_EQ(f.settings.ReadSetting("Line2", "Param1"), "0");
-    EXPECT_EQ(f.settings.ReadSetting("Modem", "Line2"), "No Line");
+    EXPECT_EQ(f.settings.ReadSetting("Line2", "Param1"), "");
+    EXPECT_EQ(f.settings.ReadSetting("Modem", "Line2"), "");
     // This run keeps the interval it read; only the next start calibrates again.
     EXPECT_EQ(f.core.lineTable.line[0].ringInterval[0], 4100);
     // SaveConfig journals the new rows; the resets of Param1 are not journaled.
-    EXPECT_EQ(ReadAll(f.home.data() + "/settings.txt"),
-              "Modem@Line0@Voice modem A\r\nModem@Line2@No Line\r\nModem@Line3@No Line\r\n");
+    EXPECT_EQ(ReadAll(f.home.data() + "/settings.txt"), "Modem@Line0@Voice modem A\r\n");
+}
+
+TEST(Startup, AModemAbsentForOneStartKeepsItsCadenceAndName)
+{
+    // An unplugged modem shows as "No Line", in whichever language the row was made.
+    for (const char* absent : {"No Line", "无线路", "無線路"}) {
+        StartupFixture f;
+        f.rows[0] = QString::fromUtf8(absent);
+        f.set("Config", "SaveFile", "/srv/");
+        f.set("Modem", "Line0", "Voice modem A");
+        f.set("Line0", "Param1", "4100");
+        ASSERT_TRUE(f.startup.MainWindowLoad());
+        EXPECT_EQ(f.settings.ReadSetting("Line0", "Param1"), "4100") << absent;
+        EXPECT_EQ(f.settings.ReadSetting("Modem", "Line0"), "Voice modem A") << absent;
+        EXPECT_EQ(ReadAll(f.home.data() + "/settings.txt"), "") << absent;
+    }
 }
 
 TEST(Startup, WithoutTheSetupDialogTheModemCheckChangesNothing)
 {
     StartupFixture f;
-    f.core.hooks.LoadSetupDialog = nullptr;
+    // The dialog's load step does not run: no device rows are known.
+    f.core.hooks.LoadSetupDialog = [] {};
     f.set("Config", "SaveFile", "/srv/");
     f.set("Modem", "Line0", "Old modem");
     f.set("Line0", "Param1", "4100");

@@ -1,0 +1,138 @@
+#include "app/Program.h"
+
+#include "app/Clock.h"
+#include "audio/CaptureRecovery.h"
+#include "audio/TrueSpeechCaptureConversion.h"
+#include "audio/TrueSpeechConversion.h"
+#include "telephony/CallOperations.h"
+#include "telephony/LineSetup.h"
+#include "telephony/TelephonyService.h"
+#include "telephony/sim/ScenarioRunner.h"
+
+namespace {
+
+constexpr int kLogRollMs = 60000;
+constexpr int kAutomaticShutdownMs = 1000;
+
+} // namespace
+
+Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFile,
+                 TelephonyBackend lines, std::unique_ptr<CaptureConversion> conversion)
+    : clock(c), settings(settingsFile, dataFolder + QStringLiteral("/settings.txt")),
+      journal(c, dataFolder), backend(std::move(lines)), core(c, settings, journal, dataFolder),
+      startup(core), rings(core), calls(core, rings), setupModel(core), ringRules(core)
+{
+    core.telephony = backend.telephony();
+    core.audio = backend.audio();
+    if (!conversion)
+        conversion = std::make_unique<TrueSpeechCaptureConversion>();
+    recording = InstallRecording(core, std::move(conversion));
+
+    m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
+    m_timLog->start(kLogRollMs);
+    m_timer6 = clock.createTimer([this] {
+        m_timer6->setEnabled(false);
+        core.hooks.PressExit();
+    });
+    m_timer6->setInterval(kAutomaticShutdownMs);
+
+    installHooks();
+}
+
+Program::~Program()
+{
+    // The pipeline's hooks point into it; it goes before the core it hooks into.
+    recording.reset();
+}
+
+void Program::installHooks()
+{
+    CoreHooks& h = core.hooks;
+    StartupHooks& s = startup.hooks();
+
+    calls.InstallHooks();
+    setupModel.Install();
+    ringRules.Install();
+
+    // Telephony.
+    s.InitTapi = [this] {
+        const std::int32_t result =
+            InitTapi(core, [this](std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
+                                  std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
+                calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
+            });
+        // Without the service no line can be watched: the program ends once the
+        // box has been seen, and the load stops at its next step.
+        if (result != 0)
+            core.hooks.PressExit();
+    };
+    s.SetPickupInterval = [this](int line, int intervalMs) {
+        rings.Timer1(line).setInterval(intervalMs);
+    };
+    s.OpenLines = [this] { OpenLines(core); };
+    s.CloseLine = [this](int line) {
+        // Closing at shutdown: a refusal leaves nothing to do but go on.
+        (void)core.telephony->lineClose(core.lineTable.line[static_cast<std::size_t>(line)].hLine);
+    };
+    s.LineShutdown = [this] { (void)core.telephony->lineShutdown(core.lineTable.hLineApp); };
+
+    // Ring rules, the record lists and the codec.
+    s.LoadRingRules = [this] { ringRules.LoadRingRules(); };
+    s.LoadRecordLists = [this] {
+        recording->lists.LoadRecordLists();
+        // Calls cut short by a crash or power loss become recordings before
+        // anything new is recorded into the same capture files.
+        RecoverCaptures(core);
+    };
+    s.FindTrueSpeechDriver = [] { trueSpeechConversion::FindTrueSpeechDriver(); };
+
+    // Subsystems still to come answer with what the program does without them:
+    // nothing is shown, gathered or closed yet.
+    h.OnCallerId = [](int) {};
+    h.OnDigit = [](int, QChar) {};
+    h.EnableDialOutTimer1 = [](int) {};
+    s.ShowFirstRunNotes = [] {};
+    s.LoadPhoneBook = [] {};
+    s.CloseDialOut = [] {};
+    s.ClosePlayer = [] {};
+}
+
+const QStringList& Program::FrontEndHooks()
+{
+    static const QStringList names{
+        QStringLiteral("ShowCalibrationMessage"),
+        QStringLiteral("ShowCalibrationNotice"),
+        QStringLiteral("PressExit"),
+        QStringLiteral("SetCaptions"),
+        QStringLiteral("ShowSetupDialog"),
+        QStringLiteral("CloseSetupDialog"),
+        QStringLiteral("MinimizeMainWindow"),
+        QStringLiteral("EndProcess"),
+    };
+    return names;
+}
+
+QStringList Program::missingHooks() const
+{
+    QStringList missing;
+    const auto check = [&missing](const auto&... hooks) {
+        ((hooks ? void() : void(missing << QString::fromLatin1(hooks.name()))), ...);
+    };
+    const CoreHooks& h = core.hooks;
+    check(h.StartRecording, h.StartGreeting, h.StopGreeting, h.SendStarTone, h.OnCallerId,
+          h.OnDigit, h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit,
+          h.DisableTimer2, h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall,
+          h.LoadSetupDialog, h.ApplyRingRules);
+    const StartupHooks& s = startup.hooks();
+    check(s.SetCaptions, s.InitTapi, s.ShowFirstRunNotes, s.ShowSetupDialog, s.SetPickupInterval,
+          s.OpenLines, s.LoadRecordLists, s.LoadPhoneBook, s.LoadRingRules, s.MinimizeMainWindow,
+          s.FindTrueSpeechDriver, s.CloseSetupDialog, s.CloseDialOut, s.ClosePlayer, s.CloseLine,
+          s.LineShutdown, s.EndProcess);
+    return missing;
+}
+
+void Program::startScenario()
+{
+    if (backend.scenario)
+        backend.scenario->start(core);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/Core.h"
+#include "app/Startup.h"
+#include "app/StatusJournal.h"
+#include "audio/RecordingPipeline.h"
+#include "config/SettingsStore.h"
+#include "config/SetupDialog.h"
+#include "rules/RingRules.h"
+#include "telephony/CallStates.h"
+#include "telephony/RingCadence.h"
+#include "telephony/TelephonyFactory.h"
+
+#include <QStringList>
+#include <memory>
+
+class Clock;
+class CaptureConversion;
+
+// The whole program without its windows: the settings store, the journal, the
+// core, start-up and shutdown, the line callback and call states, ring cadence,
+// setup dialog model, ring rules and the recording pipeline, created here and
+// joined through every hook. The windows add themselves to it (they install the
+// hooks that only a window can answer: FrontEndHooks); a headless front end
+// (tests, scripted runs) installs the same hooks without windows.
+//
+// Lifetime: the clock outlives the program; the program outlives every window and
+// front end that refers to it.
+class Program {
+public:
+    // `backend` provides the lines and their audio; a null `conversion` records
+    // with our TrueSpeech encoder.
+    Program(Clock& clock, const QString& dataFolder, const QString& settingsFile,
+            TelephonyBackend backend, std::unique_ptr<CaptureConversion> conversion = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The hooks a front end answers: whatever needs a window, a person or the
+    // process (calibration window, Exit, the modal setup dialog, captions,
+    // minimising, leaving the event loop).
+    static const QStringList& FrontEndHooks();
+    // Names of hooks nothing is installed in. Empty once a front end is added.
+    QStringList missingHooks() const;
+
+    // Starts the scenario of a scripted run, once the main window has loaded.
+    void startScenario();
+
+    // The main window's journal roll (every 60000 ms) and automatic shutdown
+    // (`Timer6`: 1000 ms once enabled, then presses Exit).
+    Timer& timLog() { return *m_timLog; }
+    Timer& Timer6() { return *m_timer6; }
+
+    ScenarioRunner* scenario() { return backend.scenario.get(); }
+
+    // In construction order: each part may refer to the ones above it.
+    Clock& clock;
+    SettingsStore settings;
+    StatusJournal journal;
+    TelephonyBackend backend;
+    Core core;
+    Startup startup;
+    RingCadence rings;
+    CallStates calls;
+    SetupDialog setupModel;
+    RingRules ringRules;
+    std::unique_ptr<RecordingPipeline> recording;
+
+private:
+    void installHooks();
+
+    std::unique_ptr<Timer> m_timLog;
+    std::unique_ptr<Timer> m_timer6;
+};
