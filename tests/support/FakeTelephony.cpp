@@ -203,6 +203,8 @@ std::int32_t FakeTelephony::lineGenerateDigits(std::uint32_t hCall, std::uint32_
     noteCallOp(star ? QStringLiteral("tone") : QStringLiteral("tone?") + digits, hCall);
     if (!m_calls.count(hCall))
         return tapi::LINEERR_INVALCALLHANDLE;
+    if (const auto refused = generateResult.find(hCall); refused != generateResult.end())
+        return refused->second;
     later(generateDoneAfterMs, [this, hCall] { generateDone(hCall); });
     return 0;
 }

@@ -54,6 +54,7 @@ public:
     std::map<std::uint32_t, std::int32_t> statusResult;   // by device; absent: 0
     std::map<std::uint32_t, std::int32_t> callInfoResult; // by call; absent: 0
     std::map<std::uint32_t, std::int32_t> answerResult;   // by call; absent: 0
+    std::map<std::uint32_t, std::int32_t> generateResult; // by call; absent: 0
 
     // With a clock: lineAnswer reports CONNECTED, lineDrop reports IDLE, and
     // lineGenerateDigits reports LINE_GENERATE after these delays (-1: never, the

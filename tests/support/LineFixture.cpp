@@ -13,6 +13,11 @@ LineFixture::LineFixture()
     h.StartGreeting = [this](int) { trace.add(QStringLiteral("greeting")); };
     h.StartRecording = [this](int n) {
         LineState& line = core.lineTable.line[static_cast<std::size_t>(n)];
+        // As the capture does: a live capture is never replaced.
+        if (line.recording == 1) {
+            trace.add(QStringLiteral("refused:") + line.recordKind);
+            return false;
+        }
         trace.add(QStringLiteral("record:") + line.recordKind);
         line.recording = 1;
         line.hWaveIn = 0x500u + static_cast<std::uint32_t>(n);

@@ -11,8 +11,8 @@
 // FakeTelephony, FakeAudio, the ring cadence and the call states, wired as the
 // program wires them. The other subsystems are stand-ins that write to the same
 // trace: StartGreeting "greeting", StartRecording "record:<kind>" (and marks the
-// line recording with wave-in handle 0x500 + n), ApplyRingRules "rules",
-// the calibration window "notice" / "shutdownmsg", the dial-out timer "dialout".
+// line recording with wave-in handle 0x500 + n; "refused:<kind>" while it is), ApplyRingRules
+// "rules", the calibration window "notice" / "shutdownmsg", the dial-out timer "dialout".
 struct LineFixture : CoreFixture {
     LineFixture();
 

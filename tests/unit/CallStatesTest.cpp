@@ -9,10 +9,11 @@ namespace {
 
 // Line 0 open and calibrated (4100 x5, 4150), rings 4000 ms apart, the system
 // answering at the third ring unless a test says otherwise.
-struct CallStatesTest : LineFixture, ::testing::Test {
-    CallStatesTest() { openLines({0, 2}); }
+struct TwoOpenLines : LineFixture {
+    TwoOpenLines() { openLines({0, 2}); }
     LineState& line(int n) { return core.lineTable.line[static_cast<std::size_t>(n)]; }
 };
+struct CallStatesTest : TwoOpenLines, ::testing::Test {};
 
 TEST_F(CallStatesTest, CallAnsweredByTheSystemIsRecordedAsKindA)
 {
@@ -95,6 +96,7 @@ TEST_F(CallStatesTest, ConnectDecidesBetweenGreetingOutgoingAndPickup)
     std::uint32_t hCall = 200;
     for (const Case& c : cases) {
         line(0).hCall = ++hCall;
+        line(0).recording = 0; // each case a new call on a line that records nothing
         tel.offer(0, hCall); // makes the handle known to the fake
         line(0).autoAnswered = c.autoAnswered;
         line(0).dialOutPending = c.dialOutPending;
@@ -391,3 +393,69 @@ TEST_F(CallStatesTest, TwoLinesKeepTheirCallsApart)
 }
 
 } // namespace
+
+TEST(CallStates, TheAnsweredRecordingNeverWaitsOnTheTone)
+{
+    // The line refuses the tone, reports it in time, never reports it, or reports
+    // it after the two seconds were given up.
+    struct Case {
+        const char* name;
+        std::int32_t refusal;
+        int reportAfterMs; // -1: never
+        std::int64_t recordAtMs;
+    };
+    for (const Case& c :
+         {Case{"refused", tapi::LINEERR_OPERATIONFAILED, -1, 0}, Case{"reported", 0, 300, 300},
+          Case{"never reported", 0, -1, 2000}, Case{"reported late", 0, 2500, 2000}}) {
+        TwoOpenLines t;
+        t.tel.connectAfterAnswerMs = 0;
+        t.tel.generateDoneAfterMs = c.reportAfterMs;
+        if (c.refusal != 0)
+            t.tel.generateResult[101] = c.refusal;
+        t.offerAndRing(0, 101, 3);
+        t.trace.clear();
+        const std::int64_t toneAt = t.clock.nowMs();
+        t.core.hooks.SendStarTone(0); // what the end of the greeting does
+        std::int64_t recordAt = -1;
+        for (int ms = 0; ms <= 4000 && recordAt < 0; ++ms) {
+            if (t.trace.has("record:A"))
+                recordAt = t.clock.nowMs() - toneAt;
+            else
+                t.clock.advance(1);
+        }
+        t.clock.advance(4000);
+        EXPECT_EQ(recordAt, c.recordAtMs) << c.name;
+        EXPECT_EQ(t.trace.items.count("record:A"), 1) << c.name;
+        EXPECT_FALSE(t.trace.has("refused:A")) << c.name;
+        EXPECT_EQ(t.callEvents().count("Line0Start Recording"), 1) << c.name;
+        EXPECT_TRUE(t.timer3Disabled[0]) << c.name;
+    }
+}
+
+TEST_F(CallStatesTest, IdleStopsTheGreetingOfTheCallThatEnded)
+{
+    tel.connectAfterAnswerMs = 100;
+    tel.idleAfterDropMs = 0;
+    offerAndRing(0, 101, 3);
+    clock.advance(100);
+    EXPECT_TRUE(trace.has("greeting"));
+    tel.disconnected(101);
+    EXPECT_FALSE(greetingStopped[0]) << "the drop comes 500 ms later";
+    clock.advance(500);
+    EXPECT_TRUE(trace.has("idle")) << trace.str();
+    EXPECT_TRUE(greetingStopped[0]) << trace.str();
+    EXPECT_FALSE(greetingStopped[2]);
+}
+
+TEST_F(CallStatesTest, AToneEventDuringALiveRecordingNeitherRestartsNorRenamesIt)
+{
+    core.setup.txtRings = "5";
+    tel.connectAfterAnswerMs = 0;
+    offerAndRing(0, 101, 2);
+    clock.advance(4100); // picked up on an extension: kind "M"
+    ASSERT_TRUE(trace.has("record:M"));
+    tel.generateDone(101); // a tone event that is not this recording's
+    EXPECT_TRUE(trace.has("refused:A"));
+    EXPECT_EQ(line(0).recordKind, "M");
+    EXPECT_EQ(callEvents().count("Line0Start Recording"), 1);
+}

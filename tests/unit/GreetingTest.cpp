@@ -150,4 +150,39 @@ TEST(Greeting, DeviceOpenFailureGoesStraightToTheTone)
     EXPECT_EQ(f.hooks, QStringList{"tone0"});
 }
 
+TEST(Greeting, ACallThatEndsStopsItsGreetingAndTheNextCallIsGreetedAfresh)
+{
+    RecordingFixture f;
+    WriteAll(f.core.dataFile("Greeting.wav"), wave(fmt(1, 8000, 16) + chunk("data", pcm(320000))));
+    f.core.lineTable.line[0].hCall = 101;
+    f.core.hooks.StartGreeting(0);
+    const std::uint32_t first = f.audio.lastOut();
+    f.clock.advance(3000);
+    f.core.hooks.StopGreeting(0); // the caller hung up 3 s into a 20 s greeting
+    f.core.lineTable.line[0].hCall = 0;
+    EXPECT_TRUE(f.audio.trace.join(',').endsWith("out.reset,out.close"));
+    EXPECT_FALSE(f.pipeline->greeting.Timer3(0).isEnabled());
+    f.clock.advance(30000);
+    EXPECT_TRUE(f.hooks.isEmpty()) << "a tone sent after its call ended";
+
+    f.core.lineTable.line[0].hCall = 102;
+    f.core.hooks.StartGreeting(0);
+    EXPECT_NE(f.audio.lastOut(), first);
+    EXPECT_EQ(f.audio.trace.filter("out.write").size(), 2);
+}
+
+TEST(Greeting, TheToneGoesOnlyToTheCallThatWasGreeted)
+{
+    RecordingFixture f;
+    WriteAll(f.core.dataFile("Greeting.wav"), wave(fmt(1, 8000, 16) + chunk("data", pcm(1600))));
+    f.core.lineTable.line[1].hCall = 101;
+    f.core.hooks.StartGreeting(1);
+    f.audio.finishPlayback(f.audio.lastOut());
+    // Another call holds the line by the time the end of the greeting is noticed.
+    f.core.lineTable.line[1].hCall = 102;
+    f.clock.advance(500);
+    EXPECT_TRUE(f.hooks.isEmpty());
+    EXPECT_FALSE(f.pipeline->greeting.Timer3(1).isEnabled());
+}
+
 } // namespace

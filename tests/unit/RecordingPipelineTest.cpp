@@ -3,6 +3,8 @@
 #include "tests/unit/RecordingTestFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,6 +195,47 @@ TEST(RecordingFlow, ANewCallWithinTwoSecondsDoesNotLoseTheLastRecording)
     f.clock.advance(3000);
     EXPECT_EQ(f.savedFiles(),
               (QStringList{"M2001-09-06~10-00-00~1.wav", "M2001-09-06~10-00-00~2.wav"}));
+}
+
+TEST(RecordingFlow, AStartOnALiveCaptureIsJournaledAndChangesNothing)
+{
+    RecordingFixture f;
+    f.start(0, "M", "~1");
+    f.record(0, 2);
+    const std::uint32_t device = f.device(0);
+    const QStringList opened = f.audio.trace.filter("in.open");
+    f.start(0, "A", "~2"); // a late tone event of an earlier call
+    EXPECT_EQ(f.device(0), device);
+    EXPECT_EQ(f.audio.trace.filter("in.open"), opened);
+    EXPECT_EQ(f.audio.trace.filter("in.close").size(), 0);
+    EXPECT_EQ(f.conversion->trace.filter(QRegularExpression("^(open|close)0")),
+              QStringList{"open0"});
+    ASSERT_FALSE(f.events().isEmpty());
+    EXPECT_TRUE(f.events().last().startsWith("Line0")) << f.events().last().toStdString();
+    EXPECT_TRUE(f.events().last().endsWith("M2001-09-06~10-00-00~1.wav"));
+    f.record(0, 2);
+    f.stop(0);
+    f.clock.advance(3000);
+    EXPECT_EQ(f.savedFiles(), QStringList{"M2001-09-06~10-00-00~1.wav"});
+    // All four buffers: 40000 samples make 166 whole blocks.
+    EXPECT_EQ(QFileInfo(f.savePath("M2001-09-06~10-00-00~1.wav")).size(), 90 + 166 * 32);
+}
+
+TEST(RecordingFlow, AStartRightAfterAStopFinishesTheStoppedCaptureFirst)
+{
+    RecordingFixture f;
+    f.start(0, "M", "~1");
+    f.record(0, 4);
+    f.stop(0); // the last buffer is back, its tick has not come yet
+    f.start(0, "M", "~2");
+    EXPECT_EQ(f.savedFiles(), QStringList{"M2001-09-06~10-00-00~1.wav"});
+    f.record(0, 4);
+    f.stop(0);
+    f.clock.advance(3000);
+    EXPECT_EQ(f.savedFiles(),
+              (QStringList{"M2001-09-06~10-00-00~1.wav", "M2001-09-06~10-00-00~2.wav"}));
+    EXPECT_EQ(QFileInfo(f.savePath("M2001-09-06~10-00-00~1.wav")).size(),
+              QFileInfo(f.savePath("M2001-09-06~10-00-00~2.wav")).size());
 }
 
 struct UnsafeCase {
