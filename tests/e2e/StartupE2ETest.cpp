@@ -104,11 +104,12 @@ TEST(StartupE2E, FirstStartUnattendedChoosesEnglishAndStarts)
         << program.process.readAllStandardError().toStdString();
     EXPECT_TRUE(ReadAll(home.settingsFile()).contains("Language=0"));
     // The language choice comes first; the modem check then stores the device
-    // rows of this first run (the simulated line on device 0).
+    // rows of this first run: the simulated line on device 0, and nothing for the
+    // indexes without a device.
     const QByteArray journal = ReadAll(home.data() + "/settings.txt");
     EXPECT_TRUE(journal.startsWith("Config@Language@0\r\n")) << journal.toStdString();
     EXPECT_TRUE(journal.contains("\r\nModem@Line0@Simulated voice line 0 ") &&
-                journal.contains("\r\nModem@Line1@No Line\r\n"))
+                !journal.contains("No Line"))
         << journal.toStdString();
     ::kill(static_cast<pid_t>(program.process.processId()), SIGTERM);
     ASSERT_TRUE(program.process.waitForFinished(20000));
