@@ -12,12 +12,12 @@ struct Core;
 // on a line without a call (hCall 0) fails quietly in the service. The result is
 // returned anyway, and a line outside 0..3 or a core without a telephony service
 // gives LINEERR_INVALPARAM / LINEERR_UNINITIALIZED without touching anything.
-std::int32_t AnswerCall(Core& core, int n);
-std::int32_t DropCall(Core& core, int n);
+[[nodiscard]] std::int32_t AnswerCall(Core& core, int n);
+[[nodiscard]] std::int32_t DropCall(Core& core, int n);
 // Keypad tones of the call then arrive as LINE_MONITORDIGITS.
-std::int32_t StartDigitMonitor(Core& core, int n);
+[[nodiscard]] std::int32_t StartDigitMonitor(Core& core, int n);
 // The "*" tone, at the provider's default duration; LINE_GENERATE reports the end.
-std::int32_t SendStarTone(Core& core, int n);
+[[nodiscard]] std::int32_t SendStarTone(Core& core, int n);
 
 // The low 16 bits of value as a signed 16-bit integer (0x8000..0xFFFF give
 // -32768..-1): how a LINE_MONITORDIGITS key is read.

@@ -17,7 +17,7 @@ struct Core;
 // Returns the result of lineInitialize. On failure the critical box with text
 // 1019 has been shown and the caller must end the process: the program cannot
 // watch any line without the service.
-std::int32_t InitTapi(Core& core, LineCallbackFn lineCallback);
+[[nodiscard]] std::int32_t InitTapi(Core& core, LineCallbackFn lineCallback);
 
 // Opens each line whose `Config`/`Line<n>` is exactly "1" with lineMediaMode(n),
 // asks it for ring notifications and puts a line whose learnt intervals are
