@@ -65,8 +65,10 @@ void FakeTelephony::noteCallOp(const QString& op, std::uint32_t hCall)
 
 void FakeTelephony::later(int delayMs, std::function<void()> work)
 {
-    if (clock && delayMs >= 0)
-        clock->singleShot(delayMs, std::move(work));
+    if (!clock || delayMs < 0)
+        return;
+    std::erase_if(m_later, [](const OneShot& shot) { return !shot.isPending(); });
+    m_later.push_back(clock->singleShot(delayMs, std::move(work)));
 }
 
 std::int32_t FakeTelephony::lineInitialize(LineCallbackFn callback, const QString& name,

@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -127,6 +128,7 @@ private:
     CallTrace& m_trace;
     LineCallbackFn m_callback;
     std::map<std::uint32_t, LineCallInfo> m_calls; // offered calls by handle
+    std::vector<OneShot> m_later;                  // events of `clock` still to come
 };
 
 // Just enough of the call's wave-in device for the call states: a reset is noted
