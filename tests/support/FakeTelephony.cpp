@@ -102,16 +102,6 @@ std::int32_t FakeTelephony::lineNegotiateAPIVersion(std::uint32_t, std::uint32_t
     return 0;
 }
 
-std::int32_t FakeTelephony::lineGetDevCaps(std::uint32_t, std::uint32_t device, std::uint32_t,
-                                           LineDevCaps& caps)
-{
-    if (device >= deviceCount)
-        return tapi::LINEERR_BADDEVICEID;
-    caps.lineName = QStringLiteral("Fake modem ") + QString::number(device);
-    caps.mediaModes = tapi::LINEMEDIAMODE_AUTOMATEDVOICE | tapi::LINEMEDIAMODE_INTERACTIVEVOICE;
-    return 0;
-}
-
 std::int32_t FakeTelephony::lineOpen(std::uint32_t, std::uint32_t device, std::uint32_t& hLine,
                                      std::uint32_t apiVersion, std::uint32_t,
                                      std::uint32_t privileges, std::uint32_t mediaModes)
@@ -148,15 +138,6 @@ std::int32_t FakeTelephony::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& i
     if (it == m_calls.end())
         return tapi::LINEERR_INVALCALLHANDLE;
     info = it->second;
-    return 0;
-}
-
-std::int32_t FakeTelephony::lineGetID(std::uint32_t, std::uint32_t hCall, std::uint32_t,
-                                      const QString&, std::int32_t& deviceId)
-{
-    if (!m_calls.count(hCall))
-        return tapi::LINEERR_INVALCALLHANDLE;
-    deviceId = static_cast<std::int32_t>(hCall);
     return 0;
 }
 
@@ -213,17 +194,4 @@ std::int32_t FakeTelephony::lineDeallocateCall(std::uint32_t hCall)
 {
     noteCallOp(QStringLiteral("dealloc"), hCall);
     return m_calls.erase(hCall) ? 0 : tapi::LINEERR_INVALCALLHANDLE;
-}
-
-std::int32_t FakeTelephony::lineClose(std::uint32_t hLine)
-{
-    m_trace.add(QStringLiteral("close") + QString::number(hLine - 0x100u));
-    return 0;
-}
-
-std::int32_t FakeTelephony::lineShutdown(std::uint32_t)
-{
-    m_trace.add(QStringLiteral("shutdown"));
-    m_callback = {};
-    return 0;
 }
