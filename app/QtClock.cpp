@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -48,22 +49,54 @@ private:
     bool m_enabled = false;
 };
 
+class QtOneShot final : public OneShot::Pending {
+public:
+    QtOneShot(int delayMs, std::function<void()> work) : m_work(std::move(work))
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            // Moved out first: the work may destroy this object, and the timer with it.
+            const auto work = std::move(m_work);
+            work();
+        });
+        m_timer.start(std::max(delayMs, 0));
+    }
+    bool isPending() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_work;
+};
+
 } // namespace
 
-QtClock::QtClock() { m_elapsed.start(); }
+QtClock::QtClock()
+{
+    m_elapsed.start();
+}
 
-std::int64_t QtClock::nowMs() const { return m_elapsed.elapsed(); }
+std::int64_t QtClock::nowMs() const
+{
+    return m_elapsed.elapsed();
+}
 
-QDateTime QtClock::localNow() const { return QDateTime::currentDateTime(); }
+QDateTime QtClock::localNow() const
+{
+    return QDateTime::currentDateTime();
+}
 
 std::unique_ptr<Timer> QtClock::createTimer(std::function<void()> onTimeout)
 {
     return std::make_unique<QtTimer>(std::move(onTimeout));
 }
 
-void QtClock::singleShot(int delayMs, std::function<void()> work)
+OneShot QtClock::singleShot(int delayMs, std::function<void()> work)
 {
-    QTimer::singleShot(delayMs, Qt::PreciseTimer, QCoreApplication::instance(), std::move(work));
+    return OneShot(std::make_unique<QtOneShot>(delayMs, std::move(work)));
 }
 
-void QtClock::processEvents() { QCoreApplication::processEvents(); }
+void QtClock::processEvents()
+{
+    QCoreApplication::processEvents();
+}

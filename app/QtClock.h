@@ -11,7 +11,7 @@ public:
     std::int64_t nowMs() const override;
     QDateTime localNow() const override;
     std::unique_ptr<Timer> createTimer(std::function<void()> onTimeout) override;
-    void singleShot(int delayMs, std::function<void()> work) override;
+    OneShot singleShot(int delayMs, std::function<void()> work) override;
     void processEvents() override;
 
 private:

@@ -26,6 +26,7 @@ constexpr std::int32_t MMSYSERR_BADDEVICEID = -2;
 constexpr std::int32_t MMSYSERR_ALLOCATED = -4;
 constexpr std::int32_t MMSYSERR_INVALHANDLE = -5;
 constexpr std::int32_t MMSYSERR_NODRIVER = -6;
+constexpr std::int32_t MMSYSERR_NOTSUPPORTED = -8;
 constexpr std::int32_t MMSYSERR_INVALPARAM = -11;
 constexpr std::int32_t WAVERR_BADFORMAT = -32;
 constexpr std::int32_t WAVERR_STILLPLAYING = -33;
@@ -55,7 +56,8 @@ struct WaveHeader {
 };
 
 // handle, message (WIM_DATA, WIM_CLOSE, WOM_DONE...), the returned header or null.
-using WaveCallbackFn = std::function<void(std::uint32_t handle, std::uint32_t msg, WaveHeader* header)>;
+using WaveCallbackFn =
+    std::function<void(std::uint32_t handle, std::uint32_t msg, WaveHeader* header)>;
 
 class AudioService {
 public:

@@ -16,7 +16,7 @@
 #include "telephony/CallStates.h"
 #include "telephony/LineSetup.h"
 #include "telephony/RingCadence.h"
-#include "telephony/TelephonyService.h"
+#include "tests/support/RefusingTelephony.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,14 +47,13 @@ QCoreApplication& App()
 }
 
 // Just the events a ringing line produces and the one operation that ends them.
-class RingSource final : public TelephonyService {
+class RingSource final : public RefusingTelephony {
 public:
     explicit RingSource(const QElapsedTimer& wall) : m_wall(wall) {}
 
     std::array<qint64, kLines> answeredNs{};
     LineCallbackFn callback;
 
-    QString backendName() const override { return QStringLiteral("bench"); }
     std::int32_t lineInitialize(LineCallbackFn cb, const QString&, std::uint32_t& app,
                                 std::uint32_t& count) override
     {
@@ -67,10 +66,6 @@ public:
                                          std::uint32_t& v) override
     {
         v = 0x20000;
-        return 0;
-    }
-    std::int32_t lineGetDevCaps(std::uint32_t, std::uint32_t, std::uint32_t, LineDevCaps&) override
-    {
         return 0;
     }
     std::int32_t lineOpen(std::uint32_t, std::uint32_t device, std::uint32_t& hLine, std::uint32_t,
@@ -88,11 +83,6 @@ public:
         info.hLine = 0x100 + (hCall % 10);
         return 0;
     }
-    std::int32_t lineGetID(std::uint32_t, std::uint32_t, std::uint32_t, const QString&,
-                           std::int32_t&) override
-    {
-        return tapi::LINEERR_OPERATIONUNAVAIL;
-    }
     std::int32_t lineAnswer(std::uint32_t hCall) override
     {
         const auto n = hCall % 10;
@@ -100,20 +90,7 @@ public:
             answeredNs[n] = m_wall.nsecsElapsed();
         return 0;
     }
-    std::int32_t lineDrop(std::uint32_t) override { return 0; }
-    std::int32_t lineMakeCall(std::uint32_t, std::uint32_t&, const QString&, std::uint32_t) override
-    {
-        return tapi::LINEERR_OPERATIONUNAVAIL;
-    }
-    std::int32_t lineMonitorDigits(std::uint32_t, std::uint32_t) override { return 0; }
-    std::int32_t lineGenerateDigits(std::uint32_t, std::uint32_t, const QString&,
-                                    std::uint32_t) override
-    {
-        return 0;
-    }
     std::int32_t lineDeallocateCall(std::uint32_t) override { return 0; }
-    std::int32_t lineClose(std::uint32_t) override { return 0; }
-    std::int32_t lineShutdown(std::uint32_t) override { return 0; }
 
 private:
     const QElapsedTimer& m_wall;

@@ -8,6 +8,7 @@
 #include "audio/RecordingPipeline.h"
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "config/SettingsStore.h"
+#include "tests/support/RefusingAudio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +47,7 @@ double CpuSeconds()
 
 // Call audio in real time: every 1.25 s the queued buffer of each line comes
 // back full of speech-like tone.
-class RealTimeWaveIn final : public AudioService {
+class RealTimeWaveIn final : public RefusingAudio {
 public:
     explicit RealTimeWaveIn(Clock& clock) : m_clock(clock) {}
     std::map<std::uint32_t, std::int64_t> returnedAtMs;
@@ -100,16 +101,6 @@ public:
         cb(h, wave::WIM_CLOSE, nullptr);
         return 0;
     }
-    std::int32_t waveOutOpen(std::uint32_t&, std::int32_t, const WaveFormat&,
-                             WaveCallbackFn) override
-    {
-        return wave::MMSYSERR_NODRIVER;
-    }
-    std::int32_t waveOutPrepareHeader(std::uint32_t, WaveHeader*) override { return -1; }
-    std::int32_t waveOutWrite(std::uint32_t, WaveHeader*) override { return -1; }
-    std::int32_t waveOutReset(std::uint32_t) override { return -1; }
-    std::int32_t waveOutUnprepareHeader(std::uint32_t, WaveHeader*) override { return -1; }
-    std::int32_t waveOutClose(std::uint32_t) override { return -1; }
 
 private:
     struct Device {

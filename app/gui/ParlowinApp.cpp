@@ -181,17 +181,20 @@ int ParlowinApp::run(int argc, char** argv)
             program.startup.Shutdown();
     });
 
+    // Declared after what their work touches, so they are cancelled before it goes.
+    OneShot mainWindowShown;
+    OneShot languageAnswered;
+    const auto showMainWindowLater = [&] { mainWindowShown = clock.singleShot(0, showMainWindow); };
     if (program.startup.ProgramEntry() == Startup::Entry::LanguageWindow) {
-        language = std::make_unique<frmLanguage>(program.core,
-                                                 [&] { clock.singleShot(0, showMainWindow); });
+        language = std::make_unique<frmLanguage>(program.core, showMainWindowLater);
         language->show();
         if (IsUnattended()) {
             // Like a message box: answered with its default choice after a second.
             WriteMessageToStderr({QStringLiteral("English"), QStringLiteral("Select Language")});
-            clock.singleShot(1000, [&] { language->Command1->click(); });
+            languageAnswered = clock.singleShot(1000, [&] { language->Command1->click(); });
         }
     } else {
-        splash = std::make_unique<frmSplash>(clock, [&] { clock.singleShot(0, showMainWindow); });
+        splash = std::make_unique<frmSplash>(clock, showMainWindowLater);
         splash->show();
     }
 

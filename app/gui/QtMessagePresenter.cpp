@@ -4,7 +4,6 @@
 #include "app/MessageBox.h"
 
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -33,13 +32,13 @@ void InstallQtMessagePresenter(Clock& clock)
     SetMessagePresenter([&clock](const MessageRequest& request) {
         QMessageBox box(iconOf(request.icon), request.title, request.text, QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::Ok);
+        // Declared after the box, so it is cancelled before the box goes.
+        OneShot answer;
         if (IsUnattended()) {
             WriteMessageToStderr(request);
-            // The box may already be gone when the second is up (the program ended).
-            QPointer<QMessageBox> answer(&box);
-            clock.singleShot(1000, [answer] {
-                if (answer && answer->defaultButton())
-                    answer->defaultButton()->click();
+            answer = clock.singleShot(1000, [&box] {
+                if (box.defaultButton())
+                    box.defaultButton()->click();
             });
         }
         box.exec();

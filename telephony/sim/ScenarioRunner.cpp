@@ -7,8 +7,7 @@
 #include <algorithm>
 
 ScenarioRunner::ScenarioRunner(Clock& clock, SimLines& lines, Scenario scenario)
-    : m_clock(clock), m_lines(lines), m_events(std::move(scenario.events)),
-      m_alive(std::make_shared<int>(0))
+    : m_clock(clock), m_lines(lines), m_events(std::move(scenario.events))
 {
     std::stable_sort(
         m_events.begin(), m_events.end(),
@@ -33,28 +32,31 @@ void ScenarioRunner::scheduleNext()
         return;
     const std::int64_t due = m_startMs + m_events[m_next].atMs;
     const auto delay = static_cast<int>(std::max<std::int64_t>(due - m_clock.nowMs(), 0));
-    std::weak_ptr<int> alive = m_alive;
-    m_clock.singleShot(delay, [this, alive] {
-        if (!alive.expired())
-            runDue();
-    });
+    m_wake = m_clock.singleShot(delay, [this] { runDue(); });
 }
 
 void ScenarioRunner::runDue()
 {
     const std::int64_t now = m_clock.nowMs();
-    std::weak_ptr<int> alive = m_alive;
     while (m_next < m_events.size() && m_startMs + m_events[m_next].atMs <= now) {
-        const ScenarioEvent e = m_events[m_next++];
-        run(e);
-        // Quit may end the program, and this runner with it.
-        if (alive.expired())
+        const ScenarioEvent& e = m_events[m_next++];
+        // Read at the moment of quitting, so a hook installed after start counts;
+        // a copy, since the exit may uninstall the hook while it runs.
+        if (e.kind == ScenarioEvent::Kind::Quit && m_core && m_core->hooks.PressExit) {
+            const Hook<void()> pressExit = m_core->hooks.PressExit;
+            // Quitting may end the program and this runner with it, so the events
+            // after it, even those of the same moment, wait on the runner's timer.
+            scheduleNext();
+            pressExit();
             return;
+        }
+        if (!run(e))
+            warn(e);
     }
     scheduleNext();
 }
 
-void ScenarioRunner::run(const ScenarioEvent& e)
+bool ScenarioRunner::run(const ScenarioEvent& e)
 {
     using Kind = ScenarioEvent::Kind;
     bool ok = true;
@@ -86,24 +88,19 @@ void ScenarioRunner::run(const ScenarioEvent& e)
     case Kind::NoAnswer:
         ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
         break;
-    case Kind::Quit: {
-        // Read at the moment of quitting, so a hook installed after start counts;
-        // a copy, since the exit may uninstall the hook while it runs.
-        if (m_core && m_core->hooks.PressExit) {
-            const Hook<void()> pressExit = m_core->hooks.PressExit;
-            pressExit();
-        } else {
-            ok = false;
-        }
+    case Kind::Quit:
+        ok = false; // without a PressExit hook; runDue presses it
         break;
     }
-    }
-    if (!ok) {
-        const QString warning =
-            QStringLiteral("scenario line %1: the line could not take the event at %2 ms")
-                .arg(e.lineNumber)
-                .arg(e.atMs);
-        m_warnings.push_back(warning);
-        qWarning("%s", qPrintable(warning));
-    }
+    return ok;
+}
+
+void ScenarioRunner::warn(const ScenarioEvent& e)
+{
+    const QString warning =
+        QStringLiteral("scenario line %1: the line could not take the event at %2 ms")
+            .arg(e.lineNumber)
+            .arg(e.atMs);
+    m_warnings.push_back(warning);
+    qWarning("%s", qPrintable(warning));
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/Clock.h"
 #include "telephony/sim/Scenario.h"
 
 #include <QStringList>
-#include <memory>
 
-class Clock;
 struct Core;
 
 // Plays a scenario's timed events on the simulated lines. Events run at start
@@ -29,7 +28,8 @@ public:
 private:
     void scheduleNext();
     void runDue();
-    void run(const ScenarioEvent& e);
+    bool run(const ScenarioEvent& e);
+    void warn(const ScenarioEvent& e);
 
     Clock& m_clock;
     SimLines& m_lines;
@@ -39,5 +39,5 @@ private:
     std::int64_t m_startMs = 0;
     std::size_t m_next = 0;
     QStringList m_warnings;
-    std::shared_ptr<int> m_alive;
+    OneShot m_wake; // at the moment of the next event
 };

@@ -153,7 +153,7 @@ std::int32_t SimLines::lineAnswer(std::uint32_t hCall)
     if (call->state != SimCallState::Offering)
         return LINEERR_INVALCALLSTATE;
     call->ringing = false;
-    ++call->ringGeneration;
+    m_callTimers[hCall].ring.cancel();
     note(*call, QStringLiteral("answer"));
     setState(*call, SimCallState::Connected, LINECALLSTATE_CONNECTED);
     return 0;
@@ -197,17 +197,17 @@ std::int32_t SimLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
     d.nextOutgoing.reset();
     if (outgoing.kind != SimOutgoing::Kind::Never) {
         const std::uint32_t handle = call.handle;
-        const std::uint64_t generation = call.outgoingGeneration;
         const bool busy = outgoing.kind == SimOutgoing::Kind::Busy;
-        after(std::max(outgoing.afterMs, 0), [this, handle, generation, busy] {
-            SimCallRecord* c = liveCall(handle);
-            if (!c || c->outgoingGeneration != generation || c->state != SimCallState::Dialing)
-                return;
-            if (busy)
-                setState(*c, SimCallState::Busy, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION);
-            else
-                setState(*c, SimCallState::Connected, LINECALLSTATE_CONNECTED);
-        });
+        m_callTimers[handle].outgoing =
+            m_clock.singleShot(std::max(outgoing.afterMs, 0), [this, handle, busy] {
+                SimCallRecord* c = liveCall(handle);
+                if (!c || c->state != SimCallState::Dialing)
+                    return;
+                if (busy)
+                    setState(*c, SimCallState::Busy, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION);
+                else
+                    setState(*c, SimCallState::Connected, LINECALLSTATE_CONNECTED);
+            });
     }
     return m_nextRequest++;
 }
@@ -257,18 +257,18 @@ std::int32_t SimLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t dig
     }
     const int totalMs = static_cast<int>(digits.size()) * toneMs * 2 - toneMs;
     call->generating = true;
-    const std::uint64_t generation = ++call->generateGeneration;
     const QString what = QStringLiteral("tone:") + digits.toUpper();
-    after(totalMs, [this, hCall, generation, what, pcm = std::move(pcm)] {
-        SimCallRecord* c = liveCall(hCall);
-        if (!c || !c->generating || c->generateGeneration != generation)
-            return;
-        c->generating = false;
-        c->heardPcm.insert(c->heardPcm.end(), pcm.begin(), pcm.end());
-        c->heardEvents.push_back(what);
-        note(*c, QStringLiteral("heard ") + what);
-        postLineEvent(hCall, LINE_GENERATE, LINEGENERATETERM_DONE);
-    });
+    m_callTimers[hCall].generate =
+        m_clock.singleShot(totalMs, [this, hCall, what, pcm = std::move(pcm)] {
+            SimCallRecord* c = liveCall(hCall);
+            if (!c || !c->generating)
+                return;
+            c->generating = false;
+            c->heardPcm.insert(c->heardPcm.end(), pcm.begin(), pcm.end());
+            c->heardEvents.push_back(what);
+            note(*c, QStringLiteral("heard ") + what);
+            postLineEvent(hCall, LINE_GENERATE, LINEGENERATETERM_DONE);
+        });
     return 0;
 }
 
@@ -305,12 +305,10 @@ void SimLines::closeDevice(Device& d)
         call->generating = false;
         call->state = SimCallState::Idle;
         call->ringing = false;
-        ++call->ringGeneration;
-        ++call->outgoingGeneration;
         if (call->connectedAtMs >= 0 && call->disconnectedAtMs < 0)
             call->disconnectedAtMs = m_clock.nowMs();
         call->deallocated = true;
-        d.currentCall = 0;
+        endCall(*call);
     }
     d.hLine = 0;
     d.lineStates = 0;

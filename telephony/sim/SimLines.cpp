@@ -15,8 +15,7 @@ std::vector<SimDeviceConfig> SimLines::DefaultDevices()
              LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE, 0x30000}};
 }
 
-SimLines::SimLines(Clock& clock, std::vector<SimDeviceConfig> devices)
-    : m_clock(clock), m_alive(std::make_shared<int>(0))
+SimLines::SimLines(Clock& clock, std::vector<SimDeviceConfig> devices) : m_clock(clock)
 {
     if (devices.size() > kMaxDevices)
         devices.resize(kMaxDevices);
@@ -71,37 +70,23 @@ std::int32_t SimLines::injected(const char* operation, int device)
     return 0;
 }
 
-void SimLines::after(int delayMs, std::function<void()> work)
-{
-    std::weak_ptr<int> alive = m_alive;
-    m_clock.singleShot(delayMs, [alive, work = std::move(work)] {
-        if (!alive.expired())
-            work();
-    });
-}
-
 void SimLines::post(std::function<void()> delivery)
 {
     m_queue.push_back(std::move(delivery));
-    if (!m_pumpScheduled) {
-        m_pumpScheduled = true;
-        after(0, [this] { pump(); });
-    }
+    if (!m_pump.isPending())
+        m_pump = m_clock.singleShot(0, [this] { pump(); });
 }
 
 void SimLines::pump()
 {
-    m_pumpScheduled = false;
     if (m_queue.empty())
         return;
     auto delivery = std::move(m_queue.front());
     m_queue.pop_front();
     // Scheduled before delivering so a handler that lets pending messages run
     // sees the next event there, as it would with a real message loop.
-    if (!m_queue.empty()) {
-        m_pumpScheduled = true;
-        after(0, [this] { pump(); });
-    }
+    if (!m_queue.empty())
+        m_pump = m_clock.singleShot(0, [this] { pump(); });
     delivery();
 }
 
@@ -209,8 +194,9 @@ void SimLines::setState(SimCallRecord& call, SimCallState state, std::uint32_t t
         if (call.connectedAtMs >= 0 && call.disconnectedAtMs < 0)
             call.disconnectedAtMs = m_clock.nowMs();
         call.ringing = false;
-        ++call.ringGeneration;
-        ++call.outgoingGeneration;
+        CallTimers& timers = m_callTimers[call.handle];
+        timers.ring.cancel();
+        timers.outgoing.cancel();
     }
     postLineEvent(call.handle, LINE_CALLSTATE, tapiState, param2);
 }
@@ -220,7 +206,7 @@ void SimLines::cancelGenerate(SimCallRecord& call)
     if (!call.generating)
         return;
     call.generating = false;
-    ++call.generateGeneration;
+    m_callTimers[call.handle].generate.cancel();
     postLineEvent(call.handle, LINE_GENERATE, LINEGENERATETERM_CANCEL);
 }
 
@@ -229,6 +215,7 @@ void SimLines::endCall(SimCallRecord& call)
     Device& d = *m_devices[call.device];
     if (d.currentCall == call.handle)
         d.currentCall = 0;
+    m_callTimers.erase(call.handle);
 }
 
 void SimLines::sendCallerId(SimCallRecord& call)
@@ -258,14 +245,14 @@ bool SimLines::ring(int device, int count, int intervalMs)
         d.pendingCallerId.reset();
     }
     postLineEvent(call.handle, LINE_CALLSTATE, LINECALLSTATE_OFFERING);
-    sendRing(call.handle, call.ringGeneration, 1);
+    sendRing(call.handle, 1);
     return true;
 }
 
-void SimLines::sendRing(std::uint32_t hCall, std::uint64_t generation, int count)
+void SimLines::sendRing(std::uint32_t hCall, int count)
 {
     SimCallRecord* call = liveCall(hCall);
-    if (!call || !call->ringing || call->ringGeneration != generation)
+    if (!call || !call->ringing)
         return;
     call->ringsSent = count;
     note(*call, QStringLiteral("ring %1").arg(count));
@@ -274,20 +261,22 @@ void SimLines::sendRing(std::uint32_t hCall, std::uint64_t generation, int count
         sendCallerId(*call);
     if (count == 1)
         call->firstRingAtMs = m_clock.nowMs();
+    OneShot& next = m_callTimers[hCall].ring;
     if (count < call->ringCount) {
         const std::int64_t dueMs = call->firstRingAtMs + std::int64_t(count) * call->ringIntervalMs;
-        after(static_cast<int>(std::max<std::int64_t>(dueMs - m_clock.nowMs(), 0)),
-              [this, hCall, generation, count] { sendRing(hCall, generation, count + 1); });
+        next =
+            m_clock.singleShot(static_cast<int>(std::max<std::int64_t>(dueMs - m_clock.nowMs(), 0)),
+                               [this, hCall, count] { sendRing(hCall, count + 1); });
     } else {
-        after(call->ringIntervalMs * kGiveUpIntervals,
-              [this, hCall, generation] { giveUp(hCall, generation); });
+        next = m_clock.singleShot(call->ringIntervalMs * kGiveUpIntervals,
+                                  [this, hCall] { giveUp(hCall); });
     }
 }
 
-void SimLines::giveUp(std::uint32_t hCall, std::uint64_t generation)
+void SimLines::giveUp(std::uint32_t hCall)
 {
     SimCallRecord* call = liveCall(hCall);
-    if (!call || call->ringGeneration != generation || call->state != SimCallState::Offering)
+    if (!call || call->state != SimCallState::Offering)
         return;
     setState(*call, SimCallState::Disconnected, LINECALLSTATE_DISCONNECTED,
              LINEDISCONNECTMODE_NOANSWER);
@@ -330,7 +319,7 @@ bool SimLines::pickup(int device)
     if (!call || call->state != SimCallState::Offering)
         return false;
     call->ringing = false;
-    ++call->ringGeneration;
+    m_callTimers[call->handle].ring.cancel();
     note(*call, QStringLiteral("pickup"));
     return true;
 }
@@ -358,15 +347,16 @@ bool SimLines::keys(int device, const QString& digits, int gapMs)
     const std::uint32_t hCall = m_devices[device]->currentCall;
     if (!liveCall(hCall))
         return false;
+    std::vector<OneShot>& presses = m_callTimers[hCall].keys;
     for (int i = 0; i < digits.size(); ++i) {
         const QChar key = digits[i].toUpper();
-        after(i * std::max(gapMs, 0), [this, hCall, key] {
+        presses.push_back(m_clock.singleShot(i * std::max(gapMs, 0), [this, hCall, key] {
             SimCallRecord* call = liveCall(hCall);
             // A key pressed before the connection or after the hang-up is never heard.
             if (call && call->state == SimCallState::Connected &&
                 (call->monitorModes & LINEDIGITMODE_DTMF) && IsDtmfKey(key))
                 postLineEvent(hCall, LINE_MONITORDIGITS, key.unicode(), LINEDIGITMODE_DTMF);
-        });
+        }));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Clock.h"
 #include "audio/AudioService.h"
 #include "telephony/TelephonyService.h"
 
@@ -10,8 +11,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class Clock;
 
 // A line device as the setup dialog sees it. An empty name makes the device one
 // whose capabilities are not usable ("Invalid type of line"); media modes without
@@ -50,7 +49,6 @@ struct SimCallRecord {
     // exchange's cadence does, however late a single ring was delivered.
     std::int64_t firstRingAtMs = 0;
     bool ringing = false;
-    std::uint64_t ringGeneration = 0;
 
     // Caller identity, visible to lineGetCallInfo once LINE_CALLINFO was sent.
     bool callerIdKnown = false;
@@ -59,9 +57,7 @@ struct SimCallRecord {
     std::uint32_t callerIdFlags = 0;
 
     std::uint32_t monitorModes = 0;
-    std::uint64_t generateGeneration = 0;
     bool generating = false;
-    std::uint64_t outgoingGeneration = 0;
 
     // Clock milliseconds; -1 until it happened.
     std::int64_t connectedAtMs = -1;
@@ -201,6 +197,13 @@ private:
     struct Device;
     struct WaveIn;
     struct WaveOut;
+    // The work pending for one call; dropping a handle cancels its work.
+    struct CallTimers {
+        OneShot ring;     // the next ring, or the caller giving up after the last
+        OneShot outgoing; // the far end answering or being busy
+        OneShot generate; // the end of the tones lineGenerateDigits sounds
+        std::vector<OneShot> keys;
+    };
     struct Failure {
         QString operation;
         std::int32_t result = 0;
@@ -209,8 +212,6 @@ private:
     };
 
     std::int32_t injected(const char* operation, int device);
-    // Runs `work` after `delayMs` unless this object is gone by then.
-    void after(int delayMs, std::function<void()> work);
     // Queues a delivery; deliveries run one per clock turn, in order.
     void post(std::function<void()> delivery);
     void pump();
@@ -223,8 +224,8 @@ private:
     SimCallRecord* liveCall(std::uint32_t hCall);
     int deviceOfLine(std::uint32_t hLine) const;
     SimCallRecord& newCall(int device, bool incoming);
-    void sendRing(std::uint32_t hCall, std::uint64_t generation, int count);
-    void giveUp(std::uint32_t hCall, std::uint64_t generation);
+    void sendRing(std::uint32_t hCall, int count);
+    void giveUp(std::uint32_t hCall);
     void setState(SimCallRecord& call, SimCallState state, std::uint32_t tapiState,
                   std::uint32_t param2 = 0);
     void cancelGenerate(SimCallRecord& call);
@@ -233,25 +234,26 @@ private:
     void sendCallerId(SimCallRecord& call);
     std::int16_t farSample(const SimCallRecord* call, std::int64_t sampleIndex) const;
     void scheduleFill(std::uint32_t handle);
-    void completeFill(std::uint32_t handle, std::uint64_t generation);
+    void completeFill(std::uint32_t handle);
     void returnCapture(WaveIn& in, std::uint32_t handle, bool partial);
     void schedulePlay(std::uint32_t handle);
-    void completePlay(std::uint32_t handle, std::uint64_t generation);
+    void completePlay(std::uint32_t handle);
     void recordHeard(int device, const std::vector<std::int16_t>& pcm);
     void note(SimCallRecord& call, const QString& what);
     void saveHeard(SimCallRecord& call);
 
     Clock& m_clock;
-    std::shared_ptr<int> m_alive;
     std::vector<std::unique_ptr<Device>> m_devices;
     std::vector<Failure> m_failures;
     LineCallbackFn m_callback;
     std::uint32_t m_hLineApp = 0;
     std::map<std::uint32_t, SimCallRecord> m_calls;
+    // Until the call ends (dropped, or its line closed).
+    std::map<std::uint32_t, CallTimers> m_callTimers;
     std::map<std::uint32_t, std::unique_ptr<WaveIn>> m_waveIns;
     std::map<std::uint32_t, std::unique_ptr<WaveOut>> m_waveOuts;
     std::deque<std::function<void()>> m_queue;
-    bool m_pumpScheduled = false;
+    OneShot m_pump;
     std::uint32_t m_nextLine = 0x100;
     std::uint32_t m_nextCall = 0x10000;
     std::uint32_t m_nextWave = 1;

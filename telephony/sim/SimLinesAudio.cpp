@@ -136,7 +136,7 @@ std::int32_t SimLines::waveInReset(std::uint32_t handle)
         return MMSYSERR_INVALHANDLE;
     WaveIn& in = *it->second;
     in.started = false;
-    ++in.generation;
+    in.fill.cancel();
     // The buffer being filled comes back with what it holds; the ones behind it empty.
     bool first = true;
     while (!in.queue.empty()) {
@@ -184,17 +184,16 @@ void SimLines::scheduleFill(std::uint32_t handle)
     WaveIn& in = *m_waveIns.at(handle);
     if (!in.started || in.queue.empty())
         return;
-    const std::uint64_t generation = ++in.generation;
     const std::int64_t end = in.cursor + in.queue.front()->bufferLength / 2;
     const std::int64_t dueMs = (end + kSamplesPerMs - 1) / kSamplesPerMs;
     const auto delay = static_cast<int>(std::max<std::int64_t>(dueMs - m_clock.nowMs(), 0));
-    after(delay, [this, handle, generation] { completeFill(handle, generation); });
+    in.fill = m_clock.singleShot(delay, [this, handle] { completeFill(handle); });
 }
 
-void SimLines::completeFill(std::uint32_t handle, std::uint64_t generation)
+void SimLines::completeFill(std::uint32_t handle)
 {
     auto it = m_waveIns.find(handle);
-    if (it == m_waveIns.end() || it->second->generation != generation || it->second->queue.empty())
+    if (it == m_waveIns.end() || it->second->queue.empty())
         return;
     returnCapture(*it->second, handle, false);
     scheduleFill(handle);
@@ -298,7 +297,7 @@ std::int32_t SimLines::waveOutReset(std::uint32_t handle)
     if (it == m_waveOuts.end())
         return MMSYSERR_INVALHANDLE;
     WaveOut& out = *it->second;
-    ++out.generation;
+    out.play.cancel();
     bool first = true;
     while (!out.queue.empty()) {
         WaveOut::Playing playing = std::move(out.queue.front());
@@ -355,16 +354,15 @@ void SimLines::schedulePlay(std::uint32_t handle)
     WaveOut& out = *m_waveOuts.at(handle);
     if (out.queue.empty())
         return;
-    const std::uint64_t generation = ++out.generation;
     const std::int64_t due = out.headStartMs + out.queue.front().durationMs;
     const auto delay = static_cast<int>(std::max<std::int64_t>(due - m_clock.nowMs(), 0));
-    after(delay, [this, handle, generation] { completePlay(handle, generation); });
+    out.play = m_clock.singleShot(delay, [this, handle] { completePlay(handle); });
 }
 
-void SimLines::completePlay(std::uint32_t handle, std::uint64_t generation)
+void SimLines::completePlay(std::uint32_t handle)
 {
     auto it = m_waveOuts.find(handle);
-    if (it == m_waveOuts.end() || it->second->generation != generation || it->second->queue.empty())
+    if (it == m_waveOuts.end() || it->second->queue.empty())
         return;
     WaveOut& out = *it->second;
     WaveOut::Playing playing = std::move(out.queue.front());

@@ -31,7 +31,7 @@ struct SimLines::WaveIn {
     bool started = false;
     // Line-time sample index (clock ms x 8) of the next sample the device takes.
     std::int64_t cursor = 0;
-    std::uint64_t generation = 0;
+    OneShot fill; // the front buffer coming back full
 };
 
 struct SimLines::WaveOut {
@@ -45,5 +45,5 @@ struct SimLines::WaveOut {
     };
     std::deque<Playing> queue;
     std::int64_t headStartMs = 0;
-    std::uint64_t generation = 0;
+    OneShot play; // the front buffer done playing
 };

@@ -11,37 +11,55 @@ struct FakeClock::Entry {
 
 class FakeTimer final : public Timer {
 public:
-    FakeTimer(FakeClock& clock, std::function<void()> f) : m_clock(clock)
+    FakeTimer(FakeClock& clock, std::function<void()> f)
+        : m_clock(clock), m_entry(std::make_shared<FakeClock::Entry>())
     {
-        m_entry.onTimeout = std::move(f);
+        m_entry->onTimeout = std::move(f);
     }
-    ~FakeTimer() override { m_clock.disarm(&m_entry); }
+    ~FakeTimer() override { m_clock.disarm(*m_entry); }
     void setInterval(int intervalMs) override
     {
-        m_entry.intervalMs = intervalMs;
-        if (m_entry.enabled)
+        m_entry->intervalMs = intervalMs;
+        if (m_entry->enabled)
             rearm();
     }
-    int interval() const override { return m_entry.intervalMs; }
+    int interval() const override { return m_entry->intervalMs; }
     void setEnabled(bool enabled) override
     {
-        m_entry.enabled = enabled;
+        m_entry->enabled = enabled;
         if (enabled)
             rearm();
         else
-            m_clock.disarm(&m_entry);
+            m_clock.disarm(*m_entry);
     }
-    bool isEnabled() const override { return m_entry.enabled; }
+    bool isEnabled() const override { return m_entry->enabled; }
 
 private:
     void rearm()
     {
-        m_clock.disarm(&m_entry);
-        if (m_entry.intervalMs > 0)
-            m_clock.arm(&m_entry, m_clock.nowMs() + m_entry.intervalMs);
+        m_clock.disarm(*m_entry);
+        if (m_entry->intervalMs > 0)
+            m_clock.arm(m_entry, m_clock.nowMs() + m_entry->intervalMs);
     }
     FakeClock& m_clock;
-    FakeClock::Entry m_entry;
+    std::shared_ptr<FakeClock::Entry> m_entry;
+};
+
+class FakeOneShot final : public OneShot::Pending {
+public:
+    FakeOneShot(FakeClock& clock, std::int64_t due, std::function<void()> work)
+        : m_clock(clock), m_entry(std::make_shared<FakeClock::Entry>())
+    {
+        m_entry->onTimeout = std::move(work);
+        m_entry->singleShot = true;
+        m_clock.arm(m_entry, due);
+    }
+    ~FakeOneShot() override { m_clock.disarm(*m_entry); }
+    bool isPending() const override { return m_entry->armed; }
+
+private:
+    FakeClock& m_clock;
+    std::shared_ptr<FakeClock::Entry> m_entry;
 };
 
 FakeClock::FakeClock(QDateTime start) : m_start(std::move(start)) {}
@@ -53,37 +71,37 @@ std::unique_ptr<Timer> FakeClock::createTimer(std::function<void()> onTimeout)
     return std::make_unique<FakeTimer>(*this, std::move(onTimeout));
 }
 
-void FakeClock::singleShot(int delayMs, std::function<void()> work)
+OneShot FakeClock::singleShot(int delayMs, std::function<void()> work)
 {
-    auto e = std::make_unique<Entry>();
-    e->onTimeout = std::move(work);
-    e->singleShot = true;
-    arm(e.get(), m_now + std::max(delayMs, 0));
-    m_singleShots.push_back(std::move(e));
+    return OneShot(
+        std::make_unique<FakeOneShot>(*this, m_now + std::max(delayMs, 0), std::move(work)));
 }
 
-void FakeClock::arm(Entry* e, std::int64_t due)
+void FakeClock::arm(const std::shared_ptr<Entry>& e, std::int64_t due)
 {
     e->key = {due, m_sequence++};
     e->armed = true;
     m_queue[e->key] = e;
 }
 
-void FakeClock::disarm(Entry* e)
+void FakeClock::disarm(Entry& e)
 {
-    if (e->armed) {
-        m_queue.erase(e->key);
-        e->armed = false;
+    if (e.armed) {
+        m_queue.erase(e.key);
+        e.armed = false;
     }
 }
 
-void FakeClock::fire(Entry* e)
+void FakeClock::fireFirst()
 {
-    disarm(e);
+    // Held here: a tick that destroys its own timer or one-shot keeps its function
+    // until it returns.
+    const std::shared_ptr<Entry> e = m_queue.begin()->second;
+    m_now = std::max(m_now, e->key.first);
+    disarm(*e);
     if (e->singleShot) {
-        auto f = std::move(e->onTimeout);
-        std::erase_if(m_singleShots, [e](const auto& p) { return p.get() == e; });
-        f();
+        const auto work = std::move(e->onTimeout);
+        work();
         return;
     }
     // Re-arm before the tick so a handler that disables or restarts the timer wins.
@@ -94,11 +112,8 @@ void FakeClock::fire(Entry* e)
 void FakeClock::advance(std::int64_t ms)
 {
     const std::int64_t end = m_now + ms;
-    while (!m_queue.empty() && m_queue.begin()->first.first <= end) {
-        Entry* e = m_queue.begin()->second;
-        m_now = std::max(m_now, e->key.first);
-        fire(e);
-    }
+    while (!m_queue.empty() && m_queue.begin()->first.first <= end)
+        fireFirst();
     m_now = end;
 }
 
@@ -106,8 +121,6 @@ bool FakeClock::fireNext()
 {
     if (m_queue.empty())
         return false;
-    Entry* e = m_queue.begin()->second;
-    m_now = std::max(m_now, e->key.first);
-    fire(e);
+    fireFirst();
     return true;
 }

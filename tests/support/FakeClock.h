@@ -3,10 +3,11 @@
 #include "app/Clock.h"
 
 #include <map>
-#include <vector>
+#include <memory>
 
-// Test time. Due timers fire in deadline order as the clock advances; a timer
-// re-armed inside a tick is scheduled from the time of that tick.
+// Test time. Due timers and one-shots fire in deadline order as the clock advances,
+// those due at the same moment in the order they were armed; a timer re-armed
+// inside a tick is scheduled from the time of that tick.
 class FakeClock final : public Clock {
 public:
     // Local time at test-time zero; defaults to 2001-09-06 10:00:00.
@@ -16,7 +17,7 @@ public:
     std::int64_t nowMs() const override { return m_now; }
     QDateTime localNow() const override { return m_start.addMSecs(m_now); }
     std::unique_ptr<Timer> createTimer(std::function<void()> onTimeout) override;
-    void singleShot(int delayMs, std::function<void()> work) override;
+    OneShot singleShot(int delayMs, std::function<void()> work) override;
     void processEvents() override
     {
         ++m_processEventsCalls;
@@ -37,15 +38,16 @@ public:
 
 private:
     friend class FakeTimer;
-    void arm(Entry* e, std::int64_t due);
-    void disarm(Entry* e);
-    void fire(Entry* e);
+    friend class FakeOneShot;
+    void arm(const std::shared_ptr<Entry>& e, std::int64_t due);
+    void disarm(Entry& e);
+    void fireFirst();
 
     QDateTime m_start;
     std::int64_t m_now = 0;
     std::uint64_t m_sequence = 0;
     int m_processEventsCalls = 0;
     // Keyed by (due, sequence) so equal deadlines fire in arming order.
-    std::map<std::pair<std::int64_t, std::uint64_t>, Entry*> m_queue;
-    std::vector<std::unique_ptr<Entry>> m_singleShots;
+    // The handles own the entries; destroying one takes it out of here.
+    std::map<std::pair<std::int64_t, std::uint64_t>, std::shared_ptr<Entry>> m_queue;
 };

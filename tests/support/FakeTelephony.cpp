@@ -65,8 +65,10 @@ void FakeTelephony::noteCallOp(const QString& op, std::uint32_t hCall)
 
 void FakeTelephony::later(int delayMs, std::function<void()> work)
 {
-    if (clock && delayMs >= 0)
-        clock->singleShot(delayMs, std::move(work));
+    if (!clock || delayMs < 0)
+        return;
+    std::erase_if(m_later, [](const OneShot& shot) { return !shot.isPending(); });
+    m_later.push_back(clock->singleShot(delayMs, std::move(work)));
 }
 
 std::int32_t FakeTelephony::lineInitialize(LineCallbackFn callback, const QString& name,
@@ -97,16 +99,6 @@ std::int32_t FakeTelephony::lineNegotiateAPIVersion(std::uint32_t, std::uint32_t
     if (v < lowVersion || v > highVersion)
         return tapi::LINEERR_INCOMPATIBLEAPIVERSION;
     apiVersion = v;
-    return 0;
-}
-
-std::int32_t FakeTelephony::lineGetDevCaps(std::uint32_t, std::uint32_t device, std::uint32_t,
-                                           LineDevCaps& caps)
-{
-    if (device >= deviceCount)
-        return tapi::LINEERR_BADDEVICEID;
-    caps.lineName = QStringLiteral("Fake modem ") + QString::number(device);
-    caps.mediaModes = tapi::LINEMEDIAMODE_AUTOMATEDVOICE | tapi::LINEMEDIAMODE_INTERACTIVEVOICE;
     return 0;
 }
 
@@ -146,15 +138,6 @@ std::int32_t FakeTelephony::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& i
     if (it == m_calls.end())
         return tapi::LINEERR_INVALCALLHANDLE;
     info = it->second;
-    return 0;
-}
-
-std::int32_t FakeTelephony::lineGetID(std::uint32_t, std::uint32_t hCall, std::uint32_t,
-                                      const QString&, std::int32_t& deviceId)
-{
-    if (!m_calls.count(hCall))
-        return tapi::LINEERR_INVALCALLHANDLE;
-    deviceId = static_cast<std::int32_t>(hCall);
     return 0;
 }
 
@@ -213,17 +196,4 @@ std::int32_t FakeTelephony::lineDeallocateCall(std::uint32_t hCall)
 {
     noteCallOp(QStringLiteral("dealloc"), hCall);
     return m_calls.erase(hCall) ? 0 : tapi::LINEERR_INVALCALLHANDLE;
-}
-
-std::int32_t FakeTelephony::lineClose(std::uint32_t hLine)
-{
-    m_trace.add(QStringLiteral("close") + QString::number(hLine - 0x100u));
-    return 0;
-}
-
-std::int32_t FakeTelephony::lineShutdown(std::uint32_t)
-{
-    m_trace.add(QStringLiteral("shutdown"));
-    m_callback = {};
-    return 0;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "app/Clock.h"
-#include "audio/AudioService.h"
-#include "telephony/TelephonyService.h"
+#include "tests/support/RefusingAudio.h"
+#include "tests/support/RefusingTelephony.h"
 
 #include <QStringList>
 #include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -37,9 +38,9 @@ struct CallTrace {
 // whatever the test offers (call handles 101, 102... read well in traces).
 //
 // Trace items of operations: init, negotiate<d>, open<d>, ringmsgs<d>, answer,
-// drop, monitor, tone, dealloc, close<d>, shutdown; an operation on a call handle
-// that no test offered is noted with the handle ("answer:0").
-class FakeTelephony final : public TelephonyService {
+// drop, monitor, tone, makecall, dealloc; an operation on a call handle that no
+// test offered is noted with the handle ("answer:0"). The other operations refuse.
+class FakeTelephony final : public RefusingTelephony {
 public:
     explicit FakeTelephony(CallTrace& trace) : m_trace(trace) {}
 
@@ -94,22 +95,17 @@ public:
     }
 
     // TelephonyService.
-    QString backendName() const override { return QStringLiteral("fake"); }
     std::int32_t lineInitialize(LineCallbackFn callback, const QString& appName,
                                 std::uint32_t& hLineApp, std::uint32_t& deviceCount) override;
     std::int32_t lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
                                          std::uint32_t lowVersion, std::uint32_t highVersion,
                                          std::uint32_t& apiVersion) override;
-    std::int32_t lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
-                                std::uint32_t apiVersion, LineDevCaps& caps) override;
     std::int32_t lineOpen(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t& hLine,
                           std::uint32_t apiVersion, std::uint32_t instance,
                           std::uint32_t privileges, std::uint32_t mediaModes) override;
     std::int32_t lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
                                        std::uint32_t addressStates) override;
     std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) override;
-    std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
-                           const QString& deviceClass, std::int32_t& deviceId) override;
     std::int32_t lineAnswer(std::uint32_t hCall) override;
     std::int32_t lineDrop(std::uint32_t hCall) override;
     std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall, const QString& number,
@@ -118,8 +114,6 @@ public:
     std::int32_t lineGenerateDigits(std::uint32_t hCall, std::uint32_t digitMode,
                                     const QString& digits, std::uint32_t durationMs) override;
     std::int32_t lineDeallocateCall(std::uint32_t hCall) override;
-    std::int32_t lineClose(std::uint32_t hLine) override;
-    std::int32_t lineShutdown(std::uint32_t hLineApp) override;
 
 private:
     void noteCallOp(const QString& op, std::uint32_t hCall);
@@ -128,41 +122,22 @@ private:
     CallTrace& m_trace;
     LineCallbackFn m_callback;
     std::map<std::uint32_t, LineCallInfo> m_calls; // offered calls by handle
+    std::vector<OneShot> m_later;                  // events of `clock` still to come
 };
 
 // Just enough of the call's wave-in device for the call states: a reset is noted
 // as "reset" (with the handle when it is not the one the test expects).
-class FakeAudio : public AudioService {
+class FakeAudio : public RefusingAudio {
 public:
     explicit FakeAudio(CallTrace& trace) : m_trace(trace) {}
     std::vector<std::uint32_t> resets;
 
-    std::int32_t waveInOpen(std::uint32_t&, std::int32_t, const WaveFormat&,
-                            WaveCallbackFn) override
-    {
-        return wave::MMSYSERR_NODRIVER;
-    }
-    std::int32_t waveInPrepareHeader(std::uint32_t, WaveHeader*) override { return 0; }
-    std::int32_t waveInAddBuffer(std::uint32_t, WaveHeader*) override { return 0; }
-    std::int32_t waveInStart(std::uint32_t) override { return 0; }
     std::int32_t waveInReset(std::uint32_t handle) override
     {
         resets.push_back(handle);
         m_trace.add(QStringLiteral("reset"));
         return 0;
     }
-    std::int32_t waveInUnprepareHeader(std::uint32_t, WaveHeader*) override { return 0; }
-    std::int32_t waveInClose(std::uint32_t) override { return 0; }
-    std::int32_t waveOutOpen(std::uint32_t&, std::int32_t, const WaveFormat&,
-                             WaveCallbackFn) override
-    {
-        return wave::MMSYSERR_NODRIVER;
-    }
-    std::int32_t waveOutPrepareHeader(std::uint32_t, WaveHeader*) override { return 0; }
-    std::int32_t waveOutWrite(std::uint32_t, WaveHeader*) override { return 0; }
-    std::int32_t waveOutReset(std::uint32_t) override { return 0; }
-    std::int32_t waveOutUnprepareHeader(std::uint32_t, WaveHeader*) override { return 0; }
-    std::int32_t waveOutClose(std::uint32_t) override { return 0; }
 
 private:
     CallTrace& m_trace;

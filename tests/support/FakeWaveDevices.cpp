@@ -161,37 +161,6 @@ std::int32_t FakeWaveDevices::waveOutClose(std::uint32_t handle)
     return 0;
 }
 
-namespace {
-constexpr std::int32_t kUnavailable = tapi::LINEERR_OPERATIONUNAVAIL;
-}
-
-std::int32_t FakeLineIds::lineInitialize(LineCallbackFn, const QString&, std::uint32_t&,
-                                         std::uint32_t&)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineNegotiateAPIVersion(std::uint32_t, std::uint32_t, std::uint32_t,
-                                                  std::uint32_t, std::uint32_t&)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineGetDevCaps(std::uint32_t, std::uint32_t, std::uint32_t, LineDevCaps&)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineOpen(std::uint32_t, std::uint32_t, std::uint32_t&, std::uint32_t,
-                                   std::uint32_t, std::uint32_t, std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineSetStatusMessages(std::uint32_t, std::uint32_t, std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineGetCallInfo(std::uint32_t, LineCallInfo&)
-{
-    return kUnavailable;
-}
 std::int32_t FakeLineIds::lineGetID(std::uint32_t, std::uint32_t, std::uint32_t,
                                     const QString& deviceClass, std::int32_t& deviceId)
 {
@@ -199,39 +168,6 @@ std::int32_t FakeLineIds::lineGetID(std::uint32_t, std::uint32_t, std::uint32_t,
         return result;
     deviceId = deviceClass == QStringLiteral("wave/in") ? inId : outId;
     return 0;
-}
-std::int32_t FakeLineIds::lineAnswer(std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineDrop(std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineMakeCall(std::uint32_t, std::uint32_t&, const QString&, std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineMonitorDigits(std::uint32_t, std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineGenerateDigits(std::uint32_t, std::uint32_t, const QString&,
-                                             std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineDeallocateCall(std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineClose(std::uint32_t)
-{
-    return kUnavailable;
-}
-std::int32_t FakeLineIds::lineShutdown(std::uint32_t)
-{
-    return kUnavailable;
 }
 
 void FakeTrueSpeechConversion::OpenTrueSpeechStream(int line)

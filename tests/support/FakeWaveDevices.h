@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio/AudioService.h"
 #include "audio/CaptureConversion.h"
-#include "telephony/TelephonyService.h"
+#include "tests/support/RefusingAudio.h"
+#include "tests/support/RefusingTelephony.h"
 
 #include <QStringList>
 #include <array>
@@ -12,7 +12,7 @@
 // Wave devices of a call for tests: buffers are returned when the test says so,
 // synchronously, through the same callback a backend would call. Every
 // operation is recorded in `trace` ("in.open", "in.add", "in.reset", ...).
-class FakeWaveDevices final : public AudioService {
+class FakeWaveDevices final : public RefusingAudio {
 public:
     std::int32_t openResult = 0;
     std::int32_t startResult = 0;
@@ -67,33 +67,13 @@ private:
 
 // Only lineGetID matters to the audio parts: it answers `waveDeviceId` per line
 // (line n is hLine n + 1) or `result` when that is not 0.
-class FakeLineIds final : public TelephonyService {
+class FakeLineIds final : public RefusingTelephony {
 public:
     std::int32_t result = 0;
     std::int32_t inId = 7;
     std::int32_t outId = 9;
-    QString backendName() const override { return QStringLiteral("fake"); }
-    std::int32_t lineInitialize(LineCallbackFn, const QString&, std::uint32_t&,
-                                std::uint32_t&) override;
-    std::int32_t lineNegotiateAPIVersion(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                         std::uint32_t&) override;
-    std::int32_t lineGetDevCaps(std::uint32_t, std::uint32_t, std::uint32_t, LineDevCaps&) override;
-    std::int32_t lineOpen(std::uint32_t, std::uint32_t, std::uint32_t&, std::uint32_t,
-                          std::uint32_t, std::uint32_t, std::uint32_t) override;
-    std::int32_t lineSetStatusMessages(std::uint32_t, std::uint32_t, std::uint32_t) override;
-    std::int32_t lineGetCallInfo(std::uint32_t, LineCallInfo&) override;
     std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
                            const QString& deviceClass, std::int32_t& deviceId) override;
-    std::int32_t lineAnswer(std::uint32_t) override;
-    std::int32_t lineDrop(std::uint32_t) override;
-    std::int32_t lineMakeCall(std::uint32_t, std::uint32_t&, const QString&,
-                              std::uint32_t) override;
-    std::int32_t lineMonitorDigits(std::uint32_t, std::uint32_t) override;
-    std::int32_t lineGenerateDigits(std::uint32_t, std::uint32_t, const QString&,
-                                    std::uint32_t) override;
-    std::int32_t lineDeallocateCall(std::uint32_t) override;
-    std::int32_t lineClose(std::uint32_t) override;
-    std::int32_t lineShutdown(std::uint32_t) override;
 };
 
 // A conversion with TrueSpeech's sizes but no codec: every 240 samples become

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
 
 // Simulated lines on a fake clock, initialised, with every line event written to
 // a trace as "<event>@<ms>": offering, ring<n>, callinfo, connected, disconnected,
@@ -30,6 +31,8 @@ struct SimHarness {
     std::function<void(std::uint32_t hDevice, std::uint32_t msg, std::uint32_t p1,
                        std::uint32_t p3)>
         react;
+    // What `react` schedules on the clock; cancelled with the harness.
+    std::vector<OneShot> later;
 };
 
 // A PCM RIFF WAVE file (16-bit) with the given interleaved samples.

@@ -47,9 +47,106 @@ TEST(FakeClock, SingleShotRunsOnce)
 {
     FakeClock clock;
     int runs = 0;
-    clock.singleShot(50, [&] { ++runs; });
+    const OneShot shot = clock.singleShot(50, [&] { ++runs; });
     clock.advance(49);
     EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(shot.isPending());
     clock.advance(100);
     EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(shot.isPending());
+}
+
+TEST(FakeClock, DestroyedOrCancelledOneShotNeverRuns)
+{
+    FakeClock clock;
+    QString trace;
+    {
+        const OneShot dropped = clock.singleShot(10, [&] { trace += "d"; });
+    }
+    OneShot cancelled = clock.singleShot(10, [&] { trace += "c"; });
+    cancelled.cancel();
+    OneShot replaced = clock.singleShot(10, [&] { trace += "r"; });
+    replaced = clock.singleShot(20, [&] { trace += "n"; });
+    clock.advance(100);
+    EXPECT_EQ(trace, "n");
+    EXPECT_FALSE(clock.fireNext());
+}
+
+TEST(FakeClock, OneShotDestroyedByWorkDueAtTheSameMomentNeverRuns)
+{
+    FakeClock clock;
+    QString trace;
+    OneShot second;
+    auto timer = clock.createTimer([&] {
+        trace += "t";
+        second.cancel();
+    });
+    const OneShot first = clock.singleShot(30, [&] {
+        trace += "1";
+        second = {};
+    });
+    second = clock.singleShot(30, [&] { trace += "2"; });
+    OneShot third = clock.singleShot(60, [&] { trace += "3"; });
+    timer->start(60);
+    OneShot fourth = clock.singleShot(60, [&] { trace += "4"; });
+    clock.advance(60);
+    EXPECT_EQ(trace, "13t4");
+    // The timer destroys a one-shot of its own moment, armed after it.
+    second = clock.singleShot(60, [&] { trace += "x"; });
+    clock.advance(60);
+    EXPECT_EQ(trace, "13t4t");
+}
+
+TEST(FakeClock, OneShotMayDestroyOrReplaceItsOwnHandle)
+{
+    FakeClock clock;
+    std::vector<std::int64_t> fired;
+    int steps = 0;
+    OneShot step;
+    std::function<void()> again = [&] {
+        fired.push_back(clock.nowMs());
+        if (++steps < 3)
+            step = clock.singleShot(100, again);
+    };
+    step = clock.singleShot(100, again);
+    auto gone = std::make_unique<OneShot>();
+    *gone = clock.singleShot(150, [&] {
+        gone.reset();
+        fired.push_back(-clock.nowMs());
+    });
+    clock.advance(1000);
+    EXPECT_EQ(fired, (std::vector<std::int64_t>{100, -150, 200, 300}));
+    EXPECT_EQ(gone, nullptr);
+    EXPECT_FALSE(step.isPending());
+}
+
+TEST(FakeClock, MovedOneShotKeepsItsWork)
+{
+    FakeClock clock;
+    QString trace;
+    OneShot a = clock.singleShot(10, [&] { trace += "a"; });
+    OneShot b = std::move(a);
+    std::vector<OneShot> held;
+    held.push_back(std::move(b));
+    held.push_back(clock.singleShot(5, [&] { trace += "b"; }));
+    held.reserve(100); // moves the handles again
+    EXPECT_FALSE(a.isPending());
+    EXPECT_TRUE(held[0].isPending());
+    clock.advance(10);
+    EXPECT_EQ(trace, "ba");
+}
+
+TEST(FakeClock, TimerMayDestroyItselfInItsTick)
+{
+    FakeClock clock;
+    int ticks = 0;
+    std::unique_ptr<Timer> t = clock.createTimer([&, keep = std::make_shared<int>(7)] {
+        ++ticks;
+        t.reset();
+        // What the tick captured lives until it returns.
+        EXPECT_EQ(*keep, 7);
+    });
+    t->start(10);
+    clock.advance(100);
+    EXPECT_EQ(ticks, 1);
 }

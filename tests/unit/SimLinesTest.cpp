@@ -19,7 +19,8 @@ void AnswerAtRing(SimHarness& h, std::uint32_t ring)
             EXPECT_EQ(h.lines.lineAnswer(h.lines.currentCall(0)), 0);
         }
         if (msg == LINE_CALLSTATE && p1 == LINECALLSTATE_DISCONNECTED)
-            h.clock.singleShot(500, [&h, hDevice] { h.lines.lineDrop(hDevice); });
+            h.later.push_back(
+                h.clock.singleShot(500, [&h, hDevice] { h.lines.lineDrop(hDevice); }));
         if (msg == LINE_CALLSTATE && p1 == LINECALLSTATE_IDLE) {
             EXPECT_EQ(h.lines.lineDeallocateCall(hDevice), 0);
         }
