@@ -137,7 +137,7 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
     if (m_core.audio->waveInStart(lt.hWaveIn) != 0) {
         // Close the device the usual way: its WIM_CLOSE lets the writer free the
         // buffers and the stream; with no capture file started it writes nothing.
-        m_core.audio->waveInReset(lt.hWaveIn);
+        (void)m_core.audio->waveInReset(lt.hWaveIn); // the close follows either way
         CloseCapture(line);
         if (EnableWriteFile)
             EnableWriteFile(line);
@@ -195,8 +195,10 @@ void Capture::AllocCaptureBuffers(int line)
 void Capture::QueueCaptureBuffer(int line)
 {
     CaptureLine& cl = m_lines[line];
-    m_core.audio->waveInAddBuffer(m_core.lineTable.line[line].hWaveIn,
-                                  &cl.captureHeader[cl.nextBuffer]);
+    // A buffer the device will not take is sound that cannot be kept: say so once.
+    if (m_core.audio->waveInAddBuffer(m_core.lineTable.line[line].hWaveIn,
+                                      &cl.captureHeader[cl.nextBuffer]) != 0)
+        ReportFailure(line, QStringLiteral("the line's sound device refused a buffer"));
     cl.nextBuffer = 1 - cl.nextBuffer;
 }
 
@@ -279,14 +281,18 @@ void Capture::CloseCapture(int line)
 {
     CaptureLine& cl = m_lines[line];
     LineState& lt = m_core.lineTable.line[line];
-    m_core.audio->waveInUnprepareHeader(lt.hWaveIn, &cl.captureHeader[0]);
-    m_core.audio->waveInUnprepareHeader(lt.hWaveIn, &cl.captureHeader[1]);
+    // The buffers are freed after the close whatever the device says of them.
+    (void)m_core.audio->waveInUnprepareHeader(lt.hWaveIn, &cl.captureHeader[0]);
+    (void)m_core.audio->waveInUnprepareHeader(lt.hWaveIn, &cl.captureHeader[1]);
     const std::uint32_t handle = lt.hWaveIn;
     // A stop request after the close must not reach a handle the backend may
     // have given to another line since.
     lt.hWaveIn = 0;
     cl.pendingWrite = true;
-    m_core.audio->waveInClose(handle);
+    // A device that refuses the close never sends its close notice; the capture
+    // file is complete all the same, so the writer is told as the notice would.
+    if (m_core.audio->waveInClose(handle) != 0)
+        cl.captureClosed().store(1);
 }
 
 void Capture::FreeCaptureBuffers(int line)
@@ -321,8 +327,9 @@ void Capture::Timer2_Timer(int line)
         return;
     m_timer2[line]->stop();
     lt.recording = 0;
+    // As for any stop: nothing else could stop a device that refuses the reset.
     if (m_core.audio && lt.hWaveIn != 0)
-        m_core.audio->waveInReset(lt.hWaveIn);
+        (void)m_core.audio->waveInReset(lt.hWaveIn);
     m_core.LogStatus(m_core.LoadText(1033));
     m_core.hooks.EnableDropCall(line);
 }

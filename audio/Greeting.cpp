@@ -211,8 +211,10 @@ void Greeting::CloseGreetingPlayback(int line)
     GreetingLine& g = m_lines[line];
     if (!m_core.audio || g.hWaveOut == 0)
         return;
-    m_core.audio->waveOutReset(g.hWaveOut);
-    m_core.audio->waveOutUnprepareHeader(g.hWaveOut, &g.greetingHeader);
-    m_core.audio->waveOutClose(g.hWaveOut);
+    // The greeting is over either way; a device that refuses to close has nothing
+    // more of ours to play.
+    (void)m_core.audio->waveOutReset(g.hWaveOut);
+    (void)m_core.audio->waveOutUnprepareHeader(g.hWaveOut, &g.greetingHeader);
+    (void)m_core.audio->waveOutClose(g.hWaveOut);
     g.hWaveOut = 0;
 }

@@ -116,9 +116,13 @@ void BM_PickupTimerLateness(benchmark::State& state)
         settings.WriteSetting("Config", "Line" + QString::number(n), "1");
         core.lineTable.line[static_cast<std::size_t>(n)].ringInterval.fill(kGapMs + kMarginMs);
     }
-    InitTapi(core, [&calls](std::uint32_t d, std::uint32_t m, std::uint32_t i, std::uint32_t p1,
-                            std::uint32_t p2,
-                            std::uint32_t p3) { calls.LineCallback(d, m, i, p1, p2, p3); });
+    if (InitTapi(core, [&calls](std::uint32_t d, std::uint32_t m, std::uint32_t i, std::uint32_t p1,
+                                std::uint32_t p2, std::uint32_t p3) {
+            calls.LineCallback(d, m, i, p1, p2, p3);
+        }) != 0) {
+        state.SkipWithError("the ring source refused lineInitialize");
+        return;
+    }
     OpenLines(core);
 
     std::mt19937 random(20010906);

@@ -130,7 +130,9 @@ void CallStates::OnOffering(std::uint32_t hCall)
 void CallStates::OnConnected(int n)
 {
     LineState& line = m_core.lineTable.line[n];
-    StartDigitMonitor(m_core, n);
+    // A line that will not watch for keys costs the caller the keypad only; the
+    // call is answered and recorded all the same.
+    (void)StartDigitMonitor(m_core, n);
     if (line.autoAnswered != 0) {
         m_core.hooks.StartGreeting(n);
         return;
@@ -169,8 +171,9 @@ void CallStates::OnIdle(int n)
     if (line.recording == 1)
         StopRecording(n);
     CancelOutgoingRecording(n);
+    // The handle is forgotten either way; a refusal leaves nothing of ours behind.
     if (m_core.telephony)
-        m_core.telephony->lineDeallocateCall(line.hCall);
+        (void)m_core.telephony->lineDeallocateCall(line.hCall);
     line.hCall = 0;
 }
 
@@ -229,7 +232,8 @@ void CallStates::timDropCall_Timer(int n)
     if (!IsLineIndex(n))
         return;
     timDropCall(n).stop();
-    DropCall(m_core, n);
+    // A call the line will not drop ends when the far end hangs up; IDLE frees it.
+    (void)DropCall(m_core, n);
 }
 
 void CallStates::EnableDropCall(int n)
@@ -258,8 +262,10 @@ void CallStates::StopRecording(int n)
     // capture is over, so none of them is queued again.
     LineState& line = m_core.lineTable.line[n];
     line.recording = 0;
+    // Nothing else could stop a device that refuses the reset; whatever buffer it
+    // still returns is taken as the last.
     if (m_core.audio)
-        m_core.audio->waveInReset(line.hWaveIn);
+        (void)m_core.audio->waveInReset(line.hWaveIn);
 }
 
 void CallStates::CancelOutgoingRecording(int n)

@@ -106,6 +106,8 @@ std::int32_t FakeWaveDevices::waveInClose(std::uint32_t handle)
     Device* d = find(handle);
     if (!d)
         return wave::MMSYSERR_INVALHANDLE;
+    if (closeResult != 0)
+        return closeResult;
     d->closed = true;
     d->callback(handle, wave::WIM_CLOSE, nullptr);
     return 0;

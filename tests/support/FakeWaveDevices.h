@@ -16,6 +16,7 @@ class FakeWaveDevices final : public RefusingAudio {
 public:
     std::int32_t openResult = 0;
     std::int32_t startResult = 0;
+    std::int32_t closeResult = 0; // when not 0 the device stays open and sends no notice
     std::int32_t outOpenResult = 0;
     std::int32_t outWriteResult = 0;
     QStringList trace;

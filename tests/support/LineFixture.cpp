@@ -2,6 +2,8 @@
 
 #include "telephony/LineSetup.h"
 
+#include <gtest/gtest.h>
+
 LineFixture::LineFixture()
 {
     core.telephony = &tel;
@@ -49,9 +51,11 @@ void LineFixture::openLines(std::initializer_list<int> lines, std::array<std::in
             tapi::LINEMEDIAMODE_AUTOMATEDVOICE;
     }
     tel.deviceCount = 4;
-    InitTapi(core, [this](std::uint32_t d, std::uint32_t m, std::uint32_t i, std::uint32_t p1,
-                          std::uint32_t p2,
-                          std::uint32_t p3) { calls.LineCallback(d, m, i, p1, p2, p3); });
+    const std::int32_t initialised =
+        InitTapi(core, [this](std::uint32_t d, std::uint32_t m, std::uint32_t i, std::uint32_t p1,
+                              std::uint32_t p2,
+                              std::uint32_t p3) { calls.LineCallback(d, m, i, p1, p2, p3); });
+    EXPECT_EQ(initialised, 0);
     OpenLines(core);
     trace.clear();
     messages.clear();

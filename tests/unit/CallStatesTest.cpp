@@ -22,7 +22,7 @@ TEST_F(CallStatesTest, CallAnsweredByTheSystemIsRecordedAsKindA)
     tel.idleAfterDropMs = 100;
     offerAndRing(0, 101, 3);
     clock.advance(200);
-    SendStarTone(core, 0); // what the end of the greeting does
+    ASSERT_EQ(SendStarTone(core, 0), 0); // what the end of the greeting does
     clock.advance(800);
     tel.disconnected(101);
     clock.advance(600);
@@ -97,7 +97,7 @@ TEST_F(CallStatesTest, ConnectDecidesBetweenGreetingOutgoingAndPickup)
     for (const Case& c : cases) {
         line(0).hCall = ++hCall;
         line(0).recording = 0; // each case a new call on a line that records nothing
-        tel.offer(0, hCall); // makes the handle known to the fake
+        tel.offer(0, hCall);   // makes the handle known to the fake
         line(0).autoAnswered = c.autoAnswered;
         line(0).dialOutPending = c.dialOutPending;
         trace.clear();
@@ -266,7 +266,7 @@ TEST_F(CallStatesTest, CancelledStarToneStillStartsAnswerRecording)
     tel.connectAfterAnswerMs = 0;
     offerAndRing(0, 101, 3);
     clock.advance(0);
-    SendStarTone(core, 0);
+    ASSERT_EQ(SendStarTone(core, 0), 0);
     tel.deliver(101, tapi::LINE_GENERATE, 0x10 /* LINEGENERATETERM_CANCEL */);
     EXPECT_EQ(line(0).recordKind, "A");
     EXPECT_EQ(line(0).autoAnswered, 1);
@@ -279,7 +279,7 @@ TEST_F(CallStatesTest, RecordingStartedAfterTheDisconnectEndsAtIdle)
     tel.idleAfterDropMs = 0;
     offerAndRing(0, 101, 3);
     clock.advance(0);
-    SendStarTone(core, 0);
+    ASSERT_EQ(SendStarTone(core, 0), 0);
     tel.disconnected(101); // caller gone during the tone
     tel.generateDone(101); // the cancelled tone is reported after it
     EXPECT_EQ(line(0).recording, 1);

@@ -158,7 +158,7 @@ TEST(LineSetup, RingNotificationRefusedIsReportedAndTheLineStaysOpen)
         f.tel.statusResult = {{static_cast<std::uint32_t>(c.line), tapi::LINEERR_OPERATIONFAILED}};
         f.settings.WriteSetting("Config", "Line" + QString::number(c.line), "1");
         f.core.lineTable.line[n].ringInterval = kLearnt;
-        InitTapi(f.core, {});
+        ASSERT_EQ(InitTapi(f.core, {}), 0);
         OpenLines(f.core);
         ASSERT_EQ(f.messages.size(), 1u) << c.line;
         EXPECT_EQ(f.messages[0].text, f.core.LoadText(c.text));

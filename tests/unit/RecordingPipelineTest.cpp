@@ -238,6 +238,18 @@ TEST(RecordingFlow, AStartRightAfterAStopFinishesTheStoppedCaptureFirst)
               QFileInfo(f.savePath("M2001-09-06~10-00-00~2.wav")).size());
 }
 
+TEST(RecordingFlow, ADeviceThatRefusesToCloseStillHasItsRecordingWritten)
+{
+    RecordingFixture f;
+    f.audio.closeResult = wave::MMSYSERR_ERROR;
+    f.start(0, "M", "~1");
+    f.record(0, 4);
+    f.stop(0);
+    f.clock.advance(3000);
+    EXPECT_EQ(f.savedFiles(), QStringList{"M2001-09-06~10-00-00~1.wav"});
+    EXPECT_EQ(f.settings.ReadSetting("Data", "0"), "M2001-09-06~10-00-00~1.wav");
+}
+
 struct UnsafeCase {
     const char* suffix;
     const char* name;
