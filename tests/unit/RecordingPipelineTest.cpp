@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -341,6 +342,38 @@ TEST(RecordingRecovery, ACrashWhileListingACopyNamedRecordingDoesNotWriteItTwice
     EXPECT_EQ(RecoverCaptures(f.core), 0);
     EXPECT_EQ(f.savedFiles(), (QStringList{asked, copy}));
     EXPECT_EQ(f.core.recordLists->lstLastTen(), QStringList{copy});
+}
+
+TEST(RecordingRecovery, AMarkThatCannotTakeTheCopyNameNeverLeadsToASecondCopy)
+{
+    RecordingFixture f;
+    const QString asked = "M2001-09-06~10-00-00.wav";
+    const QString copy = "M2001-09-06~10-00-00~(2).wav";
+    const QString mark = f.capturePath(0) + ".name";
+    f.pipeline->writer.writeMark = [](const QString&, const QByteArray&) {
+        return QStringLiteral("No space left on device");
+    };
+    std::optional<QByteArray> markWhileListing;
+    QObject::connect(f.core.recordLists, &RecordLists::listsChanged, [&] {
+        markWhileListing.reset();
+        if (QFile::exists(mark))
+            markWhileListing = ReadAll(mark);
+    });
+    f.start(0);
+    WriteAll(f.savePath(asked), "a file that took the name meanwhile");
+    f.record(0, 4);
+    f.stop(0);
+    f.clock.advance(3000);
+    ASSERT_EQ(f.savedFiles(), (QStringList{asked, copy}));
+    EXPECT_EQ(f.core.recordLists->lstLastTen(), QStringList{copy});
+
+    // The process died while the lists were being saved: the capture in place,
+    // the mark as it was then, the recording not listed.
+    if (markWhileListing)
+        WriteAll(mark, *markWhileListing);
+    f.core.recordLists->DeleteEntry(false, 0);
+    RecoverCaptures(f.core);
+    EXPECT_EQ(f.savedFiles(), (QStringList{asked, copy}));
 }
 
 TEST(RecordingRecovery, TooShortCaptureIsDroppedQuietly)
