@@ -3,6 +3,7 @@
 #include "app/AtomicFile.h"
 #include "app/Clock.h"
 #include "app/Core.h"
+#include "app/Diagnostic.h"
 #include "app/MessageBox.h"
 #include "app/NumericText.h"
 #include "app/StatusJournal.h"
@@ -92,7 +93,15 @@ bool Startup::mark(const char* marker)
     // Rewritten whole at each marker, so a crash leaves the markers reached so far.
     m_steps += marker;
     m_steps += "\r\n";
-    WriteFileAtomically(m_core.dataFile(QStringLiteral("Steps.txt")), m_steps);
+    // The markers only tell how far a start got: one that cannot write them
+    // goes on, and says so once.
+    const QString steps = m_core.dataFile(QStringLiteral("Steps.txt"));
+    if (QString reason = WriteFileAtomically(steps, m_steps); !reason.isEmpty() && !m_stepsFailed) {
+        m_stepsFailed = true;
+        WriteDiagnostic(
+            QStringLiteral("cannot write the start-up markers to %1: %2; starting anyway")
+                .arg(steps, reason));
+    }
     return !m_ending;
 }
 
@@ -115,6 +124,7 @@ bool Startup::MainWindowLoad()
         return fail(QStringLiteral("the data folder %1 cannot be used.").arg(m_core.dataFolder),
                     reason);
     m_steps.clear();
+    m_stepsFailed = false;
     const QString steps = m_core.dataFile(QStringLiteral("Steps.txt"));
     if (QString reason = WriteFileAtomically(steps, {}); !reason.isEmpty())
         return fail(QStringLiteral("the file %1 cannot be written.").arg(steps), reason);

@@ -54,8 +54,10 @@ public:
     Entry ProgramEntry();
 
     // The main window's load steps in their order, writing the progress markers to
-    // Steps.txt. False when start-up stopped (a data folder or journal failure,
-    // reported in one message box) or when a step ended the program.
+    // Steps.txt (a marker that cannot be written is reported once on standard
+    // error and the load goes on). False when start-up stopped (a data folder or
+    // journal failure, reported in one message box) or when a step ended the
+    // program.
     bool MainWindowLoad();
 
     // The main window's close request; never refused, runs once.
@@ -80,4 +82,5 @@ private:
     QByteArray m_steps;
     bool m_ending = false;
     bool m_shutDown = false;
+    bool m_stepsFailed = false; // a marker could not be written (reported once)
 };

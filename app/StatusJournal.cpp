@@ -1,6 +1,7 @@
 #include "app/StatusJournal.h"
 
 #include "app/Clock.h"
+#include "app/Diagnostic.h"
 
 #include <QDir>
 #include <QLocale>
@@ -47,6 +48,16 @@ QString StatusJournal::openToday()
             return QStringLiteral("%1: %2").arg(path, m_file.errorString());
         const QByteArray raw = m_file.readAll();
         m_file.close();
+        // Opened for appending before its lines are shown: a roll that fails here
+        // is tried again at each status line, and must not show them each time.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return QStringLiteral("%1: %2").arg(path, m_file.errorString());
+        // A crash in the middle of a line left it without its CR LF; end it, or
+        // the next event would be glued to it.
+        if (!raw.isEmpty() && !raw.endsWith('\n')) {
+            m_file.write("\r\n");
+            m_file.flush();
+        }
         const QString text = QString::fromUtf8(raw);
         QStringList old = text.split(u'\n');
         if (!old.isEmpty() && old.last().isEmpty())
@@ -57,14 +68,6 @@ QString StatusJournal::openToday()
             addToList(l);
         }
         m_clock.processEvents();
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return QStringLiteral("%1: %2").arg(path, m_file.errorString());
-        // A crash in the middle of a line left it without its CR LF; end it, or
-        // the next event would be glued to it.
-        if (!raw.isEmpty() && !raw.endsWith('\n')) {
-            m_file.write("\r\n");
-            m_file.flush();
-        }
     } else if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         return QStringLiteral("%1: %2").arg(path, m_file.errorString());
     }
@@ -81,17 +84,33 @@ void StatusJournal::RollDailyLog()
     const QTime t = m_clock.localNow().time();
     if (!(t > QTime(0, 0, 1) && t < QTime(0, 1, 30)))
         return;
-    m_file.close();
+    reopen();
+}
+
+void StatusJournal::reopen()
+{
     m_rolling = true;
-    openToday();
+    const QString why = openToday();
     m_rolling = false;
-    for (const QString& l : std::as_const(m_pending)) {
-        if (m_file.isOpen()) {
-            m_file.write(l.toUtf8() + "\r\n");
-            m_file.flush();
-        }
+    if (!why.isEmpty()) {
+        if (!m_reopenFailed)
+            WriteDiagnostic(QStringLiteral("cannot open the journal file %1; its lines are kept "
+                                           "and written once it opens")
+                                .arg(why));
+        m_reopenFailed = true;
+        return;
     }
+    m_reopenFailed = false;
+    for (const QString& l : std::as_const(m_pending))
+        writeLine(l);
     m_pending.clear();
+}
+
+void StatusJournal::writeLine(const QString& line)
+{
+    // Flushed per line: the journal is what survives a crash.
+    m_file.write(line.toUtf8() + "\r\n");
+    m_file.flush();
 }
 
 void StatusJournal::LogStatus(const QString& text)
@@ -102,11 +121,13 @@ void StatusJournal::LogStatus(const QString& text)
         m_pending.append(line);
         return;
     }
-    if (m_file.isOpen()) {
-        // Flushed per line: the journal is what survives a crash.
-        m_file.write(line.toUtf8() + "\r\n");
-        m_file.flush();
+    if (m_reopenFailed) {
+        m_pending.append(line);
+        reopen();
+        return;
     }
+    if (m_file.isOpen())
+        writeLine(line);
 }
 
 void StatusJournal::Close()

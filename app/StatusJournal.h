@@ -18,7 +18,10 @@ public:
     // Returns an empty string on success, else the reason (start-up stops then).
     QString OpenDailyLog();
     // The handler of timLog (every 60000 ms): reopens the day's file just after
-    // midnight, strictly between 00:00:01 and 00:01:30.
+    // midnight, strictly between 00:00:01 and 00:01:30. When the file cannot be
+    // opened, one line on standard error says so; the status lines that follow
+    // are kept and each tries again, and once the file opens they are written to
+    // it in order.
     void RollDailyLog();
     // Appends "text" + " " + time of day to the status list and to the open file.
     void LogStatus(const QString& text);
@@ -36,15 +39,22 @@ signals:
 
 private:
     QString openToday();
+    // Opens the day's file for a roll or a retry of one; lines kept meanwhile go
+    // into it.
+    void reopen();
+    void writeLine(const QString& line);
     void addToList(const QString& line);
 
     Clock& m_clock;
     QString m_folder;
     QFile m_file;
     QStringList m_lines;
-    // Lines reported while a roll has the file closed; written once it reopens.
+    // Lines reported while a roll has the file closed, or could not open it;
+    // written once it opens.
     QStringList m_pending;
     bool m_rolling = false;
+    // The last roll could not open the day's file: the next status line tries again.
+    bool m_reopenFailed = false;
 };
 
 // The time of day in the user's locale, with seconds and without a time zone

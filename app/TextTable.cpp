@@ -98,6 +98,8 @@ const std::map<int, const char*>& table()
         {1100, "Unread Record"},
         {1102, "Popup CallerId Window"},
         {1103, "Minimize On Start"},
+        {1104, "Recording not saved:"},
+        {1105, "Recording recovered:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -187,6 +189,8 @@ const std::map<int, const char*>& table()
         {2100, "未读记录"},
         {2102, "弹出来电显示窗口"},
         {2103, "启动时最小化"},
+        {2104, "录音未保存:"},
+        {2105, "录音已恢复:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -276,6 +280,8 @@ const std::map<int, const char*>& table()
         {3100, "未讀記錄"},
         {3102, "彈出來電顯示視窗"},
         {3103, "啟動時最小化"},
+        {3104, "錄音未儲存:"},
+        {3105, "錄音已復原:"},
     };
     // clang-format on
     return t;

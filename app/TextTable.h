@@ -3,7 +3,7 @@
 #include <QString>
 
 // The numbered texts that follow the interface language. Callers pass the English
-// id (1001..1103); the text returned is id + languageBase: 1000s English, 2000s
+// id (1001..1105); the text returned is id + languageBase: 1000s English, 2000s
 // Simplified Chinese, 3000s Traditional Chinese. Texts keep their exact spaces and
 // full-width characters.
 class TextTable {

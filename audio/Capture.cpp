@@ -310,9 +310,8 @@ void Capture::ReportFailure(int line, const QString& why)
     if (cl.failureReported)
         return;
     cl.failureReported = true;
-    m_core.LogStatus(QStringLiteral("Line") + QString::number(line) +
-                     QStringLiteral(" Recording not saved: ") + cl.recordingName +
-                     QStringLiteral(" (") + why + u')');
+    m_core.LogStatus(QStringLiteral("Line") + QString::number(line) + m_core.LoadText(1104) + u' ' +
+                     cl.recordingName + QStringLiteral(" (") + why + u')');
 }
 
 void Capture::Timer2_Timer(int line)

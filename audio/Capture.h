@@ -78,7 +78,8 @@ public:
     CaptureLine& lineState(int line) { return m_lines[line]; }
     // Frees both capture buffers of the line (after the device was closed).
     void FreeCaptureBuffers(int line);
-    // Logs "Line<n> Recording not saved: <name> (<why>)" once per recording.
+    // Logs "Line<n>Recording not saved: <name> (<why>)" once per recording, the
+    // text in the interface language.
     void ReportFailure(int line, const QString& why);
 
     QString captureFilePath(int line) const;

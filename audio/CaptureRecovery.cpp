@@ -70,11 +70,11 @@ int RecoverCaptures(Core& core)
             done();
             break;
         case RecordingFileResult::Status::Failed:
-            core.LogStatus(QStringLiteral("Recording not saved: ") + name + QStringLiteral(" (") +
-                           r.error + u')');
+            core.LogStatus(core.LoadText(1104) + u' ' + name + QStringLiteral(" (") + r.error +
+                           u')');
             break;
         case RecordingFileResult::Status::Written:
-            core.LogStatus(QStringLiteral("Recording recovered: ") + r.name);
+            core.LogStatus(core.LoadText(1105) + u' ' + r.name);
             AddRecordingToLists(core, r.name);
             done();
             ++recovered;

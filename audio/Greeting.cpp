@@ -34,9 +34,12 @@ std::uint16_t le16(const QByteArray& b, qint64 at)
     return qFromLittleEndian<std::uint16_t>(b.constData() + at);
 }
 
-// The first chunk `id` from `from` up to `end`; chunks are padded to even sizes.
+// The first chunk `id` from `from` up to `end` (at most the file's size): only
+// chunk headers wholly before `end` are read. The chunk's size is as the file
+// says; its body may run past `end`. Chunks are padded to even sizes.
 std::optional<Chunk> findChunk(const QByteArray& file, const char* id, qint64 from, qint64 end)
 {
+    Q_ASSERT(end <= file.size());
     qint64 at = from;
     while (at + 8 <= end) {
         const std::uint32_t size = le32(file, at + 4);
@@ -92,7 +95,9 @@ void Greeting::LoadGreeting(const QString& path, int line)
     f.close();
 
     const auto riff = findChunk(file, "RIFF", 0, file.size());
-    if (!riff || riff->size < 4 || std::memcmp(file.constData() + riff->dataOffset, "WAVE", 4) != 0)
+    // The form type follows the RIFF header; a file cut before it ends there.
+    if (!riff || riff->size < 4 || riff->dataOffset + 4 > file.size() ||
+        std::memcmp(file.constData() + riff->dataOffset, "WAVE", 4) != 0)
         return;
     const qint64 riffEnd = std::min<qint64>(file.size(), riff->dataOffset + riff->size);
     const auto fmt = findChunk(file, "fmt ", riff->dataOffset + 4, riffEnd);
@@ -122,6 +127,10 @@ void Greeting::LoadGreeting(const QString& path, int line)
         samples = std::move(*converted);
         format = WaveFileFormat{1, 1, 8000, 2, 16, 0};
     }
+    // Less than one block (an empty data chunk, or one the file's end cuts off)
+    // is nothing to play: no greeting.
+    if (samples.size() < format.blockAlign)
+        return;
     g.greetingBlocks = static_cast<std::int32_t>(samples.size() / format.blockAlign);
     g.greetingMemory = std::move(samples);
     m_greetingFormat = WaveFormat{};

@@ -39,7 +39,9 @@ public:
     // reaches whatever call the line has next, and that call is greeted afresh.
     void StopGreeting(int line);
     // RIFF WAVE reading: the "fmt " chunk (at least 16 bytes) and the "data"
-    // chunk after it, other chunks skipped. Sets greetingLoaded.
+    // chunk after it, other chunks skipped. Sets greetingLoaded: 0 for a file
+    // cut short, one whose sizes point past its end, or one without a whole
+    // block of samples. Nothing is read beyond the file's last byte.
     void LoadGreeting(const QString& path, int line);
     void PlayGreeting(std::int32_t deviceId, int line);
     void Timer3_Timer(int line);

@@ -157,9 +157,14 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line)
     }
     // The mark must name the file now on disk: a crash before the mark goes would
     // otherwise make start-up write the capture a second time under a new copy name.
+    // When it cannot be rewritten it goes at once: a crash before the lists are
+    // saved then leaves the recording on disk but unlisted, which loses nothing.
     // (Compared before recordingName changes: `name` may be that very string.)
-    if (r.name != name)
-        WriteFileAtomically(Capture::namePathOf(capturePath), r.name.toUtf8());
+    if (r.name != name) {
+        const QString markPath = Capture::namePathOf(capturePath);
+        if (!writeMark(markPath, r.name.toUtf8()).isEmpty())
+            QFile::remove(markPath);
+    }
     cl.recordingName = r.name;
     if (!QFileInfo::exists(m_core.lineTable.saveFolder + r.name))
         return;

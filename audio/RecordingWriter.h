@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AtomicFile.h"
 #include "app/Clock.h"
 
 #include <QByteArray>
@@ -59,6 +60,12 @@ public:
     void FlushPendingWrite(int line);
 
     Timer& timWriteFile(int line) { return *m_timWriteFile[line]; }
+
+    // Rewrites a capture's mark with the name its recording was written under:
+    // empty on success, else why not. Replaceable so that a test can make it
+    // fail as a full disk would.
+    std::function<QString(const QString& path, const QByteArray& content)> writeMark =
+        WriteFileAtomically;
 
 private:
     Core& m_core;

@@ -1,13 +1,13 @@
 #include "config/SettingsStore.h"
 
 #include "app/AtomicFile.h"
+#include "app/Diagnostic.h"
 #include "app/NumericText.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace {
 
@@ -57,10 +57,48 @@ bool unescape(const QString& v, QString& out)
     return true;
 }
 
-void warn(const QString& text)
+QString copyTime()
 {
-    const QByteArray line = "Parlowin: " + text.toUtf8() + "\n";
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+}
+
+// "line 3 cannot be read and is skipped", or the first few of several.
+QString skippedText(const std::vector<int>& lines)
+{
+    if (lines.size() == 1)
+        return QStringLiteral("line %1 cannot be read and is skipped").arg(lines.front());
+    constexpr size_t kNamed = 5;
+    QStringList numbers;
+    for (size_t k = 0; k < lines.size() && k < kNamed; ++k)
+        numbers << QString::number(lines[k]);
+    if (lines.size() > kNamed)
+        numbers << QStringLiteral("%1 more").arg(lines.size() - kNamed);
+    return QStringLiteral("lines %1 cannot be read and are skipped").arg(numbers.join(u", "));
+}
+
+// A copy of the file as found, beside it. Until a save rewrites the file every
+// start finds the same damage: a copy of these very bytes from an earlier start
+// serves, rather than one more per start. Empty (and `why` set) when none could
+// be made.
+QString keepCopy(const QString& path, const QByteArray& raw, QString& why)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QStringList earlier =
+        folder.entryList({info.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files, QDir::Name);
+    for (const QString& name : earlier) {
+        QFile f(folder.filePath(name));
+        if (f.size() == raw.size() && f.open(QIODevice::ReadOnly) && f.readAll() == raw)
+            return f.fileName();
+    }
+    const QString copy = path + QStringLiteral(".corrupt-") + copyTime();
+    // Another damaged file kept within the same second is not overwritten.
+    if (QFileInfo::exists(copy)) {
+        why = QStringLiteral("%1 already exists").arg(copy);
+        return {};
+    }
+    why = WriteFileAtomically(copy, raw);
+    return why.isEmpty() ? copy : QString();
 }
 
 } // namespace
@@ -77,41 +115,51 @@ void SettingsStore::load()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        warn(QStringLiteral("cannot read the settings file %1: %2; using defaults")
-                 .arg(m_path, file.errorString()));
+        WriteDiagnostic(QStringLiteral("cannot read the settings file %1: %2; using defaults")
+                            .arg(m_path, file.errorString()));
         return;
     }
     const QByteArray raw = file.readAll();
     file.close();
 
     std::vector<Section> sections;
-    int badLine = 0;
+    // Lines that are neither a header, a key nor a comment are skipped, as INI
+    // readers do: one damaged line (an editor's slip, a few bytes of another
+    // file) must not cost every other setting.
+    std::vector<int> skipped;
+    bool anyRead = false;
+    // False before the first header and under one that cannot be read: keys
+    // there belong to no section we know, and given to the one before they
+    // would change its values.
+    bool inSection = false;
     // Editors on other systems start a UTF-8 file with a byte order mark; the
     // file is still ours and must not be set aside for it.
     const QByteArray body = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3) : raw;
-    const QString text = QString::fromUtf8(body);
-    if (text.toUtf8() != body || body.contains('\0'))
-        badLine = 1;
-    const QStringList lines = text.split(u'\n');
-    for (int i = 0; i < lines.size() && badLine == 0; ++i) {
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+    const QList<QByteArray> lines = body.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray bytes = lines[i];
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        // Decoded per line: no UTF-8 sequence holds a newline byte.
+        const QString line = QString::fromUtf8(bytes);
+        const bool isText = line.toUtf8() == bytes && !bytes.contains('\0');
+        if (isText && (line.trimmed().isEmpty() || line.startsWith(u';') || line.startsWith(u'#')))
             continue;
-        if (line.startsWith(u'[')) {
-            if (!line.endsWith(u']') || line.size() < 3) {
-                badLine = i + 1;
-                break;
+        if (isText && line.startsWith(u'[')) {
+            inSection = line.endsWith(u']') && line.size() >= 3;
+            if (!inSection) {
+                skipped.push_back(i + 1);
+                continue;
             }
             sections.push_back({line.mid(1, line.size() - 2), {}});
+            anyRead = true;
             continue;
         }
-        const int eq = line.indexOf(u'=');
+        const int eq = isText ? line.indexOf(u'=') : -1;
         QString value;
-        if (eq <= 0 || sections.empty() || !unescape(line.mid(eq + 1), value)) {
-            badLine = i + 1;
-            break;
+        if (eq <= 0 || !inSection || !unescape(line.mid(eq + 1), value)) {
+            skipped.push_back(i + 1);
+            continue;
         }
         const QString key = line.left(eq);
         auto& entries = sections.back().entries;
@@ -121,20 +169,37 @@ void SettingsStore::load()
             it->value = value;
         else
             entries.push_back({key, value});
+        anyRead = true;
     }
 
-    if (badLine == 0) {
+    if (skipped.empty()) {
         m_sections = std::move(sections);
         return;
     }
-    const QString aside = m_path + QStringLiteral(".corrupt-") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const bool moved = QFile::rename(m_path, aside);
-    warn(QStringLiteral("the settings file %1 cannot be read (line %2); %3, starting on defaults")
-             .arg(m_path)
-             .arg(badLine)
-             .arg(moved ? QStringLiteral("kept as ") + aside
-                        : QStringLiteral("it could not be moved aside")));
+    if (!anyRead) {
+        // Nothing in it is ours: set it aside whole, so the next save does not
+        // overwrite what it was.
+        const QString aside = m_path + QStringLiteral(".corrupt-") + copyTime();
+        const bool moved = QFile::rename(m_path, aside);
+        WriteDiagnostic(
+            QStringLiteral("the settings file %1 cannot be read (line %2); %3, starting on "
+                           "defaults")
+                .arg(m_path)
+                .arg(skipped.front())
+                .arg(moved ? QStringLiteral("kept as ") + aside
+                           : QStringLiteral("it could not be moved aside")));
+        return;
+    }
+    m_sections = std::move(sections);
+    // The file stays in place (the next save rewrites it without the skipped
+    // lines); the copy keeps what they said.
+    QString why;
+    const QString copy = keepCopy(m_path, raw, why);
+    WriteDiagnostic(QStringLiteral("the settings file %1: %2; %3")
+                        .arg(m_path, skippedText(skipped),
+                             copy.isEmpty()
+                                 ? QStringLiteral("no copy of it could be kept: ") + why
+                                 : QStringLiteral("the file as found is kept as ") + copy));
 }
 
 const SettingsStore::Section* SettingsStore::findSection(const QString& name) const
@@ -203,8 +268,8 @@ void SettingsStore::save()
     if (!m_lastWriteError.isEmpty()) {
         if (!m_reportedWriteError) {
             m_reportedWriteError = true;
-            warn(QStringLiteral("cannot write the settings file %1: %2")
-                     .arg(m_path, m_lastWriteError));
+            WriteDiagnostic(QStringLiteral("cannot write the settings file %1: %2")
+                                .arg(m_path, m_lastWriteError));
         }
         return;
     }

@@ -8,9 +8,14 @@
 // INI-style file. Section and key names compare without regard to case; the
 // spelling of the first write is kept in the file.
 //
-// Every write replaces the file atomically. A file that cannot be parsed is
-// renamed aside (".corrupt-<yyyyMMdd-hhmmss>"), reported once on standard error,
-// and the store starts empty, so the program runs on defaults.
+// Every write replaces the file atomically. A line that is neither a section
+// header, a key=value pair nor a comment is skipped, and so are keys under a
+// header that cannot be read; the rest loads, the file stays in place (the next
+// write leaves the skipped lines out), a copy of it as found is kept beside it
+// (".corrupt-<yyyyMMdd-hhmmss>", one per damaged content) and one line on
+// standard error names both. A file of which no line can be read is renamed
+// aside under that name instead, reported once, and the store starts empty, so
+// the program runs on defaults.
 class SettingsStore {
 public:
     // settingsPath: the INI file; journalPath: settings.txt of the data folder.

@@ -186,3 +186,53 @@ TEST(Greeting, TheToneGoesOnlyToTheCallThatWasGreeted)
 }
 
 } // namespace
+
+namespace {
+
+// Files shorter than a RIFF header, or whose sizes point past their end: none
+// may be read beyond its last byte, and none is a greeting.
+TEST(Greeting, ShortOrLyingFilesAreNotLoaded)
+{
+    const QByteArray good = wave(fmt(1, 8000, 16) + chunk("data", pcm(1600)));
+    std::vector<std::pair<std::string, QByteArray>> files;
+    for (int n = 0; n <= 12; ++n)
+        files.push_back({"the first " + std::to_string(n) + " bytes", good.left(n)});
+    for (int n = 8; n <= 12; ++n)
+        files.push_back({"a RIFF of 4 GB cut at " + std::to_string(n),
+                         ("RIFF" + le32(0xFFFFFFF0) + "WAVE").left(n)});
+    files.push_back(
+        {"RIFF after another chunk, cut before WAVE", "JUNK" + le32(0) + "RIFF" + le32(4)});
+    files.push_back({"RIFF after an odd chunk, cut in WAVE",
+                     "JUNK" + le32(1) + QByteArray("x\0RIFF", 6) + le32(4) + "WA"});
+    files.push_back({"RIFF size 4 hides the chunks",
+                     "RIFF" + le32(4) + "WAVE" + fmt(1, 8000, 16) + chunk("data", pcm(1600))});
+    files.push_back({"fmt cut short", "RIFF" + le32(100) + "WAVE" + "fmt " + le32(16) + pcm(10)});
+    files.push_back(
+        {"fmt chunk header cut", "RIFF" + le32(100) + "WAVE" + "fmt " + le32(16).left(2)});
+    files.push_back({"fmt size past the end", "RIFF" + le32(100) + "WAVE" + "fmt " +
+                                                  le32(0xFFFFFF00) + fmt(1, 8000, 16).mid(8) +
+                                                  chunk("data", pcm(1600))});
+    files.push_back({"extensible fmt cut before its sub-format",
+                     "RIFF" + le32(100) + "WAVE" + "fmt " + le32(40) + le16(0xFFFE) + le16(1) +
+                         le32(8000) + le32(16000) + le16(2) + le16(16) + le16(22) + le16(16) +
+                         le32(4)});
+    files.push_back({"data header cut", wave(fmt(1, 8000, 16) + "data" + le32(1600).left(2))});
+    files.push_back(
+        {"data size past the end, no samples", wave(fmt(1, 8000, 16) + "data" + le32(1600))});
+    files.push_back(
+        {"data size past the end, one byte", wave(fmt(1, 8000, 16) + "data" + le32(1600) + "x")});
+    files.push_back(
+        {"RIFF size past the end, data cut to one byte",
+         "RIFF" + le32(0xFFFFFFF0) + "WAVE" + fmt(1, 8000, 16) + "data" + le32(2) + "x"});
+
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        RecordingFixture f;
+        const QString path = f.core.dataFile("Greeting.wav");
+        WriteAll(path, bytes);
+        f.pipeline->greeting.LoadGreeting(path, 0);
+        EXPECT_EQ(f.pipeline->greeting.lineState(0).greetingLoaded, 0);
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST(RecordingFailure, UnwritableFolderKeepsTheCallAndTheCapture)
     f.clock.advance(3000);
     const QStringList ev = f.events();
     ASSERT_EQ(ev.size(), 1) << ev.join('\n').toStdString();
-    EXPECT_TRUE(ev[0].startsWith("Line0 Recording not saved: A2001-09-06~10-00-00~42.wav ("));
+    EXPECT_TRUE(ev[0].startsWith("Line0Recording not saved: A2001-09-06~10-00-00~42.wav ("));
     EXPECT_TRUE(QFile::exists(f.capturePath(0)));
     EXPECT_TRUE(f.core.recordLists->lstUnread().isEmpty());
 
@@ -308,6 +309,39 @@ TEST(RecordingFailure, UnwritableFolderKeepsTheCallAndTheCapture)
     EXPECT_EQ(f.core.recordLists->lstUnread(), QStringList{"A2001-09-06~10-00-00~42.wav"});
     EXPECT_EQ(ReadAll(f.savePath("A2001-09-06~10-00-00~42.wav")).mid(90), blocksOf(0, 0, 166));
     EXPECT_EQ(RecoverCaptures(f.core), 0) << "recovered once";
+}
+
+TEST(RecordingFailure, StatusLinesFollowTheInterfaceLanguage)
+{
+    struct Case {
+        int languageBase;
+        const char* notSaved;
+        const char* recovered;
+    };
+    const Case cases[] = {
+        {0, "Line0Recording not saved: ", "Recording recovered: "},
+        {1000, "Line0录音未保存: ", "录音已恢复: "},
+        {2000, "Line0錄音未儲存: ", "錄音已復原: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.languageBase);
+        RecordingFixture f;
+        f.core.texts.setLanguageBase(c.languageBase);
+        WriteAll(f.home.data() + "/notAFolder", "x");
+        f.core.lineTable.saveFolder = f.home.data() + "/notAFolder/";
+        f.start(0, "A", "~42");
+        f.record(0, 4);
+        f.stop(0);
+        f.clock.advance(3000);
+        const QString name = "A2001-09-06~10-00-00~42.wav";
+        ASSERT_EQ(f.events().size(), 1);
+        EXPECT_TRUE(f.events()[0].startsWith(QString::fromUtf8(c.notSaved) + name + " ("))
+            << f.events()[0].toStdString();
+
+        f.core.lineTable.saveFolder = f.home.data() + "/waveFiles/";
+        EXPECT_EQ(RecoverCaptures(f.core), 1);
+        EXPECT_EQ(f.events().last(), QString::fromUtf8(c.recovered) + name);
+    }
 }
 
 TEST(RecordingRecovery, CaptureOfAKilledRunBecomesItsRecording)
@@ -363,6 +397,38 @@ TEST(RecordingRecovery, ACrashWhileListingACopyNamedRecordingDoesNotWriteItTwice
     EXPECT_EQ(RecoverCaptures(f.core), 0);
     EXPECT_EQ(f.savedFiles(), (QStringList{asked, copy}));
     EXPECT_EQ(f.core.recordLists->lstLastTen(), QStringList{copy});
+}
+
+TEST(RecordingRecovery, AMarkThatCannotTakeTheCopyNameNeverLeadsToASecondCopy)
+{
+    RecordingFixture f;
+    const QString asked = "M2001-09-06~10-00-00.wav";
+    const QString copy = "M2001-09-06~10-00-00~(2).wav";
+    const QString mark = f.capturePath(0) + ".name";
+    f.pipeline->writer.writeMark = [](const QString&, const QByteArray&) {
+        return QStringLiteral("No space left on device");
+    };
+    std::optional<QByteArray> markWhileListing;
+    QObject::connect(f.core.recordLists, &RecordLists::listsChanged, [&] {
+        markWhileListing.reset();
+        if (QFile::exists(mark))
+            markWhileListing = ReadAll(mark);
+    });
+    f.start(0);
+    WriteAll(f.savePath(asked), "a file that took the name meanwhile");
+    f.record(0, 4);
+    f.stop(0);
+    f.clock.advance(3000);
+    ASSERT_EQ(f.savedFiles(), (QStringList{asked, copy}));
+    EXPECT_EQ(f.core.recordLists->lstLastTen(), QStringList{copy});
+
+    // The process died while the lists were being saved: the capture in place,
+    // the mark as it was then, the recording not listed.
+    if (markWhileListing)
+        WriteAll(mark, *markWhileListing);
+    f.core.recordLists->DeleteEntry(false, 0);
+    RecoverCaptures(f.core);
+    EXPECT_EQ(f.savedFiles(), (QStringList{asked, copy}));
 }
 
 TEST(RecordingRecovery, TooShortCaptureIsDroppedQuietly)

@@ -155,3 +155,78 @@ TEST(SettingsStore, AFileSavedWithAByteOrderMarkStillLoads)
                     .entryList({"Parlowin.ini.corrupt-*"}, QDir::Files)
                     .isEmpty());
 }
+
+namespace {
+QStringList copiesBeside(const Store& s)
+{
+    return QDir(s.home.config() + "/Parlowin").entryList({"Parlowin.ini.corrupt-*"}, QDir::Files);
+}
+} // namespace
+
+TEST(SettingsStore, ALineThatCannotBeReadIsSkippedAndTheRestHolds)
+{
+    struct Case {
+        const char* what;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {"a junk line", "garbage"},
+        {"no '='", "Language 1"},
+        {"binary bytes", QByteArray("\x01\x00\xff\xfe=\x80", 6)},
+        {"a NUL in a value", QByteArray("Time=19\x00"
+                                        "5",
+                                        8)},
+        {"invalid UTF-8", "Url=\xc3\x28"},
+        {"an unknown escape", "SaveFile=c:\\q"},
+        {"an empty key", "=5"},
+        {"a half header", "[Line0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store s;
+        const QByteArray content = "\xEF\xBB\xBF[Config]\r\nLanguage=1\r\n" + c.line +
+                                   "\r\n[Line0]\r\nParam1=4100.5\r\n; a comment\r\n";
+        WriteAll(s.home.settingsFile(), content);
+
+        testing::internal::CaptureStderr();
+        auto store = s.open();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        EXPECT_EQ(store.ReadSetting("Config", "Language"), "1");
+        EXPECT_EQ(store.ReadSetting("Line0", "Param1"), "4100.5");
+        // The original stays where it is, and a copy as found is kept beside it.
+        EXPECT_EQ(ReadAll(s.home.settingsFile()), content);
+        const QStringList copies = copiesBeside(s);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(ReadAll(s.home.config() + "/Parlowin/" + copies[0]), content);
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("line 3")) << err.toStdString();
+        EXPECT_TRUE(err.contains(copies[0])) << err.toStdString();
+
+        // A second start before anything is saved keeps the one copy.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(s.open().ReadSetting("Line0", "Param1"), "4100.5");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(copiesBeside(s).size(), 1);
+
+        // The next save leaves the line out.
+        store.SaveConfig("Config", "Time", 195);
+        EXPECT_EQ(ReadAll(s.home.settingsFile()),
+                  "[Config]\nLanguage=1\nTime=195\n\n[Line0]\nParam1=4100.5\n\n");
+    }
+}
+
+TEST(SettingsStore, KeysUnderAHeaderThatCannotBeReadStayOutOfTheSectionBefore)
+{
+    Store s;
+    WriteAll(s.home.settingsFile(),
+             "[Config]\nLanguage=1\n[Line0\nLanguage=2\nParam1=4100\n[Line1]\nParam1=3900\n");
+    testing::internal::CaptureStderr();
+    auto store = s.open();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(store.ReadSetting("Config", "Language"), "1");
+    EXPECT_EQ(store.ReadSetting("Config", "Param1", "none"), "none");
+    EXPECT_EQ(store.ReadSetting("Line1", "Param1"), "3900");
+    EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+    EXPECT_EQ(copiesBeside(s).size(), 1);
+}

@@ -116,6 +116,25 @@ TEST(Startup, ARestartTruncatesTheOldStepsFile)
     EXPECT_EQ(ReadAll(f.home.data() + "/Steps.txt"), "1\r\n2\r\n3\r\n6\r\n8\r\n9\r\n10\r\n");
 }
 
+TEST(Startup, AMarkerThatCannotBeWrittenIsReportedOnceAndStartUpGoesOn)
+{
+    StartupFixture f;
+    f.set("Config", "SaveFile", "/srv/");
+    const QString steps = f.home.data() + "/Steps.txt";
+    // The markers after InitTapi meet a folder where the file was.
+    f.startup.hooks().InitTapi = [&] {
+        QFile::remove(steps);
+        QDir().mkpath(steps);
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(f.startup.MainWindowLoad());
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(steps)) << err.toStdString();
+    EXPECT_TRUE(f.messages.empty());
+    EXPECT_TRUE(f.journal.isOpen());
+}
+
 TEST(Startup, FirstRunShowsTheNotesThenSetupAndSavingTheSetupEndsTheProgram)
 {
     StartupFixture f;

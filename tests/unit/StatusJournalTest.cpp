@@ -202,3 +202,80 @@ TEST(StatusJournal, ALineLoggedWhileARollHasTheFileClosedIsShownAndKept)
     EXPECT_EQ(ReadAll(j.file(kTomorrow)),
               "Line2Ring... 0:00:05\r\nLine2Disconnected 00:00:20\r\nafter 00:00:20\r\n");
 }
+
+TEST(StatusJournal, ARollThatCannotOpenTheNewDaysFileLosesNoLine)
+{
+    Journal j(QDateTime(kToday, QTime(23, 59, 50)));
+    StatusJournal journal(j.clock, j.home.data());
+    ASSERT_EQ(journal.OpenDailyLog(), "");
+    journal.LogStatus("Line1Ring...");
+    QDir().mkpath(j.file(kTomorrow)); // a folder where the new day's file should be
+    auto timLog = j.clock.createTimer([&] { journal.RollDailyLog(); });
+    timLog->start(60000);
+
+    testing::internal::CaptureStderr();
+    j.clock.advance(60000); // 00:00:50: the roll fails
+    journal.LogStatus("Line1Disconnected");
+    j.clock.advance(1000);
+    journal.LogStatus("Line1Ring...");
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err.count(u'\n'), 1) << "reported once, not per line: " << err.toStdString();
+    EXPECT_TRUE(err.contains(j.file(kTomorrow))) << err.toStdString();
+
+    // Once the path is free, the next status line opens the day's file.
+    QDir().rmdir(j.file(kTomorrow));
+    j.clock.advance(1000);
+    journal.LogStatus("Line1Start Recording");
+    journal.Close();
+    EXPECT_EQ(ReadAll(j.file(kToday)), "Line1Ring... 23:59:50\r\n");
+    EXPECT_EQ(ReadAll(j.file(kTomorrow)), "Line1Disconnected 00:00:50\r\nLine1Ring... 00:00:51\r\n"
+                                          "Line1Start Recording 00:00:52\r\n");
+    EXPECT_EQ(journal.lines(),
+              QStringList({"Line1Ring... 23:59:50", "Line1Disconnected 00:00:50",
+                           "Line1Ring... 00:00:51", "Line1Start Recording 00:00:52"}));
+}
+
+TEST(StatusJournal, ARetriedRollAppendsToTheDaysFileAsFound)
+{
+    Journal j(QDateTime(kTomorrow, QTime(0, 0, 20)));
+    WriteAll(j.file(kTomorrow), "Line2Ring... 0:00:05\r\n");
+    StatusJournal journal(j.clock, j.home.data());
+    ASSERT_EQ(journal.OpenDailyLog(), "");
+    // The day's file is replaced by a folder holding it: it cannot be opened.
+    const QString held = j.home.root() + "/held.txt";
+    QFile::rename(j.file(kTomorrow), held);
+    QDir().mkpath(j.file(kTomorrow));
+    testing::internal::CaptureStderr();
+    journal.RollDailyLog();
+    journal.LogStatus("Line2Disconnected");
+    testing::internal::GetCapturedStderr();
+
+    QDir().rmdir(j.file(kTomorrow));
+    QFile::rename(held, j.file(kTomorrow));
+    journal.LogStatus("after");
+    journal.Close();
+    EXPECT_EQ(journal.lines().count("Line2Ring... 0:00:05"), 2) << "shown at start and at the roll";
+    EXPECT_EQ(ReadAll(j.file(kTomorrow)),
+              "Line2Ring... 0:00:05\r\nLine2Disconnected 00:00:20\r\nafter 00:00:20\r\n");
+}
+
+TEST(StatusJournal, ADaysFileThatCannotBeAppendedToIsShownOnceWhenItOpens)
+{
+    Journal j(QDateTime(kTomorrow, QTime(0, 0, 20)));
+    WriteAll(j.file(kTomorrow), "Line2Ring... 0:00:05\r\n");
+    StatusJournal journal(j.clock, j.home.data());
+    ASSERT_EQ(journal.OpenDailyLog(), "");
+    // Readable but not writable (root writes anyway, and the roll simply works).
+    QFile::setPermissions(j.file(kTomorrow), QFile::ReadOwner);
+    testing::internal::CaptureStderr();
+    journal.RollDailyLog();
+    journal.LogStatus("Line2Disconnected");
+    journal.LogStatus("Line2Ring...");
+    testing::internal::GetCapturedStderr();
+    QFile::setPermissions(j.file(kTomorrow), QFile::ReadOwner | QFile::WriteOwner);
+    journal.LogStatus("after");
+    journal.Close();
+    EXPECT_EQ(journal.lines().count("Line2Ring... 0:00:05"), 2) << "shown at start and at the roll";
+    EXPECT_EQ(ReadAll(j.file(kTomorrow)), "Line2Ring... 0:00:05\r\nLine2Disconnected 00:00:20\r\n"
+                                          "Line2Ring... 00:00:20\r\nafter 00:00:20\r\n");
+}

@@ -39,7 +39,7 @@ std::vector<int> englishIds()
 TEST(TextTable, EveryEnglishIdHasBothTranslations)
 {
     const auto ids = englishIds();
-    ASSERT_GE(ids.size(), 80u);
+    ASSERT_GE(ids.size(), 89u); // through 1105, the recording status texts
     for (int id : ids) {
         for (int block : {1000, 2000}) {
             const char* raw = TextTable::Entry(id + block);
@@ -115,6 +115,12 @@ TEST(TextTable, LoadTextFollowsTheLanguageBase)
         {2000, 1014, "離開"},
         {2000, 1021, "線路0已就緒"},
         {1000, 1063, "已挂断"},
+        {0, 1104, "Recording not saved:"},
+        {1000, 1104, "录音未保存:"},
+        {2000, 1104, "錄音未儲存:"},
+        {0, 1105, "Recording recovered:"},
+        {1000, 1105, "录音已恢复:"},
+        {2000, 1105, "錄音已復原:"},
     };
     for (const Case& c : cases) {
         TextTable table;
