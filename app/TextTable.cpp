@@ -100,6 +100,7 @@ const std::map<int, const char*>& table()
         {1103, "Minimize On Start"},
         {1104, "Recording not saved:"},
         {1105, "Recording recovered:"},
+        {1106, "Already recording, a second start ignored:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -191,6 +192,7 @@ const std::map<int, const char*>& table()
         {2103, "启动时最小化"},
         {2104, "录音未保存:"},
         {2105, "录音已恢复:"},
+        {2106, "已在录音，忽略再次开始:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -282,6 +284,7 @@ const std::map<int, const char*>& table()
         {3103, "啟動時最小化"},
         {3104, "錄音未儲存:"},
         {3105, "錄音已復原:"},
+        {3106, "已在錄音，忽略再次開始:"},
     };
     // clang-format on
     return t;

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kTextCaptureAlreadyLive = 1104;
+constexpr int kTextCaptureAlreadyLive = 1106;
 constexpr int kChangeBufferMs = 1;
 constexpr int kTimeLimitTickMs = 5000;
 constexpr int kTrueSpeechBlockBytes = 32;
@@ -80,7 +80,7 @@ bool Capture::StartRecording(int line)
     // stray start) would take over its stream, name and device and lose both.
     if (lt.recording == 1 || cl.saving) {
         m_core.LogStatus(QStringLiteral("Line") + QString::number(line) +
-                         m_core.LoadText(kTextCaptureAlreadyLive) + cl.recordingName);
+                         m_core.LoadText(kTextCaptureAlreadyLive) + u' ' + cl.recordingName);
         return false;
     }
     // Stopped, but its last buffer not taken yet: finish that capture first.

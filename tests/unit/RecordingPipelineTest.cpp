@@ -212,8 +212,8 @@ TEST(RecordingFlow, AStartOnALiveCaptureIsJournaledAndChangesNothing)
     EXPECT_EQ(f.conversion->trace.filter(QRegularExpression("^(open|close)0")),
               QStringList{"open0"});
     ASSERT_FALSE(f.events().isEmpty());
-    EXPECT_TRUE(f.events().last().startsWith("Line0")) << f.events().last().toStdString();
-    EXPECT_TRUE(f.events().last().endsWith("M2001-09-06~10-00-00~1.wav"));
+    EXPECT_EQ(f.events().last(),
+              "Line0Already recording, a second start ignored: M2001-09-06~10-00-00~1.wav");
     f.record(0, 2);
     f.stop(0);
     f.clock.advance(3000);

@@ -39,7 +39,7 @@ std::vector<int> englishIds()
 TEST(TextTable, EveryEnglishIdHasBothTranslations)
 {
     const auto ids = englishIds();
-    ASSERT_GE(ids.size(), 89u); // through 1105, the recording status texts
+    ASSERT_GE(ids.size(), 90u); // through 1106, the recording status texts
     for (int id : ids) {
         for (int block : {1000, 2000}) {
             const char* raw = TextTable::Entry(id + block);
@@ -121,6 +121,9 @@ TEST(TextTable, LoadTextFollowsTheLanguageBase)
         {0, 1105, "Recording recovered:"},
         {1000, 1105, "录音已恢复:"},
         {2000, 1105, "錄音已復原:"},
+        {0, 1106, "Already recording, a second start ignored:"},
+        {1000, 1106, "已在录音，忽略再次开始:"},
+        {2000, 1106, "已在錄音，忽略再次開始:"},
     };
     for (const Case& c : cases) {
         TextTable table;
