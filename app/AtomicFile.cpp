@@ -2,19 +2,19 @@
 
 #include <QSaveFile>
 
-QString WriteFileAtomically(const QString& path, const QByteArray& content)
+Result WriteFileAtomically(const QString& path, const QByteArray& content)
 {
     // QSaveFile writes to a temporary file in the same folder, fsyncs it on
     // commit and renames it over the target only when every write succeeded.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return Result::failure(file.errorString());
     if (file.write(content) != content.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return reason;
+        return Result::failure(reason);
     }
     if (!file.commit())
-        return file.errorString();
+        return Result::failure(file.errorString());
     return {};
 }

@@ -51,14 +51,14 @@ bool IsNoLineText(const QString& row)
 
 Startup::Startup(Core& core, StartupHooks hooks) : m_core(core), m_hooks(std::move(hooks)) {}
 
-QString Startup::PrepareDataFolder(const QString& folder)
+Result Startup::PrepareDataFolder(const QString& folder)
 {
     if (QString reason = createFolder(folder); !reason.isEmpty())
-        return reason;
+        return Result::failure(reason);
     // Proves the folder writable before anything else is written into it.
     const QString probe = folder + QStringLiteral("/.parlowin-write-test");
-    if (QString reason = WriteFileAtomically(probe, QByteArray("ok")); !reason.isEmpty())
-        return reason;
+    if (Result written = WriteFileAtomically(probe, QByteArray("ok")); !written)
+        return written;
     QFile::remove(probe);
     return {};
 }
@@ -96,11 +96,11 @@ bool Startup::mark(const char* marker)
     // The markers only tell how far a start got: one that cannot write them
     // goes on, and says so once.
     const QString steps = m_core.dataFile(QStringLiteral("Steps.txt"));
-    if (QString reason = WriteFileAtomically(steps, m_steps); !reason.isEmpty() && !m_stepsFailed) {
+    if (const Result written = WriteFileAtomically(steps, m_steps); !written && !m_stepsFailed) {
         m_stepsFailed = true;
         WriteDiagnostic(
             QStringLiteral("cannot write the start-up markers to %1: %2; starting anyway")
-                .arg(steps, reason));
+                .arg(steps, written.error()));
     }
     return !m_ending;
 }
@@ -120,20 +120,20 @@ bool Startup::MainWindowLoad()
     run(m_hooks.SetCaptions);
 
     // Everything else lives in the data folder: prove it usable before writing.
-    if (QString reason = PrepareDataFolder(m_core.dataFolder); !reason.isEmpty())
+    if (const Result usable = PrepareDataFolder(m_core.dataFolder); !usable)
         return fail(QStringLiteral("the data folder %1 cannot be used.").arg(m_core.dataFolder),
-                    reason);
+                    usable.error());
     m_steps.clear();
     m_stepsFailed = false;
     const QString steps = m_core.dataFile(QStringLiteral("Steps.txt"));
-    if (QString reason = WriteFileAtomically(steps, {}); !reason.isEmpty())
-        return fail(QStringLiteral("the file %1 cannot be written.").arg(steps), reason);
+    if (const Result written = WriteFileAtomically(steps, {}); !written)
+        return fail(QStringLiteral("the file %1 cannot be written.").arg(steps), written.error());
 
     if (!ensureFolder(QStringLiteral("LogFiles")) || !mark("1"))
         return false;
 
-    if (QString reason = m_core.journal.OpenDailyLog(); !reason.isEmpty())
-        return fail(QStringLiteral("the journal cannot be opened."), reason);
+    if (const Result opened = m_core.journal.OpenDailyLog(); !opened)
+        return fail(QStringLiteral("the journal cannot be opened."), opened.error());
     if (!mark("2") || !mark("3"))
         return false;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Hook.h"
+#include "app/Result.h"
 
 #include <QString>
 #include <functional>
@@ -44,9 +45,8 @@ public:
 
     Startup(Core& core, StartupHooks hooks = {});
 
-    // Creates the data folder when missing and proves it writable. Empty on
-    // success, else the reason.
-    static QString PrepareDataFolder(const QString& folder);
+    // Creates the data folder when missing and proves it writable.
+    static Result PrepareDataFolder(const QString& folder);
 
     // Settles the interface language: an empty Config/Language asks for it in the
     // language window (which sets languageBase itself); any other value sets
@@ -58,7 +58,7 @@ public:
     // error and the load goes on). False when start-up stopped (a data folder or
     // journal failure, reported in one message box) or when a step ended the
     // program.
-    bool MainWindowLoad();
+    [[nodiscard]] bool MainWindowLoad();
 
     // The main window's close request; never refused, runs once.
     void Shutdown();
@@ -70,9 +70,9 @@ public:
     const StartupHooks& hooks() const { return m_hooks; }
 
 private:
-    bool fail(const QString& what, const QString& reason);
-    bool ensureFolder(const QString& name);
-    bool mark(const char* marker);
+    [[nodiscard]] bool fail(const QString& what, const QString& reason);
+    [[nodiscard]] bool ensureFolder(const QString& name);
+    [[nodiscard]] bool mark(const char* marker);
     void run(const Hook<void()>& hook);
     void readRingIntervals();
     void checkModems();

@@ -36,7 +36,7 @@ void StatusJournal::addToList(const QString& line)
     emit lineAdded(line);
 }
 
-QString StatusJournal::openToday()
+Result StatusJournal::openToday()
 {
     const QString dir = m_folder + QStringLiteral("/LogFiles");
     const QString path = dir + u'/' + FileNameFor(m_clock.localNow().date());
@@ -45,13 +45,13 @@ QString StatusJournal::openToday()
     m_file.setFileName(path);
     if (QFile::exists(path)) {
         if (!m_file.open(QIODevice::ReadOnly))
-            return QStringLiteral("%1: %2").arg(path, m_file.errorString());
+            return Result::failure(QStringLiteral("%1: %2").arg(path, m_file.errorString()));
         const QByteArray raw = m_file.readAll();
         m_file.close();
         // Opened for appending before its lines are shown: a roll that fails here
         // is tried again at each status line, and must not show them each time.
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return QStringLiteral("%1: %2").arg(path, m_file.errorString());
+            return Result::failure(QStringLiteral("%1: %2").arg(path, m_file.errorString()));
         // A crash in the middle of a line left it without its CR LF; end it, or
         // the next event would be glued to it.
         if (!raw.isEmpty() && !raw.endsWith('\n')) {
@@ -69,12 +69,12 @@ QString StatusJournal::openToday()
         }
         m_clock.processEvents();
     } else if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        return QStringLiteral("%1: %2").arg(path, m_file.errorString());
+        return Result::failure(QStringLiteral("%1: %2").arg(path, m_file.errorString()));
     }
     return {};
 }
 
-QString StatusJournal::OpenDailyLog()
+Result StatusJournal::OpenDailyLog()
 {
     return openToday();
 }
@@ -90,13 +90,13 @@ void StatusJournal::RollDailyLog()
 void StatusJournal::reopen()
 {
     m_rolling = true;
-    const QString why = openToday();
+    const Result opened = openToday();
     m_rolling = false;
-    if (!why.isEmpty()) {
+    if (!opened) {
         if (!m_reopenFailed)
             WriteDiagnostic(QStringLiteral("cannot open the journal file %1; its lines are kept "
                                            "and written once it opens")
-                                .arg(why));
+                                .arg(opened.error()));
         m_reopenFailed = true;
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Result.h"
+
 #include <QFile>
 #include <QObject>
 #include <QStringList>
@@ -15,8 +17,8 @@ public:
     StatusJournal(Clock& clock, QString dataFolder, QObject* parent = nullptr);
 
     // Shows today's journal so far and opens it for appending, or creates it.
-    // Returns an empty string on success, else the reason (start-up stops then).
-    QString OpenDailyLog();
+    // A failure gives the reason (start-up stops then).
+    Result OpenDailyLog();
     // The handler of timLog (every 60000 ms): reopens the day's file just after
     // midnight, strictly between 00:00:01 and 00:01:30. When the file cannot be
     // opened, one line on standard error says so; the status lines that follow
@@ -38,7 +40,7 @@ signals:
     void lineAdded(const QString& line);
 
 private:
-    QString openToday();
+    Result openToday();
     // Opens the day's file for a roll or a retry of one; lines kept meanwhile go
     // into it.
     void reopen();

@@ -23,7 +23,7 @@ public:
 
     // Runs the load sequence and shows the window (minimised when asked). False
     // when start-up stopped or the program is ending.
-    bool Form_Load();
+    [[nodiscard]] bool Form_Load();
 
     // The record lists as the record-list code holds them; a selected index of -1
     // selects nothing. Filling them does not run the click handlers.

@@ -12,7 +12,8 @@ constexpr int kLineSampleRateHz = 8000;
 // whole file and the result is true; on failure `samples` is left empty and
 // `error` says why (the path is part of the text). Either pointer may be null
 // only for `error`.
-bool DecodeToPcm8kMono(const QString& path, std::vector<std::int16_t>* samples, QString* error);
+[[nodiscard]] bool DecodeToPcm8kMono(const QString& path, std::vector<std::int16_t>* samples,
+                                     QString* error);
 
 // Converts interleaved PCM (8-bit unsigned or 16-bit signed little-endian, 1 to 8
 // channels, any rate) to the line format, appending to `samples`. Trailing bytes

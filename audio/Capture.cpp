@@ -95,7 +95,8 @@ bool Capture::StartRecording(int line)
         return QFileInfo::exists(m_core.lineTable.saveFolder + candidate) ||
                nameInProgress(candidate, line);
     });
-    StartCapture(lt.waveDeviceId, name, line);
+    // A capture that could not start has said so where it failed; the call goes on.
+    (void)StartCapture(lt.waveDeviceId, name, line);
     // Even without a device the time limit runs, so the call still ends.
     lt.recording = 1;
     lt.recordStart = static_cast<double>(m_core.clock.nowMs());
@@ -151,9 +152,8 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
     cl.captureFileStarted = true;
     // The name beside the capture marks it as not yet written; recovery at
     // start-up looks for it.
-    const QString why = WriteFileAtomically(namePathOf(path), name.toUtf8());
-    if (!why.isEmpty())
-        ReportFailure(line, why);
+    if (const Result marked = WriteFileAtomically(namePathOf(path), name.toUtf8()); !marked)
+        ReportFailure(line, marked.error());
 
     if (EnableWriteFile)
         EnableWriteFile(line);

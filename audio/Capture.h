@@ -64,11 +64,11 @@ public:
     // The caller set recordKind and callerSuffix; hLine and hCall are valid. False
     // (and journaled) when the line's capture is still live: a second start never
     // replaces, closes or frees a running capture.
-    bool StartRecording(int line);
+    [[nodiscard]] bool StartRecording(int line);
     // Local time now as "yyyy-mm-dd~hh-mm-ss".
     QString MakeRecordingName() const;
     // False when the device could not be opened or started (no file is made then).
-    bool StartCapture(std::int32_t deviceId, const QString& name, int line);
+    [[nodiscard]] bool StartCapture(std::int32_t deviceId, const QString& name, int line);
 
     void timChangeBuffer_Timer(int line);
     void Timer2_Timer(int line);

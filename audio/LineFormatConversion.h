@@ -21,4 +21,5 @@ bool IsLineFormat(const WaveFileFormat& format);
 // 32 or 64) and channel count to 8 kHz 16-bit mono PCM with libswresample;
 // channels are mixed down. Only whole sample frames are used. Empty when the
 // format is compressed or not understood.
-std::optional<QByteArray> ConvertToLineFormat(const WaveFileFormat& format, const QByteArray& data);
+[[nodiscard]] std::optional<QByteArray> ConvertToLineFormat(const WaveFileFormat& format,
+                                                            const QByteArray& data);

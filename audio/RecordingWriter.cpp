@@ -162,7 +162,7 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line)
     // (Compared before recordingName changes: `name` may be that very string.)
     if (r.name != name) {
         const QString markPath = Capture::namePathOf(capturePath);
-        if (!writeMark(markPath, r.name.toUtf8()).isEmpty())
+        if (!writeMark(markPath, r.name.toUtf8()))
             QFile::remove(markPath);
     }
     cl.recordingName = r.name;

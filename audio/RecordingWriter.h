@@ -26,7 +26,7 @@ std::uint32_t RecordingSampleCount(std::uint32_t dataLength);
 // less than five seconds of speech.
 constexpr std::int64_t kMinRecordingFileBytes = 5000;
 
-struct RecordingFileResult {
+struct [[nodiscard]] RecordingFileResult {
     enum class Status { Written, TooShort, Failed };
     Status status = Status::Failed;
     QString name;  // the name written, a distinct copy of the asked one if that was taken
@@ -38,10 +38,10 @@ struct RecordingFileResult {
 // temporary name and renamed once complete and on disk, so a half-written
 // recording never appears. `taken` says whether a name is in use elsewhere.
 // `wholeBlocksOnly` drops a torn last block, which only a crash leaves behind.
-RecordingFileResult WriteRecordingFromCapture(const QString& capturePath, const QString& saveFolder,
-                                              const QString& name,
-                                              const std::function<bool(const QString&)>& taken,
-                                              bool wholeBlocksOnly = false);
+[[nodiscard]] RecordingFileResult
+WriteRecordingFromCapture(const QString& capturePath, const QString& saveFolder,
+                          const QString& name, const std::function<bool(const QString&)>& taken,
+                          bool wholeBlocksOnly = false);
 
 // Enters a written recording in the unheard list (kind "A") or the recent list
 // (other kinds), then trims and saves the lists.
@@ -61,10 +61,9 @@ public:
 
     Timer& timWriteFile(int line) { return *m_timWriteFile[line]; }
 
-    // Rewrites a capture's mark with the name its recording was written under:
-    // empty on success, else why not. Replaceable so that a test can make it
-    // fail as a full disk would.
-    std::function<QString(const QString& path, const QByteArray& content)> writeMark =
+    // Rewrites a capture's mark with the name its recording was written under.
+    // Replaceable so that a test can make it fail as a full disk would.
+    std::function<Result(const QString& path, const QByteArray& content)> writeMark =
         WriteFileAtomically;
 
 private:

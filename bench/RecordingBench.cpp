@@ -155,7 +155,8 @@ void BM_FourLinesRecording(benchmark::State& state)
     QDir().mkpath(data + "/tmp");
     SettingsStore settings(dir.path() + "/Parlowin.ini", data + "/settings.txt");
     StatusJournal journal(clock, data);
-    journal.OpenDailyLog();
+    if (!journal.OpenDailyLog())
+        state.SkipWithError("the journal cannot be opened");
     Core core(clock, settings, journal, data);
     core.lineTable.saveFolder = data + "/waveFiles/";
     core.lineTable.tempFolder = data + "/tmp/";

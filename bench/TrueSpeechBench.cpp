@@ -112,7 +112,10 @@ bool reportTrueSpeech()
     const OurRun quiet = encodeOurs(silence);
     truespeech::FfmpegTrueSpeechDecoder quietJudge;
     std::vector<int16_t> quietOut;
-    quietJudge.decode(quiet.bytes.data(), quiet.bytes.size(), quietOut);
+    if (!quietJudge.decode(quiet.bytes.data(), quiet.bytes.size(), quietOut)) {
+        std::printf("\nsilence in: FFmpeg could not decode it\n\n");
+        return false;
+    }
     int peak = 0;
     for (int16_t s : quietOut)
         peak = std::max(peak, std::abs(int(s)));

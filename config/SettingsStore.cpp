@@ -97,8 +97,9 @@ QString keepCopy(const QString& path, const QByteArray& raw, QString& why)
         why = QStringLiteral("%1 already exists").arg(copy);
         return {};
     }
-    why = WriteFileAtomically(copy, raw);
-    return why.isEmpty() ? copy : QString();
+    const Result kept = WriteFileAtomically(copy, raw);
+    why = kept.error();
+    return kept ? copy : QString();
 }
 
 } // namespace
@@ -260,7 +261,7 @@ void SettingsStore::save()
         out += '\n';
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    m_lastWriteError = WriteFileAtomically(m_path, out);
+    m_lastWriteError = WriteFileAtomically(m_path, out).error();
     // The journal speaks only of values that reached the file: after a failed
     // write its lines are dropped with the values they describe.
     std::vector<QByteArray> lines;

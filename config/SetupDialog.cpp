@@ -182,11 +182,10 @@ SetupDialog::SaveStatus SetupDialog::cmdSave_Click()
         m_focus = Field::txtSaveFile;
         return SaveStatus::FolderMissing;
     }
-    const QString failed = EnsureFolderPath(f.txtSaveFile);
-    if (!failed.isEmpty()) {
+    if (const Result made = EnsureFolderPath(f.txtSaveFile); !made) {
         // Storing a folder that does not exist would lose every recording of the
         // next run; ask for another one and name the level that failed.
-        ShowMessage(m_core.LoadText(1080) + u'\n' + failed, QStringLiteral("Parlowin"),
+        ShowMessage(m_core.LoadText(1080) + u'\n' + made.error(), QStringLiteral("Parlowin"),
                     MessageIcon::Exclamation);
         m_focus = Field::txtSaveFile;
         return SaveStatus::FolderNotCreated;

@@ -104,7 +104,7 @@ QString RingRuleEditor::cmdDeleteEntry(int index)
     QStringList lines;
     for (const QString& entry : remaining)
         lines << FileLine(entry);
-    const QString error = WriteFileAtomically(m_path, JoinRingLines(lines));
+    const QString error = WriteFileAtomically(m_path, JoinRingLines(lines)).error();
     if (!error.isEmpty()) {
         ReportWriteFailure(error);
         return error;
@@ -152,7 +152,7 @@ RingRuleEditor::AddResult RingRuleEditor::AddRule(const NewRule& rule)
     if (!content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r'))
         content += "\r\n";
     content += JoinRingLines({BuildLine(rule)});
-    error = WriteFileAtomically(m_path, content);
+    error = WriteFileAtomically(m_path, content).error();
     if (!error.isEmpty()) {
         ReportWriteFailure(error);
         return {AddStatus::WriteFailed, Field::None, error};

@@ -43,13 +43,13 @@ public:
     // empty file when none remains). An index outside the list does nothing.
     // Returns the reason when the file could not be written (also shown in a
     // message box); the list then keeps the entry, as the file does.
-    QString cmdDeleteEntry(int index);
+    [[nodiscard]] QString cmdDeleteEntry(int index);
 
     // "OK" of frmSetTime: checks the fields, appends the rule to the file
     // (creating it) and refreshes the list. Empty time fields, a twenty-first rule
     // and a failed write are also shown in a message box; fields out of range and
     // an empty ring count only send the focus back.
-    AddResult AddRule(const NewRule& rule);
+    [[nodiscard]] AddResult AddRule(const NewRule& rule);
 
     // The field check on leaving a time field: hours 0..23, minutes 0..59, by the
     // numeric value of the text. Other fields always pass.

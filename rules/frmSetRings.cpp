@@ -56,6 +56,7 @@ void frmSetRings::cmdDeleteEntry_Click()
     const QList<QListWidgetItem*> selected = m_lstRingEntry->selectedItems();
     if (selected.isEmpty())
         return;
-    m_editor.cmdDeleteEntry(m_lstRingEntry->row(selected.first()));
+    // A rewrite that failed has shown its message; the list stays as it was.
+    (void)m_editor.cmdDeleteEntry(m_lstRingEntry->row(selected.first()));
     showList();
 }

@@ -26,7 +26,7 @@ QString SimScriptFromEnvironment()
     return qEnvironmentVariable("PARLOWIN_SIM_SCRIPT");
 }
 
-QString CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, TelephonyBackend& backend)
+Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, TelephonyBackend& backend)
 {
     TelephonyBackend made;
     if (scenarioPath.isEmpty()) {
@@ -35,7 +35,7 @@ QString CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, Teleph
         Scenario scenario;
         QString error;
         if (!LoadScenario(scenarioPath, scenario, error))
-            return error;
+            return Result::failure(error);
         made.simLines = std::make_unique<SimLines>(clock, scenario.devices);
         made.simLines->setHeardFolder(scenario.heardFolder);
         // Failure rules hold from the first operation: start-up's lineInitialize

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Result.h"
+
 #include <QString>
 #include <memory>
 
@@ -30,8 +32,6 @@ QString SimScriptFromEnvironment();
 // Picks the backend. With a scenario path: simulated lines with the scenario's
 // devices and failure rules, and a runner for its events. Without one (no modem
 // backend exists yet): simulated lines with the default devices (one voice line,
-// "Simulated voice line 0"). Returns an empty text on success, else one line for
-// standard error naming the scenario file and line; `backend` is then untouched
-// and the run must not start.
-QString CreateTelephonyBackend(Clock& clock, const QString& scenarioPath,
-                               TelephonyBackend& backend);
+// "Simulated voice line 0"). A failure is one line for standard error naming the
+// scenario file and line; `backend` is then untouched and the run must not start.
+Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, TelephonyBackend& backend);

@@ -124,9 +124,9 @@ int ParlowinApp::run(int argc, char** argv)
     InstallQtMessagePresenter(clock);
 
     const QString folder = DataFolder::path();
-    if (QString reason = Startup::PrepareDataFolder(folder); !reason.isEmpty()) {
+    if (const Result usable = Startup::PrepareDataFolder(folder); !usable) {
         ShowMessage(QStringLiteral("Parlowin cannot start: the data folder %1 cannot be used.\n%2")
-                        .arg(folder, reason),
+                        .arg(folder, usable.error()),
                     QStringLiteral("Parlowin"), MessageIcon::Critical);
         return 1;
     }
@@ -150,8 +150,8 @@ int ParlowinApp::run(int argc, char** argv)
     if (!script.isEmpty())
         SetUnattended(true);
     TelephonyBackend backend;
-    if (const QString error = CreateTelephonyBackend(clock, script, backend); !error.isEmpty()) {
-        const QByteArray line = error.toUtf8() + "\n";
+    if (const Result created = CreateTelephonyBackend(clock, script, backend); !created) {
+        const QByteArray line = created.error().toUtf8() + "\n";
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         return 2;
     }

@@ -20,7 +20,8 @@ public:
 
     // Decodes whole 32-byte blocks; a trailing partial block is ignored, as players do.
     // Returns false on a decoder error.
-    bool decode(const uint8_t* bytes, size_t byteCount, std::vector<int16_t>& samples);
+    [[nodiscard]] bool decode(const uint8_t* bytes, size_t byteCount,
+                              std::vector<int16_t>& samples);
 
 private:
     struct Impl;

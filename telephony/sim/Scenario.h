@@ -71,9 +71,9 @@ struct ScenarioError {
 
 // Parses scenario text; relative audio paths are taken from `baseFolder`.
 // False with `error` set at the first fault.
-bool ParseScenario(const QString& text, const QString& baseFolder, Scenario& scenario,
-                   ScenarioError& error);
+[[nodiscard]] bool ParseScenario(const QString& text, const QString& baseFolder, Scenario& scenario,
+                                 ScenarioError& error);
 
 // Reads and parses a scenario file. On failure the result is false and `error`
 // is one line for standard error: "<path>:<line>: <message>".
-bool LoadScenario(const QString& path, Scenario& scenario, QString& error);
+[[nodiscard]] bool LoadScenario(const QString& path, Scenario& scenario, QString& error);

@@ -28,7 +28,7 @@ public:
 private:
     void scheduleNext();
     void runDue();
-    bool run(const ScenarioEvent& e);
+    [[nodiscard]] bool run(const ScenarioEvent& e);
     void warn(const ScenarioEvent& e);
 
     Clock& m_clock;

@@ -56,17 +56,18 @@ QByteArray SimHeardTimeline(const SimCallRecord& call)
     return text;
 }
 
-QString WriteSimHeardRecord(const QString& folder, const SimCallRecord& call)
+Result WriteSimHeardRecord(const QString& folder, const SimCallRecord& call)
 {
     if (!QDir().mkpath(folder))
-        return QStringLiteral("%1: cannot create the folder for the far end's records").arg(folder);
+        return Result::failure(
+            QStringLiteral("%1: cannot create the folder for the far end's records").arg(folder));
     const QString base =
         QDir(folder).filePath(QStringLiteral("call%1-line%2").arg(call.handle).arg(call.device));
-    if (QString why = WriteFileAtomically(base + QStringLiteral(".wav"), pcmWave(call.heardPcm));
-        !why.isEmpty())
-        return QStringLiteral("%1.wav: %2").arg(base, why);
-    if (QString why = WriteFileAtomically(base + QStringLiteral(".txt"), SimHeardTimeline(call));
-        !why.isEmpty())
-        return QStringLiteral("%1.txt: %2").arg(base, why);
+    if (const Result r = WriteFileAtomically(base + QStringLiteral(".wav"), pcmWave(call.heardPcm));
+        !r)
+        return Result::failure(QStringLiteral("%1.wav: %2").arg(base, r.error()));
+    if (const Result r = WriteFileAtomically(base + QStringLiteral(".txt"), SimHeardTimeline(call));
+        !r)
+        return Result::failure(QStringLiteral("%1.txt: %2").arg(base, r.error()));
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,9 +14,9 @@ struct SimCallRecord;
 //   call<handle>-line<device>.txt  the call's timeline, one step per line,
 //                                  "<ms from the offer or dial> <step>" (the steps
 //                                  of SimCallRecord::timeline), CR LF ended.
-// Each file is written atomically. Returns an empty text on success, else one
-// line naming the file and the reason.
-QString WriteSimHeardRecord(const QString& folder, const SimCallRecord& call);
+// Each file is written atomically. A failure names the file and the reason in one
+// line.
+Result WriteSimHeardRecord(const QString& folder, const SimCallRecord& call);
 
 // The timeline text of `call`, as written to the .txt file.
 QByteArray SimHeardTimeline(const SimCallRecord& call);

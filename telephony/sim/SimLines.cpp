@@ -42,8 +42,8 @@ void SimLines::saveHeard(SimCallRecord& call)
     if (m_heardFolder.isEmpty() || call.heardSaved)
         return;
     call.heardSaved = true;
-    if (const QString error = WriteSimHeardRecord(m_heardFolder, call); !error.isEmpty())
-        qWarning("%s", qPrintable(error));
+    if (const Result saved = WriteSimHeardRecord(m_heardFolder, call); !saved)
+        qWarning("%s", qPrintable(saved.error()));
 }
 
 void SimLines::failOperation(const QString& operation, std::int32_t result, int device, int times)

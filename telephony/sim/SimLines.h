@@ -125,21 +125,22 @@ public:
     // device, a call already on the line for ring, no call for the others).
     // Offers a call: OFFERING, ring 1 at once, then one ring per interval up to
     // `count`; caller identity given before ring 1 follows ring 1.
-    bool ring(int device, int count, int intervalMs);
+    [[nodiscard]] bool ring(int device, int count, int intervalMs);
     // Without a call on the line, kept for the next incoming call.
-    bool callerId(int device, const QString& number, const QString& name,
-                  std::optional<std::uint32_t> flags = std::nullopt);
+    [[nodiscard]] bool callerId(int device, const QString& number, const QString& name,
+                                std::optional<std::uint32_t> flags = std::nullopt);
     // Someone answered on an extension: the rings stop and nothing else is seen.
-    bool pickup(int device);
+    [[nodiscard]] bool pickup(int device);
     // Without a call on the line, kept for the next call.
-    bool farEndAudio(int device, std::shared_ptr<const std::vector<std::int16_t>> samples);
+    [[nodiscard]] bool farEndAudio(int device,
+                                   std::shared_ptr<const std::vector<std::int16_t>> samples);
     // Keys pressed at the far end, `gapMs` apart; reported while the call is
     // connected and lineMonitorDigits asked for DTMF.
-    bool keys(int device, const QString& digits, int gapMs = kDefaultKeyGapMs);
-    bool hangup(int device);
+    [[nodiscard]] bool keys(int device, const QString& digits, int gapMs = kDefaultKeyGapMs);
+    [[nodiscard]] bool hangup(int device);
     // Consumed by the next lineMakeCall on the line; without one, the far end
     // answers after 3000 ms.
-    bool setNextOutgoing(int device, SimOutgoing outgoing);
+    [[nodiscard]] bool setNextOutgoing(int device, SimOutgoing outgoing);
 
     int deviceCount() const { return static_cast<int>(m_devices.size()); }
     std::uint32_t currentCall(int device) const;

@@ -7,7 +7,8 @@ CoreFixture::CoreFixture(QDateTime start)
       journal(clock, home.data()), core{clock, settings, journal, home.data()}
 {
     QDir().mkpath(home.data() + "/LogFiles");
-    journal.OpenDailyLog();
+    // A journal that cannot open fails the test at its first line, not here.
+    (void)journal.OpenDailyLog();
     SetMessagePresenter([this](const MessageRequest& r) { messages.push_back(r); });
 }
 

@@ -114,7 +114,8 @@ std::vector<HeardCall> ReadHeardCalls(const QString& folder)
             if (blank > 0)
                 call.steps.emplace_back(line.left(blank).toLongLong(), line.mid(blank + 1));
         }
-        DecodeToPcm8kMono(base + QStringLiteral(".wav"), &call.pcm, nullptr);
+        // A call that heard nothing has no sound to decode: its pcm stays empty.
+        (void)DecodeToPcm8kMono(base + QStringLiteral(".wav"), &call.pcm, nullptr);
         calls.push_back(std::move(call));
     }
     return calls;

@@ -89,10 +89,10 @@ bool ProgramFixture::start(const QString& scenarioPath)
 {
     stop();
     TelephonyBackend backend;
-    scenarioError = CreateTelephonyBackend(clock, scenarioPath, backend);
+    scenarioError = CreateTelephonyBackend(clock, scenarioPath, backend).error();
     if (!scenarioError.isEmpty())
         return false;
-    if (!Startup::PrepareDataFolder(home.data()).isEmpty())
+    if (!Startup::PrepareDataFolder(home.data()))
         return false;
     program =
         std::make_unique<Program>(clock, home.data(), home.settingsFile(), std::move(backend));

@@ -60,7 +60,7 @@ namespace {
 TelephonyBackend DefaultLines(Clock& clock)
 {
     TelephonyBackend lines;
-    EXPECT_EQ(CreateTelephonyBackend(clock, {}, lines), QString());
+    EXPECT_TRUE(CreateTelephonyBackend(clock, {}, lines));
     return lines;
 }
 
@@ -73,7 +73,7 @@ struct MainWindow {
         SetMessagePresenter([this](const MessageRequest& r) { messages.push_back(r); });
         program.settings.WriteSetting("Config", "SaveFile", "/srv/");
         QDir().mkpath(home.data() + "/LogFiles");
-        program.journal.OpenDailyLog();
+        EXPECT_TRUE(program.journal.OpenDailyLog());
         StartupHooks& s = program.startup.hooks();
         s.EndProcess = [this] { trace += "end,"; };
         s.CloseDialOut = [this] { trace += "closeDialOut,"; };

@@ -406,7 +406,7 @@ TEST(RecordingRecovery, AMarkThatCannotTakeTheCopyNameNeverLeadsToASecondCopy)
     const QString copy = "M2001-09-06~10-00-00~(2).wav";
     const QString mark = f.capturePath(0) + ".name";
     f.pipeline->writer.writeMark = [](const QString&, const QByteArray&) {
-        return QStringLiteral("No space left on device");
+        return Result::failure(QStringLiteral("No space left on device"));
     };
     std::optional<QByteArray> markWhileListing;
     QObject::connect(f.core.recordLists, &RecordLists::listsChanged, [&] {

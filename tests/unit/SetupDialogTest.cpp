@@ -429,16 +429,16 @@ TEST(EnsureFolderPath, CreatesMissingLevelsTopDownAndLeavesExistingOnes)
 {
     TempHome home;
     const QString root = home.root();
-    EXPECT_EQ(EnsureFolderPath(root + "/a/b/c/"), "");
+    EXPECT_EQ(EnsureFolderPath(root + "/a/b/c/").error(), "");
     EXPECT_TRUE(QFileInfo(root + "/a/b/c").isDir());
     WriteAll(root + "/a/keep.txt", "x");
-    EXPECT_EQ(EnsureFolderPath(root + "/a/b/d/"), "");
+    EXPECT_EQ(EnsureFolderPath(root + "/a/b/d/").error(), "");
     EXPECT_EQ(ReadAll(root + "/a/keep.txt"), "x");
-    EXPECT_EQ(EnsureFolderPath("/"), "");
+    EXPECT_EQ(EnsureFolderPath("/").error(), "");
     // Only levels ended by a slash are folders: the last name is left alone.
-    EXPECT_EQ(EnsureFolderPath(root + "/e/name"), "");
+    EXPECT_EQ(EnsureFolderPath(root + "/e/name").error(), "");
     EXPECT_TRUE(QFileInfo(root + "/e").isDir());
     EXPECT_FALSE(QFileInfo::exists(root + "/e/name"));
     WriteAll(root + "/f", "file");
-    EXPECT_EQ(EnsureFolderPath(root + "/f/g/"), root + "/f/");
+    EXPECT_EQ(EnsureFolderPath(root + "/f/g/").error(), root + "/f/");
 }

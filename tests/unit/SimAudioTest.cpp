@@ -44,7 +44,7 @@ struct CaptureRig {
     void connect()
     {
         h.open(0);
-        h.lines.ring(0, 3, 4000);
+        EXPECT_TRUE(h.lines.ring(0, 3, 4000));
         h.clock.advance(1);
         hCall = h.lines.currentCall(0);
         ASSERT_EQ(h.lines.lineAnswer(hCall), 0);
@@ -108,8 +108,8 @@ TEST(SimAudio, CaptureReturnsFullBuffersEvery1250MsWithTheFarEndsVoice)
 {
     CaptureRig r;
     const auto voice = std::make_shared<std::vector<std::int16_t>>(Pattern(40000));
-    r.h.lines.farEndAudio(0, voice); // no call yet: kept for the next one
-    r.h.clock.advance(999);          // the far end speaks from the connection on
+    EXPECT_TRUE(r.h.lines.farEndAudio(0, voice)); // no call yet: kept for the next one
+    r.h.clock.advance(999);                       // the far end speaks from the connection on
     r.connect();
     const std::int64_t t0 = r.h.clock.nowMs();
     r.openCapture();
@@ -134,7 +134,7 @@ TEST(SimAudio, SoundWaitsInTheDeviceWhileTheNextBufferComesLate)
 {
     CaptureRig r;
     const auto voice = std::make_shared<std::vector<std::int16_t>>(Pattern(80000));
-    r.h.lines.farEndAudio(0, voice);
+    EXPECT_TRUE(r.h.lines.farEndAudio(0, voice));
     r.connect();
     r.openCapture();
     // One buffer with the device at a time, the next one queued when the last
@@ -201,13 +201,14 @@ TEST(SimAudio, DeviceRulesOfTheCapture)
 TEST(SimAudio, CaptureAfterTheHangupIsSilence)
 {
     CaptureRig r;
-    r.h.lines.farEndAudio(0, std::make_shared<std::vector<std::int16_t>>(Pattern(40000)));
+    EXPECT_TRUE(
+        r.h.lines.farEndAudio(0, std::make_shared<std::vector<std::int16_t>>(Pattern(40000))));
     r.connect();
     r.openCapture();
     r.h.lines.waveInAddBuffer(r.hWaveIn, &r.headers[0]);
     r.h.lines.waveInStart(r.hWaveIn);
     r.h.clock.advance(1000);
-    r.h.lines.hangup(0);
+    EXPECT_TRUE(r.h.lines.hangup(0));
     r.h.clock.advance(250);
     const auto got = Samples(r.headers[0]);
     ASSERT_EQ(got.size(), 10000u);
@@ -219,7 +220,7 @@ TEST(SimAudio, WaveOutIsHeardInTheCallAndReturnsWhenPlayed)
 {
     SimHarness h;
     h.open(0);
-    h.lines.ring(0, 3, 4000);
+    EXPECT_TRUE(h.lines.ring(0, 3, 4000));
     h.clock.advance(1);
     const std::uint32_t hCall = h.lines.currentCall(0);
     h.lines.lineAnswer(hCall);

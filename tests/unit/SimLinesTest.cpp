@@ -131,12 +131,13 @@ TEST(SimLines, CallerIdentityFollowsTheFirstRing)
         SCOPED_TRACE(c.name);
         SimHarness h;
         h.open(0);
-        if (c.atMs < 0)
-            h.lines.callerId(0, c.number, c.callerName, c.flags);
-        h.lines.ring(0, 2, 4000);
+        if (c.atMs < 0) {
+            EXPECT_TRUE(h.lines.callerId(0, c.number, c.callerName, c.flags));
+        }
+        EXPECT_TRUE(h.lines.ring(0, 2, 4000));
         if (c.atMs >= 0) {
             h.clock.advance(c.atMs);
-            h.lines.callerId(0, c.number, c.callerName, c.flags);
+            EXPECT_TRUE(h.lines.callerId(0, c.number, c.callerName, c.flags));
         }
         h.clock.advance(5000);
         EXPECT_EQ(h.traceText(), c.trace);
@@ -151,7 +152,7 @@ TEST(SimLines, PickupOnAnExtensionStopsTheRingsAndNothingElseIsSeen)
 {
     SimHarness h;
     h.open(0);
-    h.lines.ring(0, 7, 4000);
+    EXPECT_TRUE(h.lines.ring(0, 7, 4000));
     h.clock.advance(9000);
     ASSERT_TRUE(h.lines.pickup(0));
     h.clock.advance(120000);
@@ -168,7 +169,7 @@ TEST(SimLines, RingingThatRunsOutDisconnectsTwoIntervalsAfterTheLastRing)
     SimHarness h;
     h.open(0);
     AnswerAtRing(h, 99);
-    h.lines.ring(0, 3, 4000);
+    EXPECT_TRUE(h.lines.ring(0, 3, 4000));
     h.clock.advance(30000);
     EXPECT_EQ(h.traceText(),
               "offering@0,ring1@0,ring2@4000,ring3@8000,disconnected@16000,idle@16500");
@@ -178,7 +179,7 @@ TEST(SimLines, PickupTimerBeatsTheGiveUpAndTheSilentCallStaysConnected)
 {
     SimHarness h;
     h.open(0);
-    h.lines.ring(0, 2, 4000);
+    EXPECT_TRUE(h.lines.ring(0, 2, 4000));
     // The program's pickup timer: the learnt interval plus its 100 ms margin.
     h.clock.advance(8100);
     EXPECT_EQ(h.lines.lineAnswer(h.lines.currentCall(0)), 0);
@@ -191,7 +192,7 @@ TEST(SimLines, RingsReachOnlyALineThatAskedForThem)
     SimHarness h;
     std::uint32_t hLine = 0;
     ASSERT_EQ(h.lines.lineOpen(h.hLineApp, 0, hLine, 0x30000, 0, 6, 8), 0);
-    h.lines.ring(0, 3, 1000);
+    EXPECT_TRUE(h.lines.ring(0, 3, 1000));
     h.clock.advance(5000);
     EXPECT_EQ(h.traceText(), "offering@0,disconnected@4000");
 }
@@ -200,17 +201,17 @@ TEST(SimLines, KeysAreReportedOnlyWhileMonitoredAndConnected)
 {
     SimHarness h;
     h.open(0);
-    h.lines.ring(0, 5, 4000);
+    EXPECT_TRUE(h.lines.ring(0, 5, 4000));
     h.clock.advance(10);
     const std::uint32_t hCall = h.lines.currentCall(0);
-    h.lines.keys(0, "9"); // still ringing: nobody hears it
+    EXPECT_TRUE(h.lines.keys(0, "9")); // still ringing: nobody hears it
     h.clock.advance(10);
     ASSERT_EQ(h.lines.lineAnswer(hCall), 0);
-    h.lines.keys(0, "1"); // connected, not yet monitored
+    EXPECT_TRUE(h.lines.keys(0, "1")); // connected, not yet monitored
     h.clock.advance(1000);
     ASSERT_EQ(h.lines.lineMonitorDigits(hCall, LINEDIGITMODE_DTMF), 0);
     h.trace.clear();
-    h.lines.keys(0, "12#", 300);
+    EXPECT_TRUE(h.lines.keys(0, "12#", 300));
     h.clock.advance(2000);
     EXPECT_EQ(h.traceText(), "digit:1@1020,digit:2@1320,digit:#@1620");
     EXPECT_EQ(h.lastParam2, LINEDIGITMODE_DTMF);
@@ -220,7 +221,7 @@ TEST(SimLines, EverySixteenKeysRoundTrip)
 {
     SimHarness h;
     h.open(0);
-    h.lines.ring(0, 5, 4000);
+    EXPECT_TRUE(h.lines.ring(0, 5, 4000));
     h.clock.advance(1);
     const std::uint32_t hCall = h.lines.currentCall(0);
     h.lines.lineAnswer(hCall);
@@ -231,7 +232,7 @@ TEST(SimLines, EverySixteenKeysRoundTrip)
         if (msg == LINE_MONITORDIGITS)
             heard += QChar(static_cast<char16_t>(p1 & 0xFFFF));
     };
-    h.lines.keys(0, "0123456789*#abcd", 100);
+    EXPECT_TRUE(h.lines.keys(0, "0123456789*#abcd", 100));
     h.clock.advance(5000);
     EXPECT_EQ(heard, "0123456789*#ABCD");
 }
@@ -240,7 +241,7 @@ TEST(SimLines, GeneratedToneIsHeardAndReportedWhenDone)
 {
     SimHarness h;
     h.open(0);
-    h.lines.ring(0, 5, 4000);
+    EXPECT_TRUE(h.lines.ring(0, 5, 4000));
     h.clock.advance(1);
     const std::uint32_t hCall = h.lines.currentCall(0);
     h.lines.lineAnswer(hCall);
@@ -263,7 +264,7 @@ TEST(SimLines, HangupDuringTheToneCancelsItBeforeTheDisconnect)
 {
     SimHarness h;
     h.open(0);
-    h.lines.ring(0, 5, 4000);
+    EXPECT_TRUE(h.lines.ring(0, 5, 4000));
     h.clock.advance(1);
     const std::uint32_t hCall = h.lines.currentCall(0);
     h.lines.lineAnswer(hCall);
@@ -271,7 +272,7 @@ TEST(SimLines, HangupDuringTheToneCancelsItBeforeTheDisconnect)
     h.trace.clear();
     h.lines.lineGenerateDigits(hCall, LINEDIGITMODE_DTMF, "*", 0);
     h.clock.advance(100);
-    h.lines.hangup(0);
+    EXPECT_TRUE(h.lines.hangup(0));
     h.clock.advance(1000);
     EXPECT_EQ(h.traceText(), "generate:cancel@102,disconnected@102");
     EXPECT_TRUE(h.lines.findCall(hCall)->heardEvents.isEmpty());
@@ -295,8 +296,9 @@ TEST(SimLines, OutgoingCallOutcomes)
         SCOPED_TRACE(c.name);
         SimHarness h;
         const std::uint32_t hLine = h.open(0);
-        if (c.outgoing)
-            h.lines.setNextOutgoing(0, *c.outgoing);
+        if (c.outgoing) {
+            EXPECT_TRUE(h.lines.setNextOutgoing(0, *c.outgoing));
+        }
         std::uint32_t hCall = 0;
         EXPECT_GT(h.lines.lineMakeCall(hLine, hCall, "5550100", 0), 0);
         EXPECT_NE(hCall, 0u);
@@ -424,13 +426,13 @@ TEST(SimLines, PendingEventsDieWithTheLinesAndAfterShutdown)
         std::uint32_t app = 0, count = 0, hLine = 0;
         lines.lineInitialize([&](auto...) { trace << "event"; }, "Parlowin", app, count);
         lines.lineOpen(app, 0, hLine, 0x30000, 0, 6, 8);
-        lines.ring(0, 5, 1000);
+        EXPECT_TRUE(lines.ring(0, 5, 1000));
         EXPECT_EQ(lines.lineShutdown(app), 0);
         clock.advance(100);
         EXPECT_TRUE(trace.isEmpty());
         lines.lineInitialize([&](auto...) { trace << "event"; }, "Parlowin", app, count);
         lines.lineOpen(app, 0, hLine, 0x30000, 0, 6, 8);
-        lines.ring(0, 5, 1000);
+        EXPECT_TRUE(lines.ring(0, 5, 1000));
     }
     clock.advance(10000);
     EXPECT_TRUE(trace.isEmpty());

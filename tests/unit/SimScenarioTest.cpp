@@ -229,7 +229,7 @@ TEST(SimScenario, FactoryPicksTheBackend)
 {
     FakeClock clock;
     TelephonyBackend plain;
-    ASSERT_EQ(CreateTelephonyBackend(clock, QString(), plain), QString());
+    ASSERT_TRUE(CreateTelephonyBackend(clock, QString(), plain));
     ASSERT_NE(plain.telephony(), nullptr);
     EXPECT_EQ(plain.telephony()->backendName(), "sim");
     EXPECT_EQ(plain.scenario, nullptr);
@@ -243,13 +243,13 @@ TEST(SimScenario, FactoryPicksTheBackend)
     QTemporaryDir dir;
     WriteAll(dir.filePath("s.scn"), "fail op=lineInitialize result=-3\n");
     TelephonyBackend scripted;
-    ASSERT_EQ(CreateTelephonyBackend(clock, dir.filePath("s.scn"), scripted), QString());
+    ASSERT_TRUE(CreateTelephonyBackend(clock, dir.filePath("s.scn"), scripted));
     ASSERT_NE(scripted.scenario, nullptr);
     EXPECT_EQ(scripted.telephony()->lineInitialize([](auto...) {}, "Parlowin", app, count), -3);
 
     WriteAll(dir.filePath("bad.scn"), "0 0 ring\n");
     TelephonyBackend broken;
-    EXPECT_EQ(CreateTelephonyBackend(clock, dir.filePath("bad.scn"), broken),
+    EXPECT_EQ(CreateTelephonyBackend(clock, dir.filePath("bad.scn"), broken).error(),
               dir.filePath("bad.scn") + ":1: missing field count=");
     EXPECT_EQ(broken.telephony(), nullptr);
 }

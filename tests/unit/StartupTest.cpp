@@ -286,7 +286,7 @@ TEST(Startup, AnUnusableDataFolderStopsStartUpWithOneMessageNamingIt)
     EXPECT_EQ(f.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(f.trace, "captions");
     EXPECT_FALSE(QFileInfo::exists(f.home.data() + "/Steps.txt"));
-    EXPECT_EQ(Startup::PrepareDataFolder(f.core.dataFolder), "Not a directory");
+    EXPECT_EQ(Startup::PrepareDataFolder(f.core.dataFolder).error(), "Not a directory");
 }
 
 TEST(Startup, AFolderOrJournalThatCannotBeCreatedStopsStartUp)

@@ -55,7 +55,7 @@ TEST(StatusJournal, StatusLineIsTextSpaceAndTimeOfDayInTheUsersLocale)
         Journal j(QDateTime(kToday, QTime(9, 41, 7)));
         LocaleScope scope(c.locale);
         StatusJournal journal(j.clock, j.home.data());
-        ASSERT_EQ(journal.OpenDailyLog(), "");
+        ASSERT_EQ(journal.OpenDailyLog().error(), "");
         journal.LogStatus("Line3Disconnected");
         ASSERT_EQ(journal.lines().size(), 1);
         EXPECT_EQ(journal.lines()[0], c.expected) << c.locale.name().toStdString();
@@ -70,7 +70,7 @@ TEST(StatusJournal, EveryLineIsAnnouncedForTheStatusList)
     StatusJournal journal(j.clock, j.home.data());
     QStringList shown;
     QObject::connect(&journal, &StatusJournal::lineAdded, [&](const QString& l) { shown << l; });
-    ASSERT_EQ(journal.OpenDailyLog(), "");
+    ASSERT_EQ(journal.OpenDailyLog().error(), "");
     journal.LogStatus("Line0Ring...");
     journal.LogStatus("CallerID:5551234");
     EXPECT_EQ(shown, QStringList({"Line0Ring... 10:00:00", "CallerID:5551234 10:00:00"}));
@@ -81,14 +81,14 @@ TEST(StatusJournal, ARestartOnTheSameDayShowsEarlierLinesAndAppends)
     Journal j;
     {
         StatusJournal first(j.clock, j.home.data());
-        ASSERT_EQ(first.OpenDailyLog(), "");
+        ASSERT_EQ(first.OpenDailyLog().error(), "");
         first.LogStatus("Line0 is ready");
         first.LogStatus("Line0Ring...");
         first.Close();
     }
     j.clock.advance(60 * 1000);
     StatusJournal second(j.clock, j.home.data());
-    ASSERT_EQ(second.OpenDailyLog(), "");
+    ASSERT_EQ(second.OpenDailyLog().error(), "");
     EXPECT_EQ(second.lines(), QStringList({"Line0 is ready 10:00:00", "Line0Ring... 10:00:00"}));
     EXPECT_GE(j.clock.processEventsCalls(), 1);
     second.LogStatus("Line0Start Recording");
@@ -102,7 +102,7 @@ TEST(StatusJournal, ALineTornByACrashIsEndedBeforeTheNextOne)
     Journal j;
     WriteAll(j.file(kToday), "Line0Ring... 9:59:58\r\nLine0Start Rec");
     StatusJournal journal(j.clock, j.home.data());
-    ASSERT_EQ(journal.OpenDailyLog(), "");
+    ASSERT_EQ(journal.OpenDailyLog().error(), "");
     EXPECT_EQ(journal.lines(), QStringList({"Line0Ring... 9:59:58", "Line0Start Rec"}));
     journal.LogStatus("Line0Disconnected");
     journal.Close();
@@ -115,13 +115,13 @@ TEST(StatusJournal, AJournalThatCannotBeOpenedIsReportedWithItsPath)
     Journal j;
     QDir().mkpath(j.file(kToday)); // a folder where the file should be
     StatusJournal journal(j.clock, j.home.data());
-    const QString reason = journal.OpenDailyLog();
+    const QString reason = journal.OpenDailyLog().error();
     EXPECT_TRUE(reason.contains(j.file(kToday))) << reason.toStdString();
 
     Journal noFolder;
     QDir(noFolder.home.data() + "/LogFiles").removeRecursively();
     StatusJournal other(noFolder.clock, noFolder.home.data());
-    EXPECT_TRUE(other.OpenDailyLog().contains("LogFiles")) << "missing LogFiles folder";
+    EXPECT_TRUE(other.OpenDailyLog().error().contains("LogFiles")) << "missing LogFiles folder";
 }
 
 // The roll window: strictly more than 1 s and less than 90 s after midnight.
@@ -147,7 +147,7 @@ TEST(StatusJournal, RollsOnlyInsideTheWindowAfterMidnight)
         WriteAll(j.file(day), "earlier 0:00:00\r\n");
         WriteAll(j.file(day.addDays(-1)), "");
         StatusJournal journal(j.clock, j.home.data());
-        ASSERT_EQ(journal.OpenDailyLog(), "");
+        ASSERT_EQ(journal.OpenDailyLog().error(), "");
         const int shownAtStart = journal.lines().count("earlier 0:00:00");
         auto timLog = j.clock.createTimer([&] { journal.RollDailyLog(); });
         timLog->start(60000);
@@ -167,7 +167,7 @@ TEST(StatusJournal, ARollOnANewDayCreatesItsFileAndKeepsTheListShown)
 {
     Journal j(QDateTime(kToday, QTime(23, 59, 50)));
     StatusJournal journal(j.clock, j.home.data());
-    ASSERT_EQ(journal.OpenDailyLog(), "");
+    ASSERT_EQ(journal.OpenDailyLog().error(), "");
     journal.LogStatus("Line1Ring...");
     auto timLog = j.clock.createTimer([&] { journal.RollDailyLog(); });
     timLog->start(60000); // fires at 00:00:50
@@ -185,7 +185,7 @@ TEST(StatusJournal, ALineLoggedWhileARollHasTheFileClosedIsShownAndKept)
     Journal j(QDateTime(kTomorrow, QTime(0, 0, 20)));
     WriteAll(j.file(kTomorrow), "Line2Ring... 0:00:05\r\n");
     StatusJournal journal(j.clock, j.home.data());
-    ASSERT_EQ(journal.OpenDailyLog(), "");
+    ASSERT_EQ(journal.OpenDailyLog().error(), "");
     // A line event handled while the roll lets pending messages run.
     int reentered = 0;
     j.clock.onProcessEvents = [&] {
@@ -207,7 +207,7 @@ TEST(StatusJournal, ARollThatCannotOpenTheNewDaysFileLosesNoLine)
 {
     Journal j(QDateTime(kToday, QTime(23, 59, 50)));
     StatusJournal journal(j.clock, j.home.data());
-    ASSERT_EQ(journal.OpenDailyLog(), "");
+    ASSERT_EQ(journal.OpenDailyLog().error(), "");
     journal.LogStatus("Line1Ring...");
     QDir().mkpath(j.file(kTomorrow)); // a folder where the new day's file should be
     auto timLog = j.clock.createTimer([&] { journal.RollDailyLog(); });
@@ -240,7 +240,7 @@ TEST(StatusJournal, ARetriedRollAppendsToTheDaysFileAsFound)
     Journal j(QDateTime(kTomorrow, QTime(0, 0, 20)));
     WriteAll(j.file(kTomorrow), "Line2Ring... 0:00:05\r\n");
     StatusJournal journal(j.clock, j.home.data());
-    ASSERT_EQ(journal.OpenDailyLog(), "");
+    ASSERT_EQ(journal.OpenDailyLog().error(), "");
     // The day's file is replaced by a folder holding it: it cannot be opened.
     const QString held = j.home.root() + "/held.txt";
     QFile::rename(j.file(kTomorrow), held);
@@ -264,7 +264,7 @@ TEST(StatusJournal, ADaysFileThatCannotBeAppendedToIsShownOnceWhenItOpens)
     Journal j(QDateTime(kTomorrow, QTime(0, 0, 20)));
     WriteAll(j.file(kTomorrow), "Line2Ring... 0:00:05\r\n");
     StatusJournal journal(j.clock, j.home.data());
-    ASSERT_EQ(journal.OpenDailyLog(), "");
+    ASSERT_EQ(journal.OpenDailyLog().error(), "");
     // Readable but not writable (root writes anyway, and the roll simply works).
     QFile::setPermissions(j.file(kTomorrow), QFile::ReadOwner);
     testing::internal::CaptureStderr();

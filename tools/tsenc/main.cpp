@@ -76,10 +76,10 @@ int main(int argc, char** argv)
     QByteArray file(reinterpret_cast<const char*>(header.data()), qsizetype(header.size()));
     file.append(reinterpret_cast<const char*>(blocks.data()), qsizetype(blocks.size()));
     // Never a torn recording: the whole file or the old one.
-    if (const QString why = WriteFileAtomically(QString::fromLocal8Bit(argv[2]), file);
-        !why.isEmpty()) {
+    if (const Result written = WriteFileAtomically(QString::fromLocal8Bit(argv[2]), file);
+        !written) {
         std::fprintf(stderr, "parlowin-tsenc: cannot write %s: %s\n", argv[2],
-                     why.toLocal8Bit().constData());
+                     written.error().toLocal8Bit().constData());
         return 1;
     }
     std::fprintf(stderr, "parlowin-tsenc: %zu samples, %zu blocks, %zu bytes\n", pcm.size() / 2,
