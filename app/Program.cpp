@@ -20,7 +20,8 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
                  TelephonyBackend lines, std::unique_ptr<CaptureConversion> conversion)
     : clock(c), settings(settingsFile, dataFolder + QStringLiteral("/settings.txt")),
       journal(c, dataFolder), backend(std::move(lines)), core(c, settings, journal, dataFolder),
-      startup(core), rings(core), calls(core, rings), setupModel(core), ringRules(core)
+      startup(core), rings(core), calls(core, rings), setupModel(core), ringRules(core),
+      phoneBook(core.dataFile(QStringLiteral("PhoneBook.txt")))
 {
     core.telephony = backend.telephony();
     core.audio = backend.audio();
@@ -76,6 +77,9 @@ void Program::installHooks()
     };
     s.LineShutdown = [this] { (void)core.telephony->lineShutdown(core.lineTable.hLineApp); };
 
+    // The phone book, which names callers.
+    s.LoadPhoneBook = [this] { phoneBook.LoadPhoneBook(); };
+
     // Ring rules, the record lists and the codec.
     s.LoadRingRules = [this] { ringRules.LoadRingRules(); };
     s.LoadRecordLists = [this] {
@@ -92,7 +96,6 @@ void Program::installHooks()
     h.OnDigit = [](int, QChar) {};
     h.EnableDialOutTimer1 = [](int) {};
     s.ShowFirstRunNotes = [] {};
-    s.LoadPhoneBook = [] {};
     s.CloseDialOut = [] {};
     s.ClosePlayer = [] {};
 }

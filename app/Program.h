@@ -6,6 +6,7 @@
 #include "audio/RecordingPipeline.h"
 #include "config/SettingsStore.h"
 #include "config/SetupDialog.h"
+#include "dialer/PhoneBook.h"
 #include "rules/RingRules.h"
 #include "telephony/CallStates.h"
 #include "telephony/RingCadence.h"
@@ -19,10 +20,11 @@ class CaptureConversion;
 
 // The whole program without its windows: the settings store, the journal, the
 // core, start-up and shutdown, the line callback and call states, ring cadence,
-// setup dialog model, ring rules and the recording pipeline, created here and
-// joined through every hook. The windows add themselves to it (they install the
-// hooks that only a window can answer: FrontEndHooks); a headless front end
-// (tests, scripted runs) installs the same hooks without windows.
+// setup dialog model, ring rules, the phone book and the recording pipeline,
+// created here and joined through every hook. The windows add themselves to it
+// (they install the hooks that only a window can answer: FrontEndHooks); a
+// headless front end (tests, scripted runs) installs the same hooks without
+// windows.
 //
 // Lifetime: the clock outlives the program; the program outlives every window and
 // front end that refers to it.
@@ -64,6 +66,7 @@ public:
     CallStates calls;
     SetupDialog setupModel;
     RingRules ringRules;
+    PhoneBook phoneBook; // PhoneBook.txt of the data folder, read at start-up
     std::unique_ptr<RecordingPipeline> recording;
 
 private:

@@ -1,0 +1,191 @@
+#include "dialer/PhoneBook.h"
+
+#include "app/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kReadBytes = qint64(kPhoneBookCapacity) * kPhoneBookRecordBytes;
+
+QString DecodeField(const QByteArray& field)
+{
+    const qsizetype end = field.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? field : field.left(end));
+}
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from] == u' ')
+        ++from;
+    while (to > from && text[to - 1] == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+QByteArray PhoneBookField(const QString& text, int widthBytes)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > widthBytes) {
+        qsizetype cut = widthBytes;
+        // A byte 10xxxxxx continues a sequence: the character it belongs to does
+        // not fit and goes whole.
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return bytes.leftJustified(widthBytes, ' ');
+}
+
+PhoneBookEntry PhoneBookEntry::make(const QString& name, const QString& tele)
+{
+    PhoneBookEntry e;
+    e.name = PhoneBookField(name, kPhoneBookNameBytes);
+    e.tele = PhoneBookField(tele, kPhoneBookTeleBytes);
+    return e;
+}
+
+PhoneBookEntry PhoneBookEntry::fromRecord(QByteArrayView record)
+{
+    QByteArray bytes =
+        record.first(std::min<qsizetype>(record.size(), kPhoneBookRecordBytes)).toByteArray();
+    bytes.append(kPhoneBookRecordBytes - bytes.size(), '\0');
+    PhoneBookEntry e;
+    e.name = bytes.first(kPhoneBookNameBytes);
+    e.tele = bytes.sliced(kPhoneBookNameBytes, kPhoneBookTeleBytes);
+    return e;
+}
+
+QByteArray PhoneBookEntry::toRecord() const
+{
+    QByteArray record = name + tele;
+    record.append(kPhoneBookRecordBytes - record.size(), '\0');
+    return record;
+}
+
+QString PhoneBookEntry::listName() const
+{
+    return DecodeField(name);
+}
+
+QString PhoneBookEntry::listTele() const
+{
+    return DecodeField(tele);
+}
+
+QString PhoneBookEntry::nameText() const
+{
+    return TrimBlanks(listName());
+}
+
+QString PhoneBookEntry::teleText() const
+{
+    return TrimBlanks(listTele());
+}
+
+PhoneBookTable ParsePhoneBook(QByteArrayView content)
+{
+    PhoneBookTable table{};
+    for (int i = 0; i < kPhoneBookCapacity; ++i) {
+        const qsizetype at = qsizetype(i) * kPhoneBookRecordBytes;
+        if (at >= content.size())
+            break;
+        table[static_cast<std::size_t>(i)] = PhoneBookEntry::fromRecord(content.sliced(at).first(
+            std::min<qsizetype>(kPhoneBookRecordBytes, content.size() - at)));
+    }
+    return table;
+}
+
+QByteArray SerializePhoneBook(const std::vector<PhoneBookEntry>& entries)
+{
+    QByteArray out;
+    out.reserve(qsizetype(entries.size()) * kPhoneBookRecordBytes);
+    for (const PhoneBookEntry& e : entries)
+        out += e.toRecord();
+    return out;
+}
+
+void PhoneBook::LoadPhoneBook()
+{
+    QByteArray content;
+    bool exists = false;
+    if (const Result r = readFile(content, exists); !r) {
+        qWarning("Phone book not loaded: %s", qUtf8Printable(r.error()));
+        return;
+    }
+    if (exists)
+        m_table = ParsePhoneBook(content);
+}
+
+QStringList PhoneBook::FindNames(const QString& callerNumber) const
+{
+    QStringList names;
+    for (const PhoneBookEntry& e : m_table)
+        if (e.present() && e.teleText() == callerNumber)
+            names << e.nameText();
+    return names;
+}
+
+Result PhoneBook::ReadEntries(std::vector<PhoneBookEntry>& entries) const
+{
+    entries.clear();
+    QByteArray content;
+    bool exists = false;
+    if (Result r = readFile(content, exists); !r)
+        return r;
+    for (const PhoneBookEntry& e : ParsePhoneBook(content))
+        if (e.present())
+            entries.push_back(e);
+    return {};
+}
+
+Result PhoneBook::AddEntry(const QString& name, const QString& tele)
+{
+    std::vector<PhoneBookEntry> entries;
+    if (Result r = ReadEntries(entries); !r)
+        return r;
+    if (entries.size() >= std::size_t(kPhoneBookCapacity))
+        return Result::failure(
+            QStringLiteral("The phone book is full: it holds %1 entries.").arg(kPhoneBookCapacity));
+    entries.push_back(PhoneBookEntry::make(name, tele));
+    return writeEntries(entries);
+}
+
+Result PhoneBook::DeleteEntry(int index)
+{
+    std::vector<PhoneBookEntry> entries;
+    if (Result r = ReadEntries(entries); !r)
+        return r;
+    if (index < 0 || std::size_t(index) >= entries.size())
+        return Result::failure(QStringLiteral("No phone book entry %1.").arg(index + 1));
+    entries.erase(entries.begin() + index);
+    return writeEntries(entries);
+}
+
+Result PhoneBook::readFile(QByteArray& content, bool& exists) const
+{
+    content.clear();
+    exists = QFileInfo::exists(m_path);
+    if (!exists)
+        return {};
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result::failure(m_path + QStringLiteral(": ") + file.errorString());
+    // Only the records that are ever read: a file of any size costs 38400 bytes.
+    content = file.read(kReadBytes);
+    if (file.error() != QFileDevice::NoError)
+        return Result::failure(m_path + QStringLiteral(": ") + file.errorString());
+    return {};
+}
+
+Result PhoneBook::writeEntries(const std::vector<PhoneBookEntry>& entries) const
+{
+    if (Result r = WriteFileAtomically(m_path, SerializePhoneBook(entries)); !r)
+        return Result::failure(m_path + QStringLiteral(": ") + r.error());
+    return {};
+}
