@@ -40,6 +40,17 @@ struct CoreHooks {
     Hook<void(int line)> SendStarTone{"SendStarTone"};
     // Caller identity: a LINE_CALLINFO with caller-id state arrived for the line.
     Hook<void(int line)> OnCallerId{"OnCallerId"};
+    // The caller identity pop-up `frmPopCallID`: grey the rows of every line (they
+    // keep their captions); then fill the row of `line` with the caller's number
+    // and the name to show (the phone book's, else the network's) and, when
+    // lineTable.popCallerId is 1, show the pop-up and restart its display time.
+    // Filling loads the pop-up when it is not loaded, shown or not.
+    Hook<void()> ClearCallerIdPopup{"ClearCallerIdPopup"};
+    Hook<void(int line, const QString& number, const QString& name)> ShowCallerIdPopup{
+        "ShowCallerIdPopup"};
+    // The dial-out window's number field `txtDialOut` takes the caller's number
+    // (the window is created, not shown, when it does not exist yet).
+    Hook<void(const QString& number)> PutDialOutNumber{"PutDialOutNumber"};
     // Keypad: a LINE_MONITORDIGITS key arrived for the line.
     Hook<void(int line, QChar key)> OnDigit{"OnDigit"};
     // Windows: the calibration message window (shown with its text; it starts

@@ -5,6 +5,7 @@
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "audio/TrueSpeechConversion.h"
 #include "telephony/CallOperations.h"
+#include "telephony/CallerId.h"
 #include "telephony/LineSetup.h"
 #include "telephony/TelephonyService.h"
 #include "telephony/sim/ScenarioRunner.h"
@@ -77,7 +78,8 @@ void Program::installHooks()
     };
     s.LineShutdown = [this] { (void)core.telephony->lineShutdown(core.lineTable.hLineApp); };
 
-    // The phone book, which names callers.
+    // Caller identity and the phone book it names callers from.
+    h.OnCallerId = [this](int n) { OnCallerId(core, phoneBook, n); };
     s.LoadPhoneBook = [this] { phoneBook.LoadPhoneBook(); };
 
     // Ring rules, the record lists and the codec.
@@ -92,8 +94,13 @@ void Program::installHooks()
 
     // Subsystems still to come answer with what the program does without them:
     // nothing is shown, gathered or closed yet.
-    h.OnCallerId = [](int) {};
     h.OnDigit = [](int, QChar) {};
+    // The caller identity pop-up and the dial-out window are windows still to
+    // come: until they add themselves, a caller's identity reaches the journal,
+    // the recording's name, the settings and the records, and no window.
+    h.ClearCallerIdPopup = [] {};
+    h.ShowCallerIdPopup = [](int, const QString&, const QString&) {};
+    h.PutDialOutNumber = [](const QString&) {};
     h.EnableDialOutTimer1 = [](int) {};
     s.ShowFirstRunNotes = [] {};
     s.CloseDialOut = [] {};
@@ -123,9 +130,10 @@ QStringList Program::missingHooks() const
     };
     const CoreHooks& h = core.hooks;
     check(h.StartRecording, h.StartGreeting, h.StopGreeting, h.SendStarTone, h.OnCallerId,
-          h.OnDigit, h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit,
-          h.DisableTimer2, h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall,
-          h.LoadSetupDialog, h.ApplyRingRules);
+          h.ClearCallerIdPopup, h.ShowCallerIdPopup, h.PutDialOutNumber, h.OnDigit,
+          h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit, h.DisableTimer2,
+          h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall, h.LoadSetupDialog,
+          h.ApplyRingRules);
     const StartupHooks& s = startup.hooks();
     check(s.SetCaptions, s.InitTapi, s.ShowFirstRunNotes, s.ShowSetupDialog, s.SetPickupInterval,
           s.OpenLines, s.LoadRecordLists, s.LoadPhoneBook, s.LoadRingRules, s.MinimizeMainWindow,

@@ -20,11 +20,11 @@ class CaptureConversion;
 
 // The whole program without its windows: the settings store, the journal, the
 // core, start-up and shutdown, the line callback and call states, ring cadence,
-// setup dialog model, ring rules, the phone book and the recording pipeline,
-// created here and joined through every hook. The windows add themselves to it
-// (they install the hooks that only a window can answer: FrontEndHooks); a
-// headless front end (tests, scripted runs) installs the same hooks without
-// windows.
+// caller identity, setup dialog model, ring rules, the phone book and the
+// recording pipeline, created here and joined through every hook. The windows
+// add themselves to it (they install the hooks that only a window can answer:
+// FrontEndHooks); a headless front end (tests, scripted runs) installs the same
+// hooks without windows.
 //
 // Lifetime: the clock outlives the program; the program outlives every window and
 // front end that refers to it.

@@ -45,8 +45,9 @@ TEST(WholeCalls, ShippedDemonstrationRecordsThePickedUpCallAndTheMessage)
     EXPECT_TRUE(f.messages.empty());
 
     EXPECT_EQ(CallLines(f.journal()),
-              QStringList({"Line0Ring...", "Line0Start Recording", "Line0Disconnected",
-                           "Line0Ring...", "Line0Start Recording", "Line0Disconnected"}));
+              QStringList({"Line0Ring...", "CallerID:5550123", "Line0Start Recording",
+                           "Line0Disconnected", "Line0Ring...", "CallerID:5550188",
+                           "Line0Start Recording", "Line0Disconnected"}));
     const QStringList recordings = f.recordings();
     ASSERT_EQ(recordings.size(), 2) << recordings.join(", ").toStdString();
     const QString picked = recordings.filter(QRegularExpression("^M")).value(0);

@@ -35,6 +35,10 @@ HeadlessFrontEnd::HeadlessFrontEnd(Program& program) : m_program(program)
         asked << QStringLiteral("exit");
         m_program.startup.Shutdown();
     };
+    h.ShowCallerIdPopup = [this](int line, const QString& number, const QString& name) {
+        callerIdPopup << QString::number(line) + u' ' + number + u' ' + name;
+    };
+    h.PutDialOutNumber = [this](const QString& number) { txtDialOut = number; };
     s.SetCaptions = [] {};
     s.MinimizeMainWindow = [] {};
     s.ShowSetupDialog = [this] { asked << QStringLiteral("setup"); };
