@@ -51,7 +51,10 @@ std::optional<Chunk> findChunk(const QByteArray& file, const char* id, qint64 fr
 std::optional<GreetingWave> ReadGreetingWave(const QByteArray& file)
 {
     const auto riff = findChunk(file, "RIFF", 0, file.size());
-    if (!riff || riff->size < 4 || std::memcmp(file.constData() + riff->dataOffset, "WAVE", 4) != 0)
+    // The form type must be in the file, not only within the RIFF size a cut-off
+    // copy still claims.
+    if (!riff || riff->size < 4 || riff->dataOffset + 4 > file.size() ||
+        std::memcmp(file.constData() + riff->dataOffset, "WAVE", 4) != 0)
         return std::nullopt;
     const qint64 riffEnd = std::min<qint64>(file.size(), riff->dataOffset + riff->size);
     const auto fmt = findChunk(file, "fmt ", riff->dataOffset + 4, riffEnd);
