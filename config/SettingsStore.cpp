@@ -65,27 +65,11 @@ void warn(const QString& text)
 
 } // namespace
 
-SettingsStore::SettingsStore(QString settingsPath, QString journalPath)
-    : m_path(std::move(settingsPath)), m_journalPath(std::move(journalPath))
+SettingsFileContent ParseSettingsFile(const QByteArray& raw)
 {
-    load();
-}
-
-void SettingsStore::load()
-{
-    QFile file(m_path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        warn(QStringLiteral("cannot read the settings file %1: %2; using defaults")
-                 .arg(m_path, file.errorString()));
-        return;
-    }
-    const QByteArray raw = file.readAll();
-    file.close();
-
-    std::vector<Section> sections;
-    int badLine = 0;
+    SettingsFileContent content;
+    std::vector<SettingsSection>& sections = content.sections;
+    int& badLine = content.badLine;
     // Editors on other systems start a UTF-8 file with a byte order mark; the
     // file is still ours and must not be set aside for it.
     const QByteArray body = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3) : raw;
@@ -116,15 +100,51 @@ void SettingsStore::load()
         const QString key = line.left(eq);
         auto& entries = sections.back().entries;
         auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const Entry& e) { return sameName(e.key, key); });
+                               [&](const SettingsEntry& e) { return sameName(e.key, key); });
         if (it != entries.end())
             it->value = value;
         else
             entries.push_back({key, value});
     }
 
+    return content;
+}
+
+QByteArray FormatSettingsFile(const std::vector<SettingsSection>& sections)
+{
+    QByteArray out;
+    for (const auto& s : sections) {
+        out += '[' + s.name.toUtf8() + "]\n";
+        for (const auto& e : s.entries)
+            out += e.key.toUtf8() + '=' + escape(e.value).toUtf8() + '\n';
+        out += '\n';
+    }
+    return out;
+}
+
+SettingsStore::SettingsStore(QString settingsPath, QString journalPath)
+    : m_path(std::move(settingsPath)), m_journalPath(std::move(journalPath))
+{
+    load();
+}
+
+void SettingsStore::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("cannot read the settings file %1: %2; using defaults")
+                 .arg(m_path, file.errorString()));
+        return;
+    }
+    const QByteArray raw = file.readAll();
+    file.close();
+
+    SettingsFileContent content = ParseSettingsFile(raw);
+    const int badLine = content.badLine;
     if (badLine == 0) {
-        m_sections = std::move(sections);
+        m_sections = std::move(content.sections);
         return;
     }
     const QString aside = m_path + QStringLiteral(".corrupt-") +
@@ -187,15 +207,8 @@ void SettingsStore::save()
         m_batchDirty = true;
         return;
     }
-    QByteArray out;
-    for (const auto& s : m_sections) {
-        out += '[' + s.name.toUtf8() + "]\n";
-        for (const auto& e : s.entries)
-            out += e.key.toUtf8() + '=' + escape(e.value).toUtf8() + '\n';
-        out += '\n';
-    }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    m_lastWriteError = WriteFileAtomically(m_path, out);
+    m_lastWriteError = WriteFileAtomically(m_path, FormatSettingsFile(m_sections));
     // The journal speaks only of values that reached the file: after a failed
     // write its lines are dropped with the values they describe.
     std::vector<QByteArray> lines;
