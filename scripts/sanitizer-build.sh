@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sanitizer build (build-asan): clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, warnings as errors. Sourced by scripts/sanitize.sh.
+# UndefinedBehaviorSanitizer, warnings as errors, the fuzz targets included.
+# Sourced by scripts/sanitize.sh and scripts/fuzz.sh.
 
 # Leaks are reported too. Test discovery runs the test programs while building,
 # so these hold for the build as well as for the runs.
@@ -9,5 +10,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 configure_sanitizer_build() {
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DPARLOWIN_WERROR=ON -DPARLOWIN_SANITIZE=ON >/dev/null
+        -DPARLOWIN_WERROR=ON -DPARLOWIN_FUZZ=ON >/dev/null
 }
