@@ -2,7 +2,6 @@
 
 #include "app/Core.h"
 #include "audio/Capture.h"
-#include "audio/LineFormatConversion.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -52,6 +51,37 @@ std::optional<Chunk> findChunk(const QByteArray& file, const char* id, qint64 fr
 
 } // namespace
 
+std::optional<GreetingWave> ReadGreetingWave(const QByteArray& file)
+{
+    const auto riff = findChunk(file, "RIFF", 0, file.size());
+    // The form type must be in the file, not only within the RIFF size a cut-off
+    // copy still claims.
+    if (!riff || riff->size < 4 || riff->dataOffset + 4 > file.size() ||
+        std::memcmp(file.constData() + riff->dataOffset, "WAVE", 4) != 0)
+        return std::nullopt;
+    const qint64 riffEnd = std::min<qint64>(file.size(), riff->dataOffset + riff->size);
+    const auto fmt = findChunk(file, "fmt ", riff->dataOffset + 4, riffEnd);
+    if (!fmt || fmt->size < 16 || fmt->dataOffset + 16 > file.size())
+        return std::nullopt;
+    GreetingWave wave;
+    WaveFileFormat& format = wave.format;
+    format.formatTag = le16(file, fmt->dataOffset);
+    format.channels = le16(file, fmt->dataOffset + 2);
+    format.samplesPerSec = le32(file, fmt->dataOffset + 4);
+    format.blockAlign = le16(file, fmt->dataOffset + 12);
+    format.bitsPerSample = le16(file, fmt->dataOffset + 14);
+    if (format.formatTag == 0xFFFE && fmt->size >= 26 && fmt->dataOffset + 26 <= file.size())
+        format.subFormatTag = le16(file, fmt->dataOffset + 24);
+    const qint64 afterFmt = fmt->dataOffset + fmt->size + (fmt->size & 1);
+    const auto data = findChunk(file, "data", afterFmt, riffEnd);
+    if (!data || format.blockAlign == 0)
+        return std::nullopt;
+    // A size field larger than the file (a cut-off copy) plays what is there.
+    const qint64 available = std::min<qint64>(data->size, file.size() - data->dataOffset);
+    wave.samples = file.mid(data->dataOffset, available);
+    return wave;
+}
+
 Greeting::Greeting(Core& core, Capture& capture) : m_core(core), m_capture(capture)
 {
     for (int n = 0; n < 4; ++n) {
@@ -94,32 +124,12 @@ void Greeting::LoadGreeting(const QString& path, int line)
     const QByteArray file = f.read(kMaxGreetingFileBytes);
     f.close();
 
-    const auto riff = findChunk(file, "RIFF", 0, file.size());
-    // The form type follows the RIFF header; a file cut before it ends there.
-    if (!riff || riff->size < 4 || riff->dataOffset + 4 > file.size() ||
-        std::memcmp(file.constData() + riff->dataOffset, "WAVE", 4) != 0)
+    std::optional<GreetingWave> wave = ReadGreetingWave(file);
+    if (!wave)
         return;
-    const qint64 riffEnd = std::min<qint64>(file.size(), riff->dataOffset + riff->size);
-    const auto fmt = findChunk(file, "fmt ", riff->dataOffset + 4, riffEnd);
-    if (!fmt || fmt->size < 16 || fmt->dataOffset + 16 > file.size())
-        return;
-    WaveFileFormat format;
-    format.formatTag = le16(file, fmt->dataOffset);
-    format.channels = le16(file, fmt->dataOffset + 2);
-    format.samplesPerSec = le32(file, fmt->dataOffset + 4);
-    format.blockAlign = le16(file, fmt->dataOffset + 12);
-    format.bitsPerSample = le16(file, fmt->dataOffset + 14);
-    if (format.formatTag == 0xFFFE && fmt->size >= 26 && fmt->dataOffset + 26 <= file.size())
-        format.subFormatTag = le16(file, fmt->dataOffset + 24);
-    const qint64 afterFmt = fmt->dataOffset + fmt->size + (fmt->size & 1);
-    const auto data = findChunk(file, "data", afterFmt, riffEnd);
-    if (!data || format.blockAlign == 0)
-        return;
-
     freeMemory(line);
-    // A size field larger than the file (a cut-off copy) plays what is there.
-    const qint64 available = std::min<qint64>(data->size, file.size() - data->dataOffset);
-    QByteArray samples = file.mid(data->dataOffset, available);
+    WaveFileFormat format = wave->format;
+    QByteArray samples = std::move(wave->samples);
     if (!IsLineFormat(format)) {
         auto converted = ConvertToLineFormat(format, samples);
         if (!converted)

@@ -2,15 +2,28 @@
 
 #include "app/Clock.h"
 #include "audio/AudioService.h"
+#include "audio/LineFormatConversion.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 struct Core;
 class Capture;
+
+// A greeting file's format and sample bytes, as they stand in its "data" chunk.
+struct GreetingWave {
+    WaveFileFormat format;
+    QByteArray samples;
+};
+
+// RIFF WAVE reading: the "fmt " chunk (at least 16 bytes) and the "data" chunk
+// after it, other chunks skipped. Empty when `file` is no such WAVE file or its
+// block alignment is 0; the samples are not converted.
+std::optional<GreetingWave> ReadGreetingWave(const QByteArray& file);
 
 // Per-line state of the greeting playback.
 struct GreetingLine {
@@ -38,10 +51,9 @@ public:
     // The call has gone: `Timer3` stops and the playback is closed, so no tone
     // reaches whatever call the line has next, and that call is greeted afresh.
     void StopGreeting(int line);
-    // RIFF WAVE reading: the "fmt " chunk (at least 16 bytes) and the "data"
-    // chunk after it, other chunks skipped. Sets greetingLoaded: 0 for a file
-    // cut short, one whose sizes point past its end, or one without a whole
-    // block of samples. Nothing is read beyond the file's last byte.
+    // Reads the file through ReadGreetingWave and converts it to the line's
+    // format. Sets greetingLoaded: 0 for a file cut short, one whose sizes point
+    // past its end, or one without a whole block of samples.
     void LoadGreeting(const QString& path, int line);
     void PlayGreeting(std::int32_t deviceId, int line);
     void Timer3_Timer(int line);

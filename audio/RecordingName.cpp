@@ -63,10 +63,12 @@ QString FreeRecordingName(const QString& name, const std::function<bool(const QS
 
 RecordingNameParts ParseRecordingName(const QString& fileName)
 {
+    // The end is \z: $ would also match before a line end after ".wav", and no
+    // recording is named with one.
     static const QRegularExpression pattern(
         QStringLiteral(
             "^([AMO])(\\d{4}-\\d{2}-\\d{2}~\\d{2}-\\d{2}-\\d{2})(?:~(.*?))?(?:\\((\\d+)\\))?"
-            "\\.wav$"),
+            "\\.wav\\z"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     RecordingNameParts parts;
     const auto m = pattern.match(fileName);

@@ -104,31 +104,14 @@ QString keepCopy(const QString& path, const QByteArray& raw, QString& why)
 
 } // namespace
 
-SettingsStore::SettingsStore(QString settingsPath, QString journalPath)
-    : m_path(std::move(settingsPath)), m_journalPath(std::move(journalPath))
+SettingsFileContent ParseSettingsFile(const QByteArray& raw)
 {
-    load();
-}
-
-void SettingsStore::load()
-{
-    QFile file(m_path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        WriteDiagnostic(QStringLiteral("cannot read the settings file %1: %2; using defaults")
-                            .arg(m_path, file.errorString()));
-        return;
-    }
-    const QByteArray raw = file.readAll();
-    file.close();
-
-    std::vector<Section> sections;
+    SettingsFileContent content;
+    std::vector<SettingsSection>& sections = content.sections;
     // Lines that are neither a header, a key nor a comment are skipped, as INI
     // readers do: one damaged line (an editor's slip, a few bytes of another
     // file) must not cost every other setting.
-    std::vector<int> skipped;
-    bool anyRead = false;
+    std::vector<int>& skipped = content.skippedLines;
     // False before the first header and under one that cannot be read: keys
     // there belong to no section we know, and given to the one before they
     // would change its values.
@@ -153,7 +136,7 @@ void SettingsStore::load()
                 continue;
             }
             sections.push_back({line.mid(1, line.size() - 2), {}});
-            anyRead = true;
+            content.anyRead = true;
             continue;
         }
         const int eq = isText ? line.indexOf(u'=') : -1;
@@ -165,19 +148,54 @@ void SettingsStore::load()
         const QString key = line.left(eq);
         auto& entries = sections.back().entries;
         auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const Entry& e) { return sameName(e.key, key); });
+                               [&](const SettingsEntry& e) { return sameName(e.key, key); });
         if (it != entries.end())
             it->value = value;
         else
             entries.push_back({key, value});
-        anyRead = true;
+        content.anyRead = true;
     }
+    return content;
+}
 
-    if (skipped.empty()) {
-        m_sections = std::move(sections);
+QByteArray FormatSettingsFile(const std::vector<SettingsSection>& sections)
+{
+    QByteArray out;
+    for (const auto& s : sections) {
+        out += '[' + s.name.toUtf8() + "]\n";
+        for (const auto& e : s.entries)
+            out += e.key.toUtf8() + '=' + escape(e.value).toUtf8() + '\n';
+        out += '\n';
+    }
+    return out;
+}
+
+SettingsStore::SettingsStore(QString settingsPath, QString journalPath)
+    : m_path(std::move(settingsPath)), m_journalPath(std::move(journalPath))
+{
+    load();
+}
+
+void SettingsStore::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        WriteDiagnostic(QStringLiteral("cannot read the settings file %1: %2; using defaults")
+                            .arg(m_path, file.errorString()));
         return;
     }
-    if (!anyRead) {
+    const QByteArray raw = file.readAll();
+    file.close();
+
+    SettingsFileContent content = ParseSettingsFile(raw);
+    const std::vector<int>& skipped = content.skippedLines;
+    if (skipped.empty()) {
+        m_sections = std::move(content.sections);
+        return;
+    }
+    if (!content.anyRead) {
         // Nothing in it is ours: set it aside whole, so the next save does not
         // overwrite what it was.
         const QString aside = m_path + QStringLiteral(".corrupt-") + copyTime();
@@ -191,7 +209,7 @@ void SettingsStore::load()
                            : QStringLiteral("it could not be moved aside")));
         return;
     }
-    m_sections = std::move(sections);
+    m_sections = std::move(content.sections);
     // The file stays in place (the next save rewrites it without the skipped
     // lines); the copy keeps what they said.
     QString why;
@@ -253,15 +271,8 @@ void SettingsStore::save()
         m_batchDirty = true;
         return;
     }
-    QByteArray out;
-    for (const auto& s : m_sections) {
-        out += '[' + s.name.toUtf8() + "]\n";
-        for (const auto& e : s.entries)
-            out += e.key.toUtf8() + '=' + escape(e.value).toUtf8() + '\n';
-        out += '\n';
-    }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    m_lastWriteError = WriteFileAtomically(m_path, out).error();
+    m_lastWriteError = WriteFileAtomically(m_path, FormatSettingsFile(m_sections)).error();
     // The journal speaks only of values that reached the file: after a failed
     // write its lines are dropped with the values they describe.
     std::vector<QByteArray> lines;

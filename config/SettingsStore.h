@@ -4,6 +4,29 @@
 #include <QString>
 #include <vector>
 
+// One section of a settings file: its keys in file order.
+struct SettingsEntry {
+    QString key;
+    QString value;
+};
+struct SettingsSection {
+    QString name;
+    std::vector<SettingsEntry> entries;
+};
+
+struct SettingsFileContent {
+    std::vector<SettingsSection> sections; // in file order
+    // Lines that are neither a header, a key nor a comment (1-based), skipped as
+    // INI readers do; keys under a header that cannot be read are skipped too.
+    std::vector<int> skippedLines;
+    bool anyRead = false; // a header or a key was read
+};
+// Reads the bytes of a settings file. A key given twice in a section keeps its
+// last value.
+SettingsFileContent ParseSettingsFile(const QByteArray& raw);
+// The bytes of the settings file that holds `sections`.
+QByteArray FormatSettingsFile(const std::vector<SettingsSection>& sections);
+
 // The per-user settings store: sections of keys with text values in one
 // INI-style file. Section and key names compare without regard to case; the
 // spelling of the first write is kept in the file.
@@ -49,14 +72,8 @@ public:
     const QString& settingsPath() const { return m_path; }
 
 private:
-    struct Entry {
-        QString key;
-        QString value;
-    };
-    struct Section {
-        QString name;
-        std::vector<Entry> entries;
-    };
+    using Entry = SettingsEntry;
+    using Section = SettingsSection;
 
     void load();
     void save();

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -104,6 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
                 c = u'_';
         return n.toStdString();
     });
+
+TEST(GreetingWave, AFileCutInsideItsHeadersIsNoWaveAndNothingPastItsEndIsRead)
+{
+    const QByteArray whole = wave(fmt(1, 8000, 16) + chunk("data", pcm(16)));
+    ASSERT_TRUE(ReadGreetingWave(whole));
+    // Each cut in a buffer of its own size, so a read past the end is a read past
+    // the allocation; up to 11 bytes the RIFF header still claims the form type.
+    for (qsizetype n = 0; n < 44; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<char> bytes(whole.begin(), whole.begin() + n);
+        EXPECT_FALSE(ReadGreetingWave(QByteArray::fromRawData(bytes.data(), n)));
+    }
+}
 
 TEST(Greeting, ToneFollowsTenSecondGreetingWithinHalfASecond)
 {

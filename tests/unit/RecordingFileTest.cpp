@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"O2002-01-31~18-07-05~(3).wav", true, "", 3},
                       ParseCase{"X2002-01-31~18-07-05.wav", false, "", 1},
                       ParseCase{"M2002-13-31~18-07-05.wav", false, "", 1},
-                      ParseCase{"M2002-01-31~18-07-05", false, "", 1}));
+                      ParseCase{"M2002-01-31~18-07-05", false, "", 1},
+                      ParseCase{"M2002-01-31~18-07-05~.wav\n", false, "", 1},
+                      ParseCase{"M2002-01-31~18-07-05~555(2).wav\n", false, "", 1}));
 
 TEST(RecordingName, CopiesKeepThePattern)
 {

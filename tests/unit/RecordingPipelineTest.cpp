@@ -76,6 +76,18 @@ TEST(RecordingFlow, ConvertedLengthBelowOneBlockAppendsNothing)
     EXPECT_EQ(ReadAll(f.capturePath(0)), blocksOf(0, 0, 1));
 }
 
+TEST(RecordingFlow, FullBufferAppendsItsWholeBlocksAndCarriesTheRest)
+{
+    RecordingFixture f;
+    f.start(0);
+    f.record(0, 1);
+    EXPECT_EQ(ReadAll(f.capturePath(0)), blocksOf(0, 0, kBlocksPerFullBuffer));
+    // 20000 samples make 83 blocks: the second buffer completes the block begun
+    // by the first one's last 160 samples.
+    f.record(0, 1);
+    EXPECT_EQ(ReadAll(f.capturePath(0)), blocksOf(0, 0, 2 * kBlocksPerFullBuffer + 1));
+}
+
 struct LimitCase {
     int maxRecordSeconds;
     int endsAtMs;

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Parlowin needs to build, test and run; as
+# another user than root, prints the one apt-get line to run instead.
+# Sourced by scripts/setup.sh and scripts/sanitize.sh.
+
+# clang with its runtimes (sanitizers, libFuzzer) and llvm (llvm-symbolizer, for
+# readable reports) build and run the sanitizer job.
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev llvm
+    xvfb xauth pulseaudio pulseaudio-utils espeak-ng sox ffmpeg codec2-examples
+    fonts-dejavu-core fonts-wqy-zenhei)
+
+install_packages() {
+    local missing=() p
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    else
+        echo "Parlowin needs these Debian packages. Run:"
+        echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
+        exit 1
+    fi
+}
