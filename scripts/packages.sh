@@ -3,6 +3,7 @@
 # another user than root, prints the one apt-get line to run instead.
 # Sourced by scripts/setup.sh and scripts/sanitize.sh.
 
+# poppler-utils (pdftotext) reads printed pages back in the window tests.
 # clang with its runtimes (sanitizers, libFuzzer) and llvm (llvm-symbolizer, for
 # readable reports) build and run the sanitizer job.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
@@ -10,7 +11,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm
     xvfb xauth pulseaudio pulseaudio-utils espeak-ng sox ffmpeg codec2-examples
-    fonts-dejavu-core fonts-wqy-zenhei)
+    fonts-dejavu-core fonts-wqy-zenhei
+    poppler-utils)
 
 install_packages() {
     local missing=() p

@@ -1,0 +1,190 @@
+#include "records/LogFolder.h"
+#include "records/frmViewLog.h"
+#include "records/gui/LinePrinter.h"
+#include "tests/support/CoreFixture.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LogViewerFixture : CoreFixture {
+    QString pdf = home.root() + "/printed.pdf";
+    int printJobs = 0;
+
+    PrinterFactory pdfPrinter()
+    {
+        return [this] {
+            ++printJobs;
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        };
+    }
+    QString logFolder() const { return home.data() + "/LogFiles/"; }
+    QString today() const { return journal.currentFilePath(); }
+    void writeLog(const QString& name, const QByteArray& content)
+    {
+        QFile f(logFolder() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+};
+
+void Select(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    list->setCurrentItem(found.front());
+}
+
+QStringList Entries(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// The printed page's text, one printed line per entry (pdftotext keeps the layout).
+QStringList PrintedLines(const QString& pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return {QStringLiteral("pdftotext is missing (poppler-utils)")};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    QStringList lines;
+    for (QString line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        line = line.trimmed();
+        line.remove(u'\f');
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(frmViewLogWindow, ShowsTodaysLogWhileItIsWrittenAndTheJournalWritesOnAfterwards)
+{
+    LogViewerFixture f;
+    f.core.LogStatus("Line0 is ready");
+    f.core.LogStatus("Line0 Ring...");
+    frmViewLog window(f.core, f.pdfPrinter());
+    const QString name = StatusJournal::FileNameFor(f.clock.localNow().date());
+    Select(window.File1, name);
+    window.Command1->click();
+
+    EXPECT_EQ(Entries(window.List1), f.journal.lines());
+    ASSERT_EQ(window.List1->count(), 2);
+
+    f.core.LogStatus("Line0 Idle");
+    QStringList onDisk;
+    ASSERT_TRUE(logFolder::ReadLines(f.today(), &onDisk));
+    ASSERT_EQ(onDisk.size(), 3);
+    EXPECT_TRUE(onDisk.back().startsWith("Line0 Idle "));
+    EXPECT_TRUE(f.journal.isOpen());
+
+    // Shown again, the new line is there too.
+    window.Command1->click();
+    EXPECT_EQ(Entries(window.List1), onDisk);
+}
+
+TEST(frmViewLogWindow, PrintsExactlyTheShownLinesOnePerLineInOrder)
+{
+    LogViewerFixture f;
+    f.writeLog("01-09-05.txt",
+               "Line0 is ready 9:00:01\r\nLine1 Ring... 9:14:22\r\n"
+               "\xe7\xba\xbf\xe8\xb7\xaf ok 9:15:00\r\nEnd of Recording 9:20:13\r\n");
+    frmViewLog window(f.core, f.pdfPrinter());
+    Select(window.File1, "01-09-05.txt");
+    emit window.File1->itemDoubleClicked(window.File1->currentItem());
+    ASSERT_EQ(window.List1->count(), 4);
+    window.cmdPrintLog->click();
+
+    EXPECT_EQ(f.printJobs, 1);
+    EXPECT_TRUE(f.messages.empty());
+    EXPECT_EQ(PrintedLines(f.pdf),
+              QStringList({"Line0 is ready 9:00:01", "Line1 Ring... 9:14:22",
+                           QString::fromUtf8("\xe7\xba\xbf\xe8\xb7\xaf ok 9:15:00"),
+                           "End of Recording 9:20:13"}));
+}
+
+TEST(frmViewLogWindow, ManyLinesRunOntoFurtherPagesWithoutLosingOne)
+{
+    LogViewerFixture f;
+    QByteArray content;
+    QStringList expected;
+    for (int i = 0; i < 150; ++i) {
+        const QString line = QStringLiteral("Status line number %1 10:00:00").arg(i);
+        content += line.toUtf8() + "\r\n";
+        expected << line;
+    }
+    f.writeLog("01-09-04.txt", content);
+    frmViewLog window(f.core, f.pdfPrinter());
+    Select(window.File1, "01-09-04.txt");
+    window.Command1->click();
+    window.cmdPrintLog->click();
+    EXPECT_EQ(PrintedLines(f.pdf), expected);
+}
+
+TEST(frmViewLogWindow, PrintingWithNothingShownPrintsNothingAndAsksForAFile)
+{
+    LogViewerFixture f;
+    f.writeLog("01-09-05.txt", "a line 9:00:00\r\n");
+    frmViewLog window(f.core, f.pdfPrinter());
+    window.Command1->click(); // nothing selected: nothing shown
+    EXPECT_EQ(window.List1->count(), 0);
+    window.cmdPrintLog->click();
+
+    EXPECT_EQ(f.printJobs, 0);
+    EXPECT_FALSE(QFile::exists(f.pdf));
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0].text, "Please Select Log File");
+    EXPECT_EQ(f.messages[0].title, "View Log Files");
+}
+
+TEST(frmViewLogWindow, DeletesAnOlderLogAtOnceButRefusesTheOneBeingWritten)
+{
+    LogViewerFixture f;
+    f.writeLog("01-09-05.txt", "old 9:00:00\r\n");
+    f.core.LogStatus("Line0 is ready");
+    frmViewLog window(f.core, f.pdfPrinter());
+    const QString today = StatusJournal::FileNameFor(f.clock.localNow().date());
+    EXPECT_EQ(Entries(window.File1), QStringList({"01-09-05.txt", today}));
+
+    Select(window.File1, "01-09-05.txt");
+    window.DeleteSelected();
+    EXPECT_FALSE(QFile::exists(f.logFolder() + "01-09-05.txt"));
+    EXPECT_EQ(Entries(window.File1), QStringList({today}));
+    EXPECT_TRUE(f.messages.empty());
+
+    Select(window.File1, today);
+    window.DeleteSelected();
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0].text, "The file is already open");
+    EXPECT_EQ(f.messages[0].title, "Parlowin");
+    EXPECT_TRUE(QFile::exists(f.today()));
+    f.core.LogStatus("Line0 Idle");
+    QStringList onDisk;
+    ASSERT_TRUE(logFolder::ReadLines(f.today(), &onDisk));
+    EXPECT_EQ(onDisk.size(), 2);
+}
+
+TEST(frmViewLogWindow, SpeaksTheInterfaceLanguage)
+{
+    LogViewerFixture f;
+    f.core.texts.setLanguageBase(1000);
+    frmViewLog window(f.core, f.pdfPrinter());
+    EXPECT_EQ(window.windowTitle(), f.core.LoadText(1046));
+    EXPECT_EQ(window.cmdPrintLog->text(), QString::fromUtf8(TextTable::Entry(2048)));
+    EXPECT_EQ(window.cmdExit->text(), QString::fromUtf8(TextTable::Entry(2047)));
+}
