@@ -125,3 +125,19 @@ void RecordLists::ClearAfterBackupMove()
     m_unreadIndex = -1;
     emit listsChanged();
 }
+
+void RecordLists::RemoveMovedRecordings(const QStringList& names)
+{
+    bool removed = false;
+    for (const bool fromUnread : {false, true}) {
+        const QStringList& list = fromUnread ? m_unread : m_lastTen;
+        for (int i = list.size() - 1; i >= 0; --i) {
+            if (names.contains(list[i])) {
+                removeAt(fromUnread, i);
+                removed = true;
+            }
+        }
+    }
+    if (removed)
+        TrimRecordLists();
+}

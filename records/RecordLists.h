@@ -44,6 +44,10 @@ public:
     void DeleteEntry(bool fromUnread, int index);
     // Backup that moved the recordings away: both lists empty, all keys "".
     void ClearAfterBackupMove();
+    // Backup that moved some recordings away: their entries leave both lists,
+    // which are saved (only when an entry went); entries of files still in the
+    // recording folder stay.
+    void RemoveMovedRecordings(const QStringList& names);
 
 signals:
     void listsChanged();

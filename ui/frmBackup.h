@@ -1,0 +1,53 @@
+#pragma once
+
+#include "records/RecordingBackup.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QFileSystemModel;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTreeView;
+class RecordLists;
+struct Core;
+
+// Backup of the recordings: copies or moves every ".wav" of the recording folder
+// into the folder chosen in Dir1, with a progress window that can stop it. The
+// window stays open for further backups; Cancel closes it.
+class frmBackup : public QDialog {
+    Q_OBJECT
+public:
+    // `lists` (may be null) loses the entries of the files a move took away.
+    frmBackup(Core& core, RecordLists* lists, QWidget* parent = nullptr);
+
+    // The target folder, as choosing it in Dir1 sets it; File1 shows its files.
+    void setTargetFolder(const QString& folder);
+    QString targetFolder() const { return m_target; }
+
+    void OKButton_Click();
+
+    // The questions the window asks; replaceable so a test can answer them.
+    // confirm: the OK / Cancel question before a backup, true for OK.
+    std::function<bool(const QString& text)> confirm;
+    recordingBackup::AskOverwrite askOverwrite;
+
+    QTreeView* Dir1 = nullptr;
+    QListWidget* File1 = nullptr;
+    QLabel* lblTarget = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+private:
+    void fillFiles();
+    bool askOkCancel(const QString& text);
+    recordingBackup::Overwrite askReplace(const QString& name);
+
+    Core& m_core;
+    RecordLists* m_lists;
+    QFileSystemModel* m_folders = nullptr;
+    QString m_target;
+};
