@@ -58,38 +58,43 @@ void ScenarioRunner::runDue()
 
 bool ScenarioRunner::run(const ScenarioEvent& e)
 {
+    return RunScenarioEvent(m_lines, e);
+}
+
+bool RunScenarioEvent(SimLines& lines, const ScenarioEvent& e)
+{
     using Kind = ScenarioEvent::Kind;
     bool ok = true;
     switch (e.kind) {
     case Kind::Ring:
-        ok = m_lines.ring(e.line, e.count, e.intervalMs);
+        ok = lines.ring(e.line, e.count, e.intervalMs);
         break;
     case Kind::CallerId:
-        ok = m_lines.callerId(e.line, e.number, e.name, e.flags);
+        ok = lines.callerId(e.line, e.number, e.name, e.flags);
         break;
     case Kind::Pickup:
-        ok = m_lines.pickup(e.line);
+        ok = lines.pickup(e.line);
         break;
     case Kind::Audio:
-        ok = m_lines.farEndAudio(e.line, e.audio);
+        ok = lines.farEndAudio(e.line, e.audio);
         break;
     case Kind::Keys:
-        ok = m_lines.keys(e.line, e.digits, e.gapMs);
+        ok = lines.keys(e.line, e.digits, e.gapMs);
         break;
     case Kind::Hangup:
-        ok = m_lines.hangup(e.line);
+        ok = lines.hangup(e.line);
         break;
     case Kind::Answer:
-        ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Answer, e.afterMs});
+        ok = lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Answer, e.afterMs});
         break;
     case Kind::Busy:
-        ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Busy, e.afterMs});
+        ok = lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Busy, e.afterMs});
         break;
     case Kind::NoAnswer:
-        ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
+        ok = lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
         break;
     case Kind::Quit:
-        ok = false; // without a PressExit hook; runDue presses it
+        ok = false; // no line event: the runner presses Exit itself
         break;
     }
     return ok;

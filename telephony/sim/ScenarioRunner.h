@@ -7,6 +7,11 @@
 
 struct Core;
 
+// Plays one far-end event on the lines, as a scenario does; false when the line
+// is in no state to take it. A quit event is not a line event and is refused.
+// The line simulator window drives the lines through here too.
+[[nodiscard]] bool RunScenarioEvent(SimLines& lines, const ScenarioEvent& e);
+
 // Plays a scenario's timed events on the simulated lines. Events run at start
 // moment + at_ms on the clock; events due at the same moment run in file order.
 // An event the line cannot take (pickup without a call...) is skipped with a
