@@ -102,7 +102,6 @@ void Program::installHooks()
     h.ShowCallerIdPopup = [](int, const QString&, const QString&) {};
     h.PutDialOutNumber = [](const QString&) {};
     h.EnableDialOutTimer1 = [](int) {};
-    s.ShowFirstRunNotes = [] {};
     s.CloseDialOut = [] {};
     s.ClosePlayer = [] {};
 }
@@ -114,6 +113,7 @@ const QStringList& Program::FrontEndHooks()
         QStringLiteral("ShowCalibrationNotice"),
         QStringLiteral("PressExit"),
         QStringLiteral("SetCaptions"),
+        QStringLiteral("ShowFirstRunNotes"),
         QStringLiteral("ShowSetupDialog"),
         QStringLiteral("CloseSetupDialog"),
         QStringLiteral("MinimizeMainWindow"),

@@ -77,6 +77,8 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     cmdDialOut = makeButton(this, "cmdDialOut", nullptr);
     cmdHelp = makeButton(this, "cmdHelp", "Help");
     cmdExit = makeButton(this, "cmdExit", "Exit");
+    cmdSimLines = makeButton(this, "cmdSimLines", nullptr);
+    cmdSimLines->hide();
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(px(135), px(135), px(135), px(105));
@@ -85,7 +87,8 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     grid->addWidget(Picture1, 2, 0);
     grid->addWidget(lstStatus, 0, 1, 3, 1);
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {cmdParam, cmdLog, cmdBackup, cmdDialOut, cmdHelp, cmdExit}) {
+    for (QPushButton* b :
+         {cmdSimLines, cmdParam, cmdLog, cmdBackup, cmdDialOut, cmdHelp, cmdExit}) {
         buttons->addStretch();
         buttons->addWidget(b);
     }
@@ -103,6 +106,7 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     connect(cmdDialOut, &QPushButton::clicked, this, [this, call] { call(cmdDialOut_Click); });
     connect(cmdHelp, &QPushButton::clicked, this, [this, call] { call(cmdHelp_Click); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(cmdSimLines, &QPushButton::clicked, this, [this, call] { call(cmdSimLines_Click); });
 
     connectRecordList(lstLastTen, false);
     connectRecordList(lstUnread, true);
@@ -171,6 +175,7 @@ void frmMain::setCaptions()
     cmdHelp->setText(m_core.LoadText(1013));
     cmdExit->setText(m_core.LoadText(1014));
     cmdDialOut->setText(m_core.LoadText(1083));
+    cmdSimLines->setText(m_core.LoadText(1398));
     Label1->setText(m_core.LoadText(1056));
     Label2->setText(m_core.LoadText(1057));
 }

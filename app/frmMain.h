@@ -40,6 +40,7 @@ public:
     std::function<void()> cmdBackup_Click;
     std::function<void()> cmdDialOut_Click;
     std::function<void()> cmdHelp_Click;
+    std::function<void()> cmdSimLines_Click; // the button shows once this is set
 
     QListWidget* lstLastTen = nullptr;
     QListWidget* lstUnread = nullptr;
@@ -53,6 +54,7 @@ public:
     QPushButton* cmdDialOut = nullptr;
     QPushButton* cmdHelp = nullptr;
     QPushButton* cmdExit = nullptr;
+    QPushButton* cmdSimLines = nullptr; // the line simulator, on simulated lines only
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,25 +1,37 @@
 #include "app/gui/ParlowinApp.h"
 
 #include "app/DataFolder.h"
+#include "app/HelpPage.h"
 #include "app/MessageBox.h"
 #include "app/Program.h"
 #include "app/QtClock.h"
+#include "app/ShippedFiles.h"
 #include "app/frmLanguage.h"
 #include "app/frmMain.h"
 #include "app/frmMsg.h"
 #include "app/frmSplash.h"
 #include "app/gui/QtMessagePresenter.h"
+#include "config/frmGreeting.h"
 #include "config/frmSetup.h"
 #include "records/RecordLists.h"
+#include "records/frmViewLog.h"
+#include "records/gui/LinePrinter.h"
 #include "telephony/TelephonyFactory.h"
 #include "telephony/sim/ScenarioRunner.h"
+#include "telephony/sim/SimLines.h"
+#include "telephony/sim/frmSimLines.h"
+#include "ui/frmAbout.h"
+#include "ui/frmBackup.h"
+#include "ui/frmTip.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLockFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -63,6 +75,7 @@ struct Windows {
     std::unique_ptr<frmMain> main;
     std::unique_ptr<frmMsg> message;
     QPointer<frmSetup> setup;
+    QPointer<frmSimLines> simLines;
 };
 
 // What only windows answer: the calibration window, Exit, the modal setup dialog
@@ -83,6 +96,10 @@ void addWindows(Program& program, Windows& w)
     const auto openSetup = [&program, &main, &w] {
         frmSetup window(program.core, program.setupModel, &main);
         w.setup = &window;
+        window.openRecorder = [&program](QWidget* owner, const QString& file) {
+            frmGreeting recorder(program.core, file, owner);
+            recorder.exec();
+        };
         if (IsUnattended()) {
             // Like a message box: closed with its default (Exit, nothing saved).
             WriteMessageToStderr({QStringLiteral("Exit"), window.windowTitle()});
@@ -108,6 +125,52 @@ void addWindows(Program& program, Windows& w)
         lists.select(fromUnread, index);
     };
     main.onDelete = [&lists](bool fromUnread, int index) { lists.DeleteEntry(fromUnread, index); };
+
+    main.cmdLog_Click = [&program, &main] {
+        frmViewLog window(program.core, {}, &main);
+        window.exec();
+    };
+    main.onPrintLog = [&program] {
+        if (const Result printed = PrintLinesTo(program.journal.lines(), {}); !printed)
+            ShowMessage(program.core.LoadText(1351) + QStringLiteral("\n") + printed.error(),
+                        QStringLiteral("Parlowin"), MessageIcon::Exclamation);
+    };
+    main.cmdBackup_Click = [&program, &main, &lists] {
+        frmBackup window(program.core, &lists, &main);
+        window.exec();
+    };
+    main.cmdHelp_Click = [&program, &main] {
+        // A page the desktop cannot open is passed over; the about box follows anyway.
+        const QString page = ShippedFiles::file(HelpPage(program.core.texts.languageBase()));
+        if (!page.isEmpty())
+            (void)QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+        frmAbout about(program.core, &main);
+        about.exec();
+    };
+    if (program.backend.simLines) {
+        main.cmdSimLines_Click = [&program, &main, &w] {
+            if (!w.simLines)
+                w.simLines = new frmSimLines(program.core, *program.backend.simLines, &main);
+            w.simLines->show();
+            w.simLines->raise();
+        };
+        main.cmdSimLines->show();
+    }
+    program.startup.hooks().ShowFirstRunNotes = [&program, &main] {
+        frmTip notes(program.core, &main);
+        if (IsUnattended()) {
+            // A scripted run stands for a user who has read and agreed to the notes.
+            WriteMessageToStderr({program.core.LoadText(1050), notes.windowTitle()});
+            QTimer::singleShot(1000, &notes, [&notes] {
+                notes.cmdNextTip->click();
+                notes.cmdOK->click();
+            });
+        }
+        notes.exec();
+        // Refused: the program ends at once, nothing stored.
+        if (!notes.agreed())
+            program.startup.Shutdown();
+    };
 }
 
 } // namespace

@@ -41,6 +41,8 @@ HeadlessFrontEnd::HeadlessFrontEnd(Program& program) : m_program(program)
     h.PutDialOutNumber = [this](const QString& number) { txtDialOut = number; };
     s.SetCaptions = [] {};
     s.MinimizeMainWindow = [] {};
+    // A headless run has read and agreed to the first-run notes.
+    s.ShowFirstRunNotes = [] {};
     s.ShowSetupDialog = [this] { asked << QStringLiteral("setup"); };
     s.CloseSetupDialog = [] {};
     s.EndProcess = [this] {

@@ -77,6 +77,7 @@ struct MainWindow {
         StartupHooks& s = program.startup.hooks();
         s.EndProcess = [this] { trace += "end,"; };
         s.CloseDialOut = [this] { trace += "closeDialOut,"; };
+        s.ShowFirstRunNotes = [] {};
         s.ShowSetupDialog = [] {};
         s.CloseSetupDialog = [] {};
         program.core.hooks.PressExit = [this] { window.cmdExit->click(); };
