@@ -72,7 +72,7 @@ RecordingFileResult WriteRecordingFromCapture(const QString& capturePath, const 
         ok = out.write(piece) == piece.size();
         copied += piece.size();
     }
-    if (!ok || !out.commit()) {
+    if (!ok || !FlushSaveFile(out) || !out.commit()) {
         result.error = out.errorString();
         out.cancelWriting();
         return result;

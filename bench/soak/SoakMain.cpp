@@ -1,0 +1,420 @@
+// Four simulated lines, a call on each every 30 seconds, for an hour of real
+// time (or the minutes given): the assembled program as a user runs it, on the
+// real clock. Every 10 seconds it notes resident memory, open file descriptors,
+// threads, how late the pickup timers, the other timers and the one-shots ran,
+// how late each returned capture buffer was taken for encoding, and whether any
+// captured audio failed to reach the encoder. Writes soak.csv, summary.txt and,
+// when gnuplot is installed, soak.png into the output folder.
+//
+//   parlowin_soak [--minutes 60] [--out soak-results]
+#include "app/MessageBox.h"
+#include "app/Program.h"
+#include "audio/TrueSpeechCaptureConversion.h"
+#include "bench/soak/SoakClock.h"
+#include "telephony/TelephonyFactory.h"
+#include "tests/support/HomeFiles.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/RecordingAudio.h"
+#include "tests/support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kLines = 4;
+constexpr int kCallEveryMs = 30000;
+constexpr int kSampleMs = 10000;
+constexpr double kLatenessLimitMs = 20;
+constexpr qint64 kMemoryFlatKb = 2048;
+constexpr int kFlatFromMinute = 5;
+
+// Passes every operation through to the lines' own audio, noting when each
+// capture buffer comes back and how many bytes it holds.
+class TapAudio final : public AudioService {
+public:
+    TapAudio(AudioService& inner, SoakClock& clock) : m_inner(inner), m_clock(clock) {}
+
+    std::map<std::uint32_t, double> returnedAtMs;
+    std::map<std::uint32_t, bool> waitingForBuffer;
+    qint64 bytesReturned = 0;
+    // From a buffer's return to the next buffer queued on that device: how long
+    // the line's sound went without a buffer to fill.
+    SoakClock::Lateness handOver, handOverRun;
+
+    std::int32_t waveInOpen(std::uint32_t& handle, std::int32_t id, const WaveFormat& f,
+                            WaveCallbackFn cb) override
+    {
+        return m_inner.waveInOpen(
+            handle, id, f,
+            [this, cb = std::move(cb)](std::uint32_t h, std::uint32_t msg, WaveHeader* header) {
+                if (msg == wave::WIM_DATA && header) {
+                    returnedAtMs[h] = m_clock.nowPreciseMs();
+                    waitingForBuffer[h] = true;
+                    bytesReturned += header->bytesRecorded;
+                }
+                cb(h, msg, header);
+            });
+    }
+    std::int32_t waveInPrepareHeader(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveInPrepareHeader(h, w);
+    }
+    std::int32_t waveInAddBuffer(std::uint32_t h, WaveHeader* w) override
+    {
+        if (waitingForBuffer[h]) {
+            waitingForBuffer[h] = false;
+            const double late = m_clock.nowPreciseMs() - returnedAtMs[h];
+            handOver.add(late);
+            handOverRun.add(late);
+        }
+        return m_inner.waveInAddBuffer(h, w);
+    }
+    std::int32_t waveInStart(std::uint32_t h) override { return m_inner.waveInStart(h); }
+    std::int32_t waveInReset(std::uint32_t h) override { return m_inner.waveInReset(h); }
+    std::int32_t waveInUnprepareHeader(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveInUnprepareHeader(h, w);
+    }
+    std::int32_t waveInClose(std::uint32_t h) override
+    {
+        waitingForBuffer.erase(h);
+        returnedAtMs.erase(h);
+        return m_inner.waveInClose(h);
+    }
+    std::int32_t waveOutOpen(std::uint32_t& handle, std::int32_t id, const WaveFormat& f,
+                             WaveCallbackFn cb) override
+    {
+        return m_inner.waveOutOpen(handle, id, f, std::move(cb));
+    }
+    std::int32_t waveOutPrepareHeader(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveOutPrepareHeader(h, w);
+    }
+    std::int32_t waveOutWrite(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveOutWrite(h, w);
+    }
+    std::int32_t waveOutReset(std::uint32_t h) override { return m_inner.waveOutReset(h); }
+    std::int32_t waveOutUnprepareHeader(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveOutUnprepareHeader(h, w);
+    }
+    std::int32_t waveOutClose(std::uint32_t h) override { return m_inner.waveOutClose(h); }
+
+private:
+    AudioService& m_inner;
+    SoakClock& m_clock;
+};
+
+// Our encoder, timing how long after its return each capture buffer reaches it
+// (after the hand-over, the capture yields once before encoding).
+class TimedConversion final : public CaptureConversion {
+public:
+    explicit TimedConversion(SoakClock& clock) : m_clock(clock) {}
+    TapAudio* tap = nullptr;
+    Core* core = nullptr;
+    SoakClock::Lateness toEncoder, toEncoderRun;
+    qint64 bytesConverted = 0;
+
+    void OpenTrueSpeechStream(int line) override { m_inner.OpenTrueSpeechStream(line); }
+    std::int32_t ConvertCaptureBuffer(int line, const char* pcm, std::uint32_t bytes,
+                                      std::vector<std::uint8_t>& out) override
+    {
+        bytesConverted += bytes;
+        if (tap && core) {
+            const auto it = tap->returnedAtMs.find(core->lineTable.line[line].hWaveIn);
+            if (it != tap->returnedAtMs.end()) {
+                const double late = m_clock.nowPreciseMs() - it->second;
+                toEncoder.add(late);
+                toEncoderRun.add(late);
+            }
+        }
+        return m_inner.ConvertCaptureBuffer(line, pcm, bytes, out);
+    }
+    void CloseTrueSpeechStream(int line) override { m_inner.CloseTrueSpeechStream(line); }
+
+private:
+    SoakClock& m_clock;
+    TrueSpeechCaptureConversion m_inner;
+};
+
+struct ProcessFigures {
+    qint64 rssKb = 0;
+    int threads = 0;
+    int fds = 0;
+};
+
+ProcessFigures ReadProcessFigures()
+{
+    ProcessFigures f;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                f.rssKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            else if (line.startsWith("Threads:"))
+                f.threads = line.mid(8).trimmed().toInt();
+        }
+    }
+    f.fds = int(QDir(QStringLiteral("/proc/self/fd"))
+                    .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                    .size());
+    return f;
+}
+
+QByteArray Settings(const TempHome& home)
+{
+    QByteArray ini =
+        "[Config]\nLanguage=0\nLine=1\nTime=195\nRings=4\nSaveFile=" + home.data().toUtf8() +
+        "/waveFiles/\n";
+    for (int n = 0; n < kLines; ++n)
+        ini += "Line" + QByteArray::number(n) + "=1\n";
+    for (int n = 0; n < kLines; ++n)
+        ini += "[Line" + QByteArray::number(n) +
+               "]\nParam1=2100\nParam2=2100\nParam3=2100\nParam4=2100\nParam5=2100\n"
+               "Param6=2150\n";
+    ini += "[Modem]\n";
+    for (int n = 0; n < kLines; ++n)
+        ini += "Line" + QByteArray::number(n) + "=Simulated voice line " + QByteArray::number(n) +
+               "  [12]\n";
+    return ini;
+}
+
+// Each line gets a call every 30 s, the lines 7.5 s apart so that calls overlap:
+// one picked up on an extension while the caller speaks, the next answered with
+// the greeting and a message, in turn.
+QByteArray Scenario(int minutes, int& calls)
+{
+    const QByteArray speech = "\"" PARLOWIN_SOURCE_DIR "/demo/caller-speech.wav\"";
+    const QByteArray message = "\"" PARLOWIN_SOURCE_DIR "/demo/message.wav\"";
+    QByteArray s;
+    for (int n = 0; n < kLines; ++n)
+        s += "device " + QByteArray::number(n) + " name=\"Simulated voice line " +
+             QByteArray::number(n) + "\" modes=12\n";
+    calls = 0;
+    const qint64 endMs = qint64(minutes) * 60000;
+    for (qint64 k = 0;; ++k) {
+        bool any = false;
+        for (int n = 0; n < kLines; ++n) {
+            const qint64 t = 2000 + k * kCallEveryMs + n * 7500;
+            if (t + 25000 > endMs)
+                continue;
+            any = true;
+            ++calls;
+            const QByteArray line = " " + QByteArray::number(n) + " ";
+            auto at = [&](qint64 ms) { return QByteArray::number(t + ms) + line; };
+            s += at(0) + "ring count=10 interval=2000\n";
+            s += at(500) + "callerid number=555" + QByteArray::number(1000 + calls % 9000) + "\n";
+            if (k % 2 == 0) {
+                s += at(0) + "audio file=" + speech + "\n";
+                s += at(3500) + "pickup\n";
+                s += at(20000) + "hangup\n";
+            } else {
+                s += at(14500) + "audio file=" + message + "\n";
+                s += at(24000) + "hangup\n";
+            }
+        }
+        if (!any)
+            break;
+    }
+    s += QByteArray::number(endMs + 5000) + " quit\n";
+    return s;
+}
+
+QString Fixed(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int minutes = 60;
+    QString out = QStringLiteral("soak-results");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--minutes")
+            minutes = std::max(1, args[i + 1].toInt());
+        else if (args[i] == u"--out")
+            out = args[i + 1];
+    }
+    QDir().mkpath(out);
+    SetMessagePresenter([](const MessageRequest& r) { WriteMessageToStderr(r); });
+
+    TempHome home;
+    QDir().mkpath(QFileInfo(home.settingsFile()).path());
+    WriteAll(home.settingsFile(), Settings(home));
+    int calls = 0;
+    const QString scenario = home.root() + QStringLiteral("/soak.scn");
+    WriteAll(scenario, Scenario(minutes, calls));
+    if (!Startup::PrepareDataFolder(home.data())) {
+        std::fprintf(stderr, "the data folder cannot be prepared\n");
+        return 2;
+    }
+    QFile::copy(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/Greeting.wav"),
+                home.data() + QStringLiteral("/Greeting.wav"));
+
+    SoakClock clock;
+    TelephonyBackend backend;
+    if (const Result r = CreateTelephonyBackend(clock, scenario, backend); !r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.error()));
+        return 2;
+    }
+    auto conversion = std::make_unique<TimedConversion>(clock);
+    TimedConversion& timed = *conversion;
+    Program program(clock, home.data(), home.settingsFile(), std::move(backend),
+                    std::move(conversion));
+    TapAudio tap(*program.core.audio, clock);
+    program.core.audio = &tap;
+    timed.tap = &tap;
+    timed.core = &program.core;
+    HeadlessFrontEnd frontEnd(program);
+    if (program.startup.ProgramEntry() == Startup::Entry::LanguageWindow)
+        program.core.texts.setLanguageBase(0);
+    if (!program.startup.MainWindowLoad()) {
+        std::fprintf(stderr, "the main window's load stopped\n");
+        return 2;
+    }
+    program.startScenario();
+    std::printf("soak: %d lines, %d calls over %d minutes; figures in %s\n", kLines, calls, minutes,
+                qPrintable(QDir(out).absolutePath()));
+    std::fflush(stdout);
+
+    QFile csvFile(out + QStringLiteral("/soak.csv"));
+    if (!csvFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(csvFile.fileName()));
+        return 2;
+    }
+    QTextStream csv(&csvFile);
+    csv << "minute,rss_kb,fds,threads,pickup_late_max_ms,timer_late_max_ms,"
+           "oneshot_late_max_ms,handover_max_ms,to_encoder_max_ms,bytes_captured,"
+           "bytes_encoded,recordings\n";
+    const qint64 startMs = clock.nowMs();
+    struct Row {
+        double minute;
+        ProcessFigures p;
+    };
+    std::vector<Row> rows;
+    auto sample = [&] {
+        const ProcessFigures p = ReadProcessFigures();
+        const double minute = double(clock.nowMs() - startMs) / 60000.0;
+        rows.push_back({minute, p});
+        const int recordings = int(Recordings(home).size());
+        csv << Fixed(minute) << ',' << p.rssKb << ',' << p.fds << ',' << p.threads << ','
+            << Fixed(clock.pickup.worstMs) << ',' << Fixed(clock.otherTimers.worstMs) << ','
+            << Fixed(clock.oneShots.worstMs) << ',' << Fixed(tap.handOver.worstMs) << ','
+            << Fixed(timed.toEncoder.worstMs) << ',' << tap.bytesReturned << ','
+            << timed.bytesConverted << ',' << recordings << '\n';
+        csv.flush();
+        clock.pickup.clear();
+        clock.otherTimers.clear();
+        clock.oneShots.clear();
+        tap.handOver.clear();
+        timed.toEncoder.clear();
+    };
+    QTimer sampler;
+    sampler.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sampler, &QTimer::timeout, sample);
+    sampler.start(kSampleMs);
+    QTimer ended;
+    QObject::connect(&ended, &QTimer::timeout, [&] {
+        if (frontEnd.ended())
+            app.quit();
+    });
+    ended.start(200);
+    sample();
+    app.exec();
+    sample();
+
+    // The figures over the whole run.
+    const QStringList recordings = Recordings(home);
+    int decoded = 0;
+    for (const QString& name : recordings) {
+        std::vector<std::int16_t> pcm;
+        if (DecodeRecordingWithFfmpeg(RecordingFolder(home) + u'/' + name, pcm, nullptr) &&
+            !pcm.empty())
+            ++decoded;
+    }
+    // A line's capture file stays until its next call; what must not stay is a
+    // capture still marked as unwritten (its name beside it) or one moved aside.
+    QStringList leftovers =
+        QDir(home.data() + QStringLiteral("/tmp")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    leftovers.removeIf([](const QString& f) { return f.size() == 5 && f.startsWith(u"qvrt"); });
+    qint64 rssMin = 0, rssMax = 0;
+    int fdsMin = 0, fdsMax = 0, thrMin = 0, thrMax = 0;
+    bool first = true;
+    for (const Row& r : rows) {
+        if (r.minute < kFlatFromMinute && minutes > kFlatFromMinute)
+            continue;
+        if (first) {
+            rssMin = rssMax = r.p.rssKb;
+            fdsMin = fdsMax = r.p.fds;
+            thrMin = thrMax = r.p.threads;
+            first = false;
+        }
+        rssMin = std::min(rssMin, r.p.rssKb);
+        rssMax = std::max(rssMax, r.p.rssKb);
+        fdsMin = std::min(fdsMin, r.p.fds);
+        fdsMax = std::max(fdsMax, r.p.fds);
+        thrMin = std::min(thrMin, r.p.threads);
+        thrMax = std::max(thrMax, r.p.threads);
+    }
+    const qint64 lost = tap.bytesReturned - timed.bytesConverted;
+    const bool pass = lost == 0 && tap.handOverRun.worstMs <= kLatenessLimitMs &&
+                      clock.pickupRun.worstMs <= kLatenessLimitMs &&
+                      rssMax - rssMin <= kMemoryFlatKb && fdsMin == fdsMax && thrMin == thrMax &&
+                      recordings.size() == calls && decoded == calls && leftovers.isEmpty();
+    auto mean = [](const SoakClock::Lateness& l) {
+        return l.ticks ? l.sumMs / double(l.ticks) : 0.0;
+    };
+    QString summary;
+    QTextStream s(&summary);
+    s << "minutes " << minutes << ", lines " << kLines << ", calls " << calls << "\n"
+      << "recordings " << recordings.size() << ", decoded by FFmpeg " << decoded
+      << ", capture files left " << leftovers.size() << " " << leftovers.join(u' ') << "\n"
+      << "captured bytes " << tap.bytesReturned << ", encoded bytes " << timed.bytesConverted
+      << ", lost bytes " << lost << "\n"
+      << "hand-over lateness: worst " << Fixed(tap.handOverRun.worstMs) << " ms, mean "
+      << Fixed(mean(tap.handOverRun)) << " ms over " << tap.handOverRun.ticks << " buffers\n"
+      << "buffer to encoder: worst " << Fixed(timed.toEncoderRun.worstMs) << " ms, mean "
+      << Fixed(mean(timed.toEncoderRun)) << " ms over " << timed.toEncoderRun.ticks << " buffers\n"
+      << "pickup timer lateness: worst " << Fixed(clock.pickupRun.worstMs) << " ms, mean "
+      << Fixed(mean(clock.pickupRun)) << " ms over " << clock.pickupRun.ticks << " ticks\n"
+      << "other timers lateness: worst " << Fixed(clock.otherTimersRun.worstMs) << " ms, mean "
+      << Fixed(mean(clock.otherTimersRun)) << " ms over " << clock.otherTimersRun.ticks
+      << " ticks\n"
+      << "one-shot lateness: worst " << Fixed(clock.oneShotsRun.worstMs) << " ms, mean "
+      << Fixed(mean(clock.oneShotsRun)) << " ms over " << clock.oneShotsRun.ticks << "\n"
+      << "resident memory from minute " << kFlatFromMinute << ": " << rssMin << ".." << rssMax
+      << " kB (range " << rssMax - rssMin << " kB)\n"
+      << "file descriptors " << fdsMin << ".." << fdsMax << ", threads " << thrMin << ".." << thrMax
+      << "\n"
+      << (pass ? "PASS" : "FAIL") << "\n";
+    s.flush();
+    QFile summaryFile(out + QStringLiteral("/summary.txt"));
+    if (summaryFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        summaryFile.write(summary.toUtf8());
+    std::printf("%s", qPrintable(summary));
+    csvFile.close();
+
+    const QString plot = QStringLiteral(PARLOWIN_SOURCE_DIR "/bench/soak/soak.gp");
+    QProcess gnuplot;
+    gnuplot.setWorkingDirectory(out);
+    gnuplot.start(QStringLiteral("gnuplot"), {plot});
+    if (!gnuplot.waitForFinished(60000) || gnuplot.exitCode() != 0)
+        std::printf("no plot (gnuplot missing or failed): %s\n",
+                    gnuplot.readAllStandardError().constData());
+    else
+        std::printf("plot: %s/soak.png\n", qPrintable(QDir(out).absolutePath()));
+    return pass ? 0 : 1;
+}
