@@ -101,6 +101,9 @@ const std::map<int, const char*>& table()
         {1104, "Recording not saved:"},
         {1105, "Recording recovered:"},
         {1106, "Already recording, a second start ignored:"},
+        {1500, "Modem fault on line"},
+        {1501, "Modem is back on line"},
+        {1502, "Modem feature not available on line"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -193,6 +196,9 @@ const std::map<int, const char*>& table()
         {2104, "录音未保存:"},
         {2105, "录音已恢复:"},
         {2106, "已在录音，忽略再次开始:"},
+        {2500, "调制解调器故障，线路"},
+        {2501, "调制解调器已恢复，线路"},
+        {2502, "调制解调器不支持此功能，线路"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -285,6 +291,9 @@ const std::map<int, const char*>& table()
         {3104, "錄音未儲存:"},
         {3105, "錄音已復原:"},
         {3106, "已在錄音，忽略再次開始:"},
+        {3500, "數據機故障，線路"},
+        {3501, "數據機已恢復，線路"},
+        {3502, "數據機不支援此功能，線路"},
     };
     // clang-format on
     return t;
