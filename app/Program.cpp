@@ -8,6 +8,7 @@
 #include "telephony/CallerId.h"
 #include "telephony/LineSetup.h"
 #include "telephony/TelephonyService.h"
+#include "telephony/modem/ModemLines.h"
 #include "telephony/sim/ScenarioRunner.h"
 
 namespace {
@@ -26,6 +27,10 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
 {
     core.telephony = backend.telephony();
     core.audio = backend.audio();
+    if (backend.modemLines)
+        backend.modemLines->onStatus = [this](int textId, int line, const QString& detail) {
+            core.LogStatus(QStringLiteral("%1 %2: %3").arg(core.LoadText(textId)).arg(line).arg(detail));
+        };
     if (!conversion)
         conversion = std::make_unique<TrueSpeechCaptureConversion>();
     recording = InstallRecording(core, std::move(conversion));

@@ -150,6 +150,9 @@ const std::map<int, const char*>& table()
         {1396, "The line could not take this now:"},
         {1397, "The sound file could not be read:"},
         {1398, "Simulator"},
+        {1500, "Modem fault on line"},
+        {1501, "Modem is back on line"},
+        {1502, "Modem feature not available on line"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -291,6 +294,9 @@ const std::map<int, const char*>& table()
         {2396, "线路此时无法执行:"},
         {2397, "无法读取声音文件:"},
         {2398, "模拟器"},
+        {2500, "调制解调器故障，线路"},
+        {2501, "调制解调器已恢复，线路"},
+        {2502, "调制解调器不支持此功能，线路"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -432,6 +438,9 @@ const std::map<int, const char*>& table()
         {3396, "線路此時無法執行:"},
         {3397, "無法讀取聲音檔案:"},
         {3398, "模擬器"},
+        {3500, "數據機故障，線路"},
+        {3501, "數據機已恢復，線路"},
+        {3502, "數據機不支援此功能，線路"},
     };
     // clang-format on
     return t;

@@ -1,7 +1,20 @@
+#include "app/DataFolder.h"
 #include "app/gui/ParlowinApp.h"
+#include "telephony/modem/ModemList.h"
+
+#include <QCoreApplication>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // The first check with a real modem: which ports answer, and why others do not.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--modems") == 0) {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
+            return PrintModemList(TelephonyChoiceFromSettings(DataFolder::settingsFile()), stdout);
+        }
+    }
     ParlowinApp app;
     return app.run(argc, argv);
 }

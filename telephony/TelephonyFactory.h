@@ -7,6 +7,7 @@
 
 class AudioService;
 class Clock;
+class ModemLines;
 class ScenarioRunner;
 class SimLines;
 class TelephonyService;
@@ -19,6 +20,8 @@ struct TelephonyBackend {
     TelephonyBackend& operator=(TelephonyBackend&&) noexcept;
 
     std::unique_ptr<SimLines> simLines;
+    // Voice modems on serial ports; when set, the program runs on them.
+    std::unique_ptr<ModemLines> modemLines;
     // Set for a scripted run; start it when the main window has finished loading.
     std::unique_ptr<ScenarioRunner> scenario;
 
@@ -29,9 +32,27 @@ struct TelephonyBackend {
 // The scenario named by PARLOWIN_SIM_SCRIPT, or empty.
 QString SimScriptFromEnvironment();
 
+// Which lines to run on, from the settings section "Telephony": "Backend" =
+// "sim" forces simulated lines; "Ports" lists the modems' ports, separated by
+// ";" (any character device, a link to a pseudo-terminal included). Without
+// either, a run that may look for modems asks the serial ports of the machine.
+struct TelephonyChoice {
+    QString backend;
+    QString ports;
+    bool probeSerialPorts = false;
+};
+// Reads the choice from the settings file (never writes it).
+TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile);
+
 // Picks the backend. With a scenario path: simulated lines with the scenario's
 // devices and failure rules, and a runner for its events. Without one (no modem
 // backend exists yet): simulated lines with the default devices (one voice line,
 // "Simulated voice line 0"). A failure is one line for standard error naming the
 // scenario file and line; `backend` is then untouched and the run must not start.
-Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, TelephonyBackend& backend);
+//
+// With modems chosen (listed in "Ports", or found by probing), the voice modems
+// that answer become lines 0 to 3: listed ports in their order, found ones in a
+// stable order (ModemProbe.h). When none answers, simulated lines are used and
+// standard error says why.
+Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, TelephonyBackend& backend,
+                              const TelephonyChoice& choice = {});

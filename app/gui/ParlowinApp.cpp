@@ -213,7 +213,9 @@ int ParlowinApp::run(int argc, char** argv)
     if (!script.isEmpty())
         SetUnattended(true);
     TelephonyBackend backend;
-    if (const Result created = CreateTelephonyBackend(clock, script, backend); !created) {
+    if (const Result created = CreateTelephonyBackend(
+            clock, script, backend, TelephonyChoiceFromSettings(DataFolder::settingsFile()));
+        !created) {
         const QByteArray line = created.error().toUtf8() + "\n";
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         return 2;

@@ -1,0 +1,412 @@
+// The line operations of the voice-modem backend, with the checks and results a
+// telephony provider gives; the modem work itself is in ModemLine.cpp.
+
+#include "telephony/modem/ModemLines.h"
+
+#include "app/Clock.h"
+#include "telephony/modem/ModemLinesInternal.h"
+#include "telephony/sim/DtmfTone.h"
+
+using namespace tapi;
+
+namespace {
+
+constexpr std::uint32_t kLowestApiVersion = 0x10003;
+constexpr std::uint32_t kHighestApiVersion = 0x30000;
+constexpr int kMaxLines = 4;
+constexpr int kDefaultToneMs = 250;
+
+} // namespace
+
+ModemLines::ModemLines(Clock& clock, std::vector<ModemInfo> modems) : m_clock(clock)
+{
+    if (modems.size() > kMaxLines)
+        modems.resize(kMaxLines);
+    for (std::size_t i = 0; i < modems.size(); ++i)
+        m_lines.push_back(std::make_unique<Line>(*this, static_cast<int>(i), std::move(modems[i])));
+}
+
+ModemLines::~ModemLines()
+{
+    for (auto& l : m_lines) {
+        l->port.onFault = nullptr;
+        l->port.close();
+    }
+}
+
+const ModemInfo& ModemLines::modem(int device) const
+{
+    return m_lines.at(static_cast<std::size_t>(device))->info;
+}
+
+ModemLines::Traffic ModemLines::traffic(int device) const
+{
+    return m_lines.at(static_cast<std::size_t>(device))->traffic;
+}
+
+bool ModemLines::isReady(int device) const
+{
+    const Line& l = *m_lines.at(static_cast<std::size_t>(device));
+    return l.port.isOpen() && l.phase == Line::Phase::Idle;
+}
+
+void ModemLines::post(std::function<void()> delivery)
+{
+    m_queue.push_back(std::move(delivery));
+    if (!m_pump.isPending())
+        m_pump = m_clock.singleShot(0, [this] { pump(); });
+}
+
+void ModemLines::pump()
+{
+    if (m_queue.empty())
+        return;
+    auto delivery = std::move(m_queue.front());
+    m_queue.pop_front();
+    if (!m_queue.empty())
+        m_pump = m_clock.singleShot(0, [this] { pump(); });
+    delivery();
+}
+
+void ModemLines::postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
+                               std::uint32_t p2, std::uint32_t p3)
+{
+    Line* line = &l;
+    post([this, line, hCall, msg, p1, p2, p3] {
+        auto it = line->calls.find(hCall);
+        if (it == line->calls.end() || it->second.deallocated || !m_callback || line->hLine == 0)
+            return;
+        auto callback = m_callback;
+        callback(hCall, msg, line->instance, p1, p2, p3);
+    });
+}
+
+void ModemLines::postStatus(int textId, int line, const QString& detail)
+{
+    post([this, textId, line, detail] {
+        if (onStatus)
+            onStatus(textId, line, detail);
+    });
+}
+
+void ModemLines::postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
+                          WaveHeader* header)
+{
+    if (callback)
+        post([callback, handle, msg, header] { callback(handle, msg, header); });
+}
+
+ModemLines::Line* ModemLines::lineOfCall(std::uint32_t hCall)
+{
+    if (m_hLineApp == 0)
+        return nullptr;
+    for (auto& l : m_lines) {
+        auto it = l->calls.find(hCall);
+        if (it != l->calls.end() && !it->second.deallocated)
+            return l.get();
+    }
+    return nullptr;
+}
+
+ModemLines::Line* ModemLines::lineOfHandle(std::uint32_t hLine)
+{
+    if (hLine == 0 || m_hLineApp == 0)
+        return nullptr;
+    for (auto& l : m_lines)
+        if (l->hLine == hLine)
+            return l.get();
+    return nullptr;
+}
+
+std::int32_t ModemLines::lineInitialize(LineCallbackFn callback, const QString& appName,
+                                        std::uint32_t& hLineApp, std::uint32_t& deviceCount)
+{
+    Q_UNUSED(appName);
+    if (!callback)
+        return LINEERR_INVALPARAM;
+    m_callback = std::move(callback);
+    m_hLineApp = 0x40DE;
+    hLineApp = m_hLineApp;
+    deviceCount = static_cast<std::uint32_t>(m_lines.size());
+    return 0;
+}
+
+std::int32_t ModemLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
+                                                 std::uint32_t lowVersion,
+                                                 std::uint32_t highVersion,
+                                                 std::uint32_t& apiVersion)
+{
+    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
+        return LINEERR_INVALAPPHANDLE;
+    if (device >= m_lines.size())
+        return LINEERR_BADDEVICEID;
+    if (lowVersion > highVersion || kHighestApiVersion < lowVersion)
+        return LINEERR_INCOMPATIBLEAPIVERSION;
+    apiVersion = std::min(highVersion, kHighestApiVersion);
+    return 0;
+}
+
+std::int32_t ModemLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
+                                        std::uint32_t apiVersion, LineDevCaps& caps)
+{
+    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
+        return LINEERR_INVALAPPHANDLE;
+    if (device >= m_lines.size())
+        return LINEERR_BADDEVICEID;
+    if (apiVersion < kLowestApiVersion || apiVersion > kHighestApiVersion)
+        return LINEERR_INCOMPATIBLEAPIVERSION;
+    const ModemInfo& info = m_lines[device]->info;
+    const QString who = info.identity.isEmpty() ? QStringLiteral("Voice modem") : info.identity;
+    caps.lineName = who + QStringLiteral(" (") + info.port + u')';
+    caps.mediaModes =
+        info.voice ? LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE : 0;
+    return 0;
+}
+
+std::int32_t ModemLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device,
+                                  std::uint32_t& hLine, std::uint32_t apiVersion,
+                                  std::uint32_t instance, std::uint32_t privileges,
+                                  std::uint32_t mediaModes)
+{
+    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
+        return LINEERR_INVALAPPHANDLE;
+    if (device >= m_lines.size())
+        return LINEERR_BADDEVICEID;
+    Line& l = *m_lines[device];
+    if (apiVersion < kLowestApiVersion || apiVersion > kHighestApiVersion)
+        return LINEERR_INCOMPATIBLEAPIVERSION;
+    const std::uint32_t offered =
+        l.info.voice ? LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE : 0;
+    if ((privileges & 0x4) && (mediaModes == 0 || (mediaModes & ~offered) != 0))
+        return LINEERR_INVALMEDIAMODE;
+    if (l.hLine != 0)
+        return LINEERR_ALLOCATED;
+    l.hLine = m_nextLine++;
+    l.instance = instance;
+    l.lineStates = 0;
+    hLine = l.hLine;
+    // A modem that is not there now is looked for every few seconds; the line
+    // stays open and starts working when it comes back.
+    l.phase = Line::Phase::Lost;
+    if (l.openPort())
+        l.setUp(false);
+    else
+        l.fault(QStringLiteral("cannot open %1").arg(l.info.port));
+    return 0;
+}
+
+std::int32_t ModemLines::lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
+                                               std::uint32_t addressStates)
+{
+    Q_UNUSED(addressStates);
+    Line* l = lineOfHandle(hLine);
+    if (!l)
+        return LINEERR_INVALLINEHANDLE;
+    l->lineStates = lineStates;
+    return 0;
+}
+
+std::int32_t ModemLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    const Line::Call& c = l->calls.at(hCall);
+    info.hLine = l->hLine;
+    if (c.callInfoSent) {
+        info.callerIdFlags = c.callerId.flags;
+        info.callerId = c.callerId.number;
+        info.callerIdName = c.callerId.name;
+    } else {
+        info.callerIdFlags = LINECALLPARTYID_UNKNOWN;
+        info.callerId.clear();
+        info.callerIdName.clear();
+    }
+    return 0;
+}
+
+std::int32_t ModemLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
+                                   const QString& deviceClass, std::int32_t& deviceId)
+{
+    Line* l = nullptr;
+    if (select == LINECALLSELECT_CALL)
+        l = lineOfCall(hCall);
+    else if (select == LINECALLSELECT_LINE)
+        l = lineOfHandle(hLine);
+    else
+        return LINEERR_INVALPARAM;
+    if (!l)
+        return select == LINECALLSELECT_CALL ? LINEERR_INVALCALLHANDLE : LINEERR_INVALLINEHANDLE;
+    if (deviceClass.compare(QLatin1String("wave/in"), Qt::CaseInsensitive) != 0 &&
+        deviceClass.compare(QLatin1String("wave/out"), Qt::CaseInsensitive) != 0)
+        return LINEERR_INVALDEVICECLASS;
+    deviceId = l->index;
+    return 0;
+}
+
+std::int32_t ModemLines::lineAnswer(std::uint32_t hCall)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    Line::Call& c = l->calls.at(hCall);
+    if (c.state != Line::Call::State::Offering || l->currentCall != hCall)
+        return LINEERR_INVALCALLSTATE;
+    if (!l->port.isOpen() || l->phase != Line::Phase::Idle || l->busy())
+        return LINEERR_RESOURCEUNAVAIL;
+    l->answer();
+    return 0;
+}
+
+std::int32_t ModemLines::lineDrop(std::uint32_t hCall)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    Line::Call& c = l->calls.at(hCall);
+    if (c.state == Line::Call::State::Idle)
+        return LINEERR_INVALCALLSTATE;
+    l->cancelTone(c);
+    l->setCallState(c, Line::Call::State::Idle, LINECALLSTATE_IDLE);
+    if (l->currentCall == hCall) {
+        l->drop();
+        l->currentCall = 0;
+    }
+    l->updateTick();
+    return 0;
+}
+
+std::int32_t ModemLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
+                                      const QString& number, std::uint32_t countryCode)
+{
+    Q_UNUSED(countryCode);
+    Line* l = lineOfHandle(hLine);
+    if (!l)
+        return LINEERR_INVALLINEHANDLE;
+    // Checked before anything else: no text that is not a dial string ever
+    // reaches the modem.
+    if (!v253::IsDialString(number))
+        return LINEERR_INVALPARAM;
+    if (l->currentCall != 0 && l->calls.count(l->currentCall) &&
+        l->calls.at(l->currentCall).state != Line::Call::State::Idle)
+        return LINEERR_CALLUNAVAIL;
+    if (!l->port.isOpen() || l->phase != Line::Phase::Idle || l->busy())
+        return LINEERR_RESOURCEUNAVAIL;
+    const std::uint32_t handle = m_nextCall++;
+    Line::Call& c = l->calls[handle];
+    c.handle = handle;
+    c.incoming = false;
+    c.state = Line::Call::State::Dialing;
+    c.callerId.flags = LINECALLPARTYID_UNKNOWN;
+    l->currentCall = handle;
+    hCall = handle;
+    postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_DIALING);
+    postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_PROCEEDING);
+    l->dial(number);
+    return m_nextRequest++;
+}
+
+std::int32_t ModemLines::lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    Line::Call& c = l->calls.at(hCall);
+    if (c.state == Line::Call::State::Idle)
+        return LINEERR_INVALCALLSTATE;
+    c.monitor = digitModes;
+    return 0;
+}
+
+std::int32_t ModemLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t digitMode,
+                                            const QString& digits, std::uint32_t durationMs)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    if (digitMode != LINEDIGITMODE_DTMF)
+        return LINEERR_INVALPARAM;
+    for (QChar key : digits)
+        if (!IsDtmfKey(key.toUpper()))
+            return LINEERR_INVALDIGITS;
+    Line::Call& c = l->calls.at(hCall);
+    if (c.state != Line::Call::State::Connected)
+        return LINEERR_INVALCALLSTATE;
+    l->cancelTone(c);
+    if (digits.isEmpty())
+        return 0;
+    const int toneMs = durationMs == 0
+                           ? kDefaultToneMs
+                           : static_cast<int>(std::min<std::uint32_t>(durationMs, 10000));
+    // The tone is made here and played like any audio: every modem can play
+    // samples, not every modem generates tones the same way.
+    Line::TxItem item;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0)
+            item.pcm.insert(item.pcm.end(), static_cast<std::size_t>(toneMs * 8), 0);
+        AppendDtmfTone(digits[i].toUpper(), toneMs, item.pcm);
+    }
+    item.hCall = hCall;
+    c.generating = true;
+    l->tx.push_back(std::move(item));
+    l->updateTick();
+    l->steer();
+    return 0;
+}
+
+std::int32_t ModemLines::lineDeallocateCall(std::uint32_t hCall)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    Line::Call& c = l->calls.at(hCall);
+    if (c.state != Line::Call::State::Idle)
+        return LINEERR_INVALCALLSTATE;
+    l->calls.erase(hCall);
+    return 0;
+}
+
+std::int32_t ModemLines::lineClose(std::uint32_t hLine)
+{
+    Line* l = lineOfHandle(hLine);
+    if (!l)
+        return LINEERR_INVALLINEHANDLE;
+    // Closing a line drops and frees its call without further events; the
+    // modem is put on hook before its port closes.
+    if (l->port.isOpen() && l->phase != Line::Phase::Idle && l->phase != Line::Phase::Init) {
+        if (l->phase == Line::Phase::Receiving) {
+            const char stop[] = {v253::kDle, '!'};
+            l->port.write(QByteArray(stop, 2));
+        }
+        l->port.write("AT+VLS=0\r");
+    }
+    l->m_stepTimeout.cancel();
+    l->m_awaiting = false;
+    l->m_steps.clear();
+    l->m_scriptActive = false;
+    l->m_scriptDone = nullptr;
+    l->m_afterScript.clear();
+    l->giveUp.cancel();
+    l->reopenTimer.cancel();
+    l->calls.clear();
+    l->currentCall = 0;
+    l->tx.clear();
+    l->port.close();
+    l->phase = Line::Phase::Closed;
+    l->hLine = 0;
+    l->lineStates = 0;
+    l->updateTick();
+    return 0;
+}
+
+std::int32_t ModemLines::lineShutdown(std::uint32_t hLineApp)
+{
+    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
+        return LINEERR_INVALAPPHANDLE;
+    for (auto& l : m_lines)
+        if (l->hLine != 0)
+            (void)lineClose(l->hLine);
+    m_hLineApp = 0;
+    m_callback = nullptr;
+    return 0;
+}

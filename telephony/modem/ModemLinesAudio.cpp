@@ -1,0 +1,312 @@
+// The call's wave devices on a voice modem: capture of what the modem receives
+// and playback into the line through its transmit stream.
+
+#include "app/Clock.h"
+#include "audio/AudioFileDecoder.h"
+#include "telephony/modem/ModemLinesInternal.h"
+
+#include <cstring>
+
+using namespace wave;
+
+namespace {
+
+bool IsLineFormat(const WaveFormat& f)
+{
+    return f.formatTag == 1 && f.channels == 1 && f.samplesPerSec == 8000 &&
+           f.bitsPerSample == 16 && f.blockAlign == 2;
+}
+
+bool IsPlayableFormat(const WaveFormat& f)
+{
+    return f.formatTag == 1 && (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.channels >= 1 &&
+           f.channels <= 8 && f.samplesPerSec >= 1000 && f.samplesPerSec <= 384000 &&
+           f.blockAlign == f.channels * f.bitsPerSample / 8;
+}
+
+} // namespace
+
+void ModemLines::deliverCapture(Line& l)
+{
+    auto it = m_waveIns.find(l.waveIn);
+    if (it == m_waveIns.end() || !it->second->started) {
+        l.rxFifo.clear();
+        return;
+    }
+    WaveIn& in = *it->second;
+    while (!in.queue.empty()) {
+        WaveHeader* h = in.queue.front();
+        const std::size_t room = h->bufferLength / 2;
+        if (l.rxFifo.size() < room)
+            return;
+        std::memcpy(h->data, l.rxFifo.data(), room * 2);
+        l.rxFifo.erase(l.rxFifo.begin(), l.rxFifo.begin() + static_cast<std::ptrdiff_t>(room));
+        in.queue.pop_front();
+        h->bytesRecorded = static_cast<std::uint32_t>(room * 2);
+        h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+        postWave(in.callback, l.waveIn, WIM_DATA, h);
+    }
+    // Sound that reaches the device while it has no buffer waits half a second,
+    // as it would in a serial driver; older sound is lost.
+    constexpr std::size_t kHold = 4000;
+    if (l.rxFifo.size() > kHold)
+        l.rxFifo.erase(l.rxFifo.begin(), l.rxFifo.end() - static_cast<std::ptrdiff_t>(kHold));
+}
+
+void ModemLines::completePlayed(Line& l, std::int64_t played)
+{
+    while (!l.tx.empty()) {
+        Line::TxItem& item = l.tx.front();
+        const bool done =
+            played < 0 || (item.sent >= item.pcm.size() && item.startPos >= 0 &&
+                           item.startPos + static_cast<std::int64_t>(item.pcm.size()) <= played);
+        if (!done)
+            return;
+        Line::TxItem finished = std::move(item);
+        l.tx.pop_front();
+        if (finished.waveHandle != 0) {
+            auto it = m_waveOuts.find(finished.waveHandle);
+            finished.header->flags = (finished.header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+            if (it != m_waveOuts.end())
+                postWave(it->second->callback, finished.waveHandle, WOM_DONE, finished.header);
+        } else {
+            auto c = l.calls.find(finished.hCall);
+            if (c != l.calls.end() && c->second.generating) {
+                c->second.generating = false;
+                postLineEvent(l, finished.hCall, tapi::LINE_GENERATE, tapi::LINEGENERATETERM_DONE);
+            }
+        }
+    }
+}
+
+void ModemLines::returnAllPlayback(Line& l, std::uint32_t onlyHandle)
+{
+    for (auto it = l.tx.begin(); it != l.tx.end();) {
+        if (it->waveHandle != onlyHandle) {
+            ++it;
+            continue;
+        }
+        it->header->flags = (it->header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+        if (auto w = m_waveOuts.find(onlyHandle); w != m_waveOuts.end())
+            postWave(w->second->callback, onlyHandle, WOM_DONE, it->header);
+        it = l.tx.erase(it);
+    }
+}
+
+// ---- wave-in ----
+
+std::int32_t ModemLines::waveInOpen(std::uint32_t& handle, std::int32_t deviceId,
+                                    const WaveFormat& format, WaveCallbackFn callback)
+{
+    if (deviceId < 0 || deviceId >= deviceCount())
+        return MMSYSERR_BADDEVICEID;
+    if (!IsLineFormat(format))
+        return WAVERR_BADFORMAT;
+    Line& l = *m_lines[static_cast<std::size_t>(deviceId)];
+    if (l.waveIn != 0)
+        return MMSYSERR_ALLOCATED;
+    auto in = std::make_unique<WaveIn>();
+    in->device = deviceId;
+    in->callback = std::move(callback);
+    handle = m_nextWave++;
+    l.waveIn = handle;
+    l.rxFifo.clear();
+    postWave(in->callback, handle, WIM_OPEN, nullptr);
+    m_waveIns[handle] = std::move(in);
+    return 0;
+}
+
+std::int32_t ModemLines::waveInPrepareHeader(std::uint32_t handle, WaveHeader* header)
+{
+    if (!m_waveIns.count(handle))
+        return MMSYSERR_INVALHANDLE;
+    if (!header || !header->data)
+        return MMSYSERR_INVALPARAM;
+    header->flags |= WHDR_PREPARED;
+    return 0;
+}
+
+std::int32_t ModemLines::waveInAddBuffer(std::uint32_t handle, WaveHeader* header)
+{
+    auto it = m_waveIns.find(handle);
+    if (it == m_waveIns.end())
+        return MMSYSERR_INVALHANDLE;
+    if (!header || header->bufferLength < 2)
+        return MMSYSERR_INVALPARAM;
+    if (!(header->flags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (header->flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
+    header->bytesRecorded = 0;
+    it->second->queue.push_back(header);
+    return 0;
+}
+
+std::int32_t ModemLines::waveInStart(std::uint32_t handle)
+{
+    auto it = m_waveIns.find(handle);
+    if (it == m_waveIns.end())
+        return MMSYSERR_INVALHANDLE;
+    WaveIn& in = *it->second;
+    if (!in.started) {
+        in.started = true;
+        Line& l = *m_lines[static_cast<std::size_t>(in.device)];
+        l.lastFillMs = m_clock.nowMs();
+        l.updateTick();
+    }
+    return 0;
+}
+
+std::int32_t ModemLines::waveInReset(std::uint32_t handle)
+{
+    auto it = m_waveIns.find(handle);
+    if (it == m_waveIns.end())
+        return MMSYSERR_INVALHANDLE;
+    WaveIn& in = *it->second;
+    in.started = false;
+    Line& l = *m_lines[static_cast<std::size_t>(in.device)];
+    // The buffer being filled comes back with what it holds; the ones behind it empty.
+    bool first = true;
+    while (!in.queue.empty()) {
+        WaveHeader* h = in.queue.front();
+        in.queue.pop_front();
+        std::size_t count = 0;
+        if (first) {
+            count = std::min<std::size_t>(l.rxFifo.size(), h->bufferLength / 2);
+            std::memcpy(h->data, l.rxFifo.data(), count * 2);
+        }
+        first = false;
+        h->bytesRecorded = static_cast<std::uint32_t>(count * 2);
+        h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+        postWave(in.callback, handle, WIM_DATA, h);
+    }
+    l.rxFifo.clear();
+    return 0;
+}
+
+std::int32_t ModemLines::waveInUnprepareHeader(std::uint32_t handle, WaveHeader* header)
+{
+    if (!m_waveIns.count(handle))
+        return MMSYSERR_INVALHANDLE;
+    if (!header)
+        return MMSYSERR_INVALPARAM;
+    if (header->flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    header->flags &= ~WHDR_PREPARED;
+    return 0;
+}
+
+std::int32_t ModemLines::waveInClose(std::uint32_t handle)
+{
+    auto it = m_waveIns.find(handle);
+    if (it == m_waveIns.end())
+        return MMSYSERR_INVALHANDLE;
+    WaveIn& in = *it->second;
+    if (!in.queue.empty())
+        return WAVERR_STILLPLAYING;
+    Line& l = *m_lines[static_cast<std::size_t>(in.device)];
+    l.waveIn = 0;
+    l.rxFifo.clear();
+    postWave(in.callback, handle, WIM_CLOSE, nullptr);
+    m_waveIns.erase(it);
+    l.updateTick();
+    return 0;
+}
+
+// ---- wave-out ----
+
+std::int32_t ModemLines::waveOutOpen(std::uint32_t& handle, std::int32_t deviceId,
+                                     const WaveFormat& format, WaveCallbackFn callback)
+{
+    if (deviceId < 0 || deviceId >= deviceCount())
+        return MMSYSERR_BADDEVICEID;
+    if (!IsPlayableFormat(format))
+        return WAVERR_BADFORMAT;
+    Line& l = *m_lines[static_cast<std::size_t>(deviceId)];
+    if (l.waveOut != 0)
+        return MMSYSERR_ALLOCATED;
+    auto out = std::make_unique<WaveOut>();
+    out->device = deviceId;
+    out->format = format;
+    out->callback = std::move(callback);
+    handle = m_nextWave++;
+    l.waveOut = handle;
+    postWave(out->callback, handle, WOM_OPEN, nullptr);
+    m_waveOuts[handle] = std::move(out);
+    return 0;
+}
+
+std::int32_t ModemLines::waveOutPrepareHeader(std::uint32_t handle, WaveHeader* header)
+{
+    if (!m_waveOuts.count(handle))
+        return MMSYSERR_INVALHANDLE;
+    if (!header || (!header->data && header->bufferLength > 0))
+        return MMSYSERR_INVALPARAM;
+    header->flags |= WHDR_PREPARED;
+    return 0;
+}
+
+std::int32_t ModemLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
+{
+    auto it = m_waveOuts.find(handle);
+    if (it == m_waveOuts.end())
+        return MMSYSERR_INVALHANDLE;
+    if (!header)
+        return MMSYSERR_INVALPARAM;
+    if (!(header->flags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (header->flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    WaveOut& out = *it->second;
+    Line::TxItem item;
+    if (!ConvertPcmTo8kMono(header->data, header->bufferLength,
+                            static_cast<int>(out.format.samplesPerSec), out.format.channels,
+                            out.format.bitsPerSample, &item.pcm, nullptr))
+        return MMSYSERR_ERROR;
+    item.waveHandle = handle;
+    item.header = header;
+    header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
+    Line& l = *m_lines[static_cast<std::size_t>(out.device)];
+    l.tx.push_back(std::move(item));
+    l.updateTick();
+    l.steer();
+    return 0;
+}
+
+std::int32_t ModemLines::waveOutReset(std::uint32_t handle)
+{
+    auto it = m_waveOuts.find(handle);
+    if (it == m_waveOuts.end())
+        return MMSYSERR_INVALHANDLE;
+    returnAllPlayback(*m_lines[static_cast<std::size_t>(it->second->device)], handle);
+    return 0;
+}
+
+std::int32_t ModemLines::waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header)
+{
+    if (!m_waveOuts.count(handle))
+        return MMSYSERR_INVALHANDLE;
+    if (!header)
+        return MMSYSERR_INVALPARAM;
+    if (header->flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    header->flags &= ~WHDR_PREPARED;
+    return 0;
+}
+
+std::int32_t ModemLines::waveOutClose(std::uint32_t handle)
+{
+    auto it = m_waveOuts.find(handle);
+    if (it == m_waveOuts.end())
+        return MMSYSERR_INVALHANDLE;
+    WaveOut& out = *it->second;
+    Line& l = *m_lines[static_cast<std::size_t>(out.device)];
+    for (const auto& item : l.tx)
+        if (item.waveHandle == handle)
+            return WAVERR_STILLPLAYING;
+    l.waveOut = 0;
+    postWave(out.callback, handle, WOM_CLOSE, nullptr);
+    m_waveOuts.erase(it);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "telephony/modem/SerialPort.h"
+#include "telephony/modem/VoiceCoding.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// What a port turned out to be when asked: a voice modem with its identity and
+// abilities, or the reason it was passed over.
+struct ModemInfo {
+    QString port;      // as configured or found
+    QString stableKey; // the /dev/serial/by-id name when there is one, else the port
+    bool voice = false;
+    QString identity;
+    std::vector<VoiceFormatOffer> formats; // all it offers that we can convert
+    bool callerId = false;                 // AT+VCID=1 accepted
+    bool silence = false;                  // AT+VSD accepted
+    PortOpenError openError;
+    QString skipped; // why it is no line (empty for a voice modem)
+};
+
+// Asks the modem at `path` who it is and what it can do, waiting up to
+// `answerMs` for each answer. Blocks: meant for start-up and for the command
+// line, before any line is open.
+ModemInfo ProbeModem(const QString& path, int answerMs = 1500);
+
+// The serial ports worth asking on this machine (ttyACM*, ttyUSB*, ttyS* that
+// exist), in no particular order.
+QStringList CandidateSerialPorts();
+
+// The /dev/serial/by-id link that points at `port`, or empty.
+QString SerialByIdName(const QString& port);
+
+// Sorts ports so that a modem keeps its line number across restarts: by the
+// persistent by-id name where the device has one, else by the port name.
+void SortStable(std::vector<ModemInfo>& modems);
+
+// The text `parlowin --modems` prints for one port.
+QString DescribeModem(const ModemInfo& info);
