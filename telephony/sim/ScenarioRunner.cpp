@@ -88,6 +88,12 @@ bool ScenarioRunner::run(const ScenarioEvent& e)
     case Kind::NoAnswer:
         ok = m_lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
         break;
+    case Kind::Dial:
+        ok = Dial(e.line, e.number);
+        break;
+    case Kind::Drop:
+        ok = Drop(e.line);
+        break;
     case Kind::Quit:
         ok = false; // without a PressExit hook; runDue presses it
         break;
