@@ -53,6 +53,9 @@ struct CoreHooks {
     Hook<void(const QString& number)> PutDialOutNumber{"PutDialOutNumber"};
     // Keypad: a LINE_MONITORDIGITS key arrived for the line.
     Hook<void(int line, QChar key)> OnDigit{"OnDigit"};
+    // Plays a sound file once on the computer's sound output, asynchronously
+    // (playback/OneShotSound.h): the keypad's prompts for the person at the computer.
+    Hook<void(const QString& path)> PlayOneShotSound{"PlayOneShotSound"};
     // Windows: the calibration message window (shown with its text; it starts
     // the automatic shutdown itself), and pressing Exit.
     Hook<void(const QString& text)> ShowCalibrationMessage{"ShowCalibrationMessage"};

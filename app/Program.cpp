@@ -23,7 +23,8 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     : clock(c), settings(settingsFile, dataFolder + QStringLiteral("/settings.txt")),
       journal(c, dataFolder), backend(std::move(lines)), core(c, settings, journal, dataFolder),
       startup(core), rings(core), calls(core, rings), setupModel(core), ringRules(core),
-      phoneBook(core.dataFile(QStringLiteral("PhoneBook.txt")))
+      phoneBook(core.dataFile(QStringLiteral("PhoneBook.txt"))), keypad(core), callerIdPopup(core),
+      dialOut(core, phoneBook)
 {
     core.telephony = backend.telephony();
     core.audio = backend.audio();
@@ -60,6 +61,7 @@ void Program::installHooks()
     calls.InstallHooks();
     setupModel.Install();
     ringRules.Install();
+    keypad.InstallHooks();
 
     // Telephony.
     s.InitTapi = [this] {
@@ -97,17 +99,32 @@ void Program::installHooks()
     };
     s.FindTrueSpeechDriver = [] { trueSpeechConversion::FindTrueSpeechDriver(); };
 
-    // Subsystems still to come answer with what the program does without them:
-    // nothing is shown, gathered or closed yet.
-    h.OnDigit = [](int, QChar) {};
-    // The caller identity pop-up and the dial-out window are windows still to
-    // come: until they add themselves, a caller's identity reaches the journal,
-    // the recording's name, the settings and the records, and no window.
-    h.ClearCallerIdPopup = [] {};
-    h.ShowCallerIdPopup = [](int, const QString&, const QString&) {};
-    h.PutDialOutNumber = [](const QString&) {};
-    h.EnableDialOutTimer1 = [](int) {};
-    s.CloseDialOut = [] {};
+    // The caller identity pop-up and the dial-out window: their models live here,
+    // so a caller's number reaches them whether or not a window shows them.
+    h.ClearCallerIdPopup = [this] { callerIdPopup.ClearCallerIdPopup(); };
+    h.ShowCallerIdPopup = [this](int n, const QString& number, const QString& name) {
+        callerIdPopup.ShowCaller(n, number, name);
+    };
+    h.PutDialOutNumber = [this](const QString& number) { dialOut.setNumber(number); };
+    h.EnableDialOutTimer1 = [this](int n) { dialOut.EnableTimer1(n); };
+    s.CloseDialOut = [this] { emit dialOut.closeRequested(); };
+    if (backend.scenario) {
+        backend.scenario->Dial = [this](int n, const QString& number) {
+            if (!dialOut.cmdDialEnabled)
+                return false;
+            dialOut.Combo1 = QString::number(n);
+            dialOut.setNumber(number);
+            dialOut.cmdDial_Click();
+            return !dialOut.cmdDialEnabled;
+        };
+        backend.scenario->Drop = [this](int n) {
+            if (!dialOut.cmdDropEnabled)
+                return false;
+            dialOut.Combo1 = QString::number(n);
+            dialOut.cmdDrop_Click();
+            return true;
+        };
+    }
     s.ClosePlayer = [] {};
 }
 
@@ -123,6 +140,7 @@ const QStringList& Program::FrontEndHooks()
         QStringLiteral("CloseSetupDialog"),
         QStringLiteral("MinimizeMainWindow"),
         QStringLiteral("EndProcess"),
+        QStringLiteral("PlayOneShotSound"),
     };
     return names;
 }
@@ -136,9 +154,9 @@ QStringList Program::missingHooks() const
     const CoreHooks& h = core.hooks;
     check(h.StartRecording, h.StartGreeting, h.StopGreeting, h.SendStarTone, h.OnCallerId,
           h.ClearCallerIdPopup, h.ShowCallerIdPopup, h.PutDialOutNumber, h.OnDigit,
-          h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit, h.DisableTimer2,
-          h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall, h.LoadSetupDialog,
-          h.ApplyRingRules);
+          h.PlayOneShotSound, h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit,
+          h.DisableTimer2, h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall,
+          h.LoadSetupDialog, h.ApplyRingRules);
     const StartupHooks& s = startup.hooks();
     check(s.SetCaptions, s.InitTapi, s.ShowFirstRunNotes, s.ShowSetupDialog, s.SetPickupInterval,
           s.OpenLines, s.LoadRecordLists, s.LoadPhoneBook, s.LoadRingRules, s.MinimizeMainWindow,

@@ -6,9 +6,12 @@
 #include "audio/RecordingPipeline.h"
 #include "config/SettingsStore.h"
 #include "config/SetupDialog.h"
+#include "dialer/DialOut.h"
 #include "dialer/PhoneBook.h"
 #include "rules/RingRules.h"
 #include "telephony/CallStates.h"
+#include "telephony/CallerIdPopup.h"
+#include "telephony/Keypad.h"
 #include "telephony/RingCadence.h"
 #include "telephony/TelephonyFactory.h"
 
@@ -67,6 +70,9 @@ public:
     SetupDialog setupModel;
     RingRules ringRules;
     PhoneBook phoneBook; // PhoneBook.txt of the data folder, read at start-up
+    Keypad keypad;
+    CallerIdPopup callerIdPopup; // frmPopCallID's rows and display time
+    DialOut dialOut;             // frmDialOut's number, line, buttons and phone book lists
     std::unique_ptr<RecordingPipeline> recording;
 
 private:

@@ -254,6 +254,14 @@ ScenarioEvent ParseEvent(const Fields& f, const QString& baseFolder)
         FieldReader r(f, name, {QStringLiteral("after")});
         e.kind = Kind::Answer;
         e.afterMs = static_cast<int>(r.whole(QStringLiteral("after"), 0, kMaxMs));
+    } else if (name == QLatin1String("dial")) {
+        FieldReader r(f, name, {QStringLiteral("number")});
+        e.kind = Kind::Dial;
+        // Taken as typed: the dial-out window decides what it dials or refuses.
+        e.number = r.text(QStringLiteral("number"));
+    } else if (name == QLatin1String("drop")) {
+        FieldReader(f, name, {});
+        e.kind = Kind::Drop;
     } else if (name == QLatin1String("busy")) {
         FieldReader r(f, name, {QStringLiteral("after")});
         e.kind = Kind::Busy;

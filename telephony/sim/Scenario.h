@@ -28,6 +28,10 @@
 //   <at_ms> <line> answer after=<ms>     (the far end of the next outgoing call answers)
 //   <at_ms> <line> busy [after=<ms>]     (... is busy: LINECALLSTATE_BUSY, default 1000 ms)
 //   <at_ms> <line> noanswer              (... never answers)
+//   <at_ms> <line> dial number=<text>    (the person at the computer dials the
+//                                         number from the dial-out window on this line)
+//   <at_ms> <line> drop                  (... presses the dial-out window's Drop Call
+//                                         with this line chosen)
 //   <at_ms> quit                         (presses Exit)
 //
 // `at_ms` counts from the start of the run. Without `device` lines the default
@@ -36,7 +40,20 @@
 // reported before the run starts.
 
 struct ScenarioEvent {
-    enum class Kind { Ring, CallerId, Pickup, Audio, Keys, Hangup, Answer, Busy, NoAnswer, Quit };
+    enum class Kind {
+        Ring,
+        CallerId,
+        Pickup,
+        Audio,
+        Keys,
+        Hangup,
+        Answer,
+        Busy,
+        NoAnswer,
+        Quit,
+        Dial,
+        Drop
+    };
     Kind kind = Kind::Quit;
     int lineNumber = 0; // in the scenario file, for messages
     std::int64_t atMs = 0;

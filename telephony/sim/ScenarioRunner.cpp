@@ -93,6 +93,12 @@ bool RunScenarioEvent(SimLines& lines, const ScenarioEvent& e)
     case Kind::NoAnswer:
         ok = lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
         break;
+    case Kind::Dial:
+        ok = Dial(e.line, e.number);
+        break;
+    case Kind::Drop:
+        ok = Drop(e.line);
+        break;
     case Kind::Quit:
         ok = false; // no line event: the runner presses Exit itself
         break;

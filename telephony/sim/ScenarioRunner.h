@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Clock.h"
+#include "app/Hook.h"
 #include "telephony/sim/Scenario.h"
 
 #include <QStringList>
@@ -29,6 +30,12 @@ public:
     bool started() const { return m_started; }
     bool finished() const { return m_started && m_next >= m_events.size(); }
     const QStringList& warnings() const { return m_warnings; }
+
+    // The person at the computer, for the `dial` and `drop` items: the dial-out
+    // window's Dial with the line and number, and its Drop Call with the line.
+    // False when the window did not take the press (refused, or nothing to drop).
+    Hook<bool(int line, const QString& number)> Dial{"ScenarioDial"};
+    Hook<bool(int line)> Drop{"ScenarioDrop"};
 
 private:
     void scheduleNext();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,10 +36,19 @@ HeadlessFrontEnd::HeadlessFrontEnd(Program& program) : m_program(program)
         asked << QStringLiteral("exit");
         m_program.startup.Shutdown();
     };
-    h.ShowCallerIdPopup = [this](int line, const QString& number, const QString& name) {
+    // Noted on their way to the pop-up's and the dial-out window's models.
+    h.ShowCallerIdPopup = [this, show = h.ShowCallerIdPopup](int line, const QString& number,
+                                                             const QString& name) {
         callerIdPopup << QString::number(line) + u' ' + number + u' ' + name;
+        show(line, number, name);
     };
-    h.PutDialOutNumber = [this](const QString& number) { txtDialOut = number; };
+    h.PutDialOutNumber = [this, put = h.PutDialOutNumber](const QString& number) {
+        txtDialOut = number;
+        put(number);
+    };
+    h.PlayOneShotSound = [this](const QString& path) {
+        played << QFileInfo(path).fileName() + (QFileInfo::exists(path) ? "" : " (missing)");
+    };
     s.SetCaptions = [] {};
     s.MinimizeMainWindow = [] {};
     // A headless run has read and agreed to the first-run notes.

@@ -25,6 +25,8 @@ public:
     QStringList asked;
     QStringList callerIdPopup;
     QString txtDialOut;
+    // Sounds played on the computer's sound output, by file name, in order.
+    QStringList played;
     bool ended() const { return m_ended; }
 
 private:

@@ -83,6 +83,7 @@ struct MainWindow {
         program.core.hooks.PressExit = [this] { window.cmdExit->click(); };
         program.core.hooks.ShowCalibrationNotice = [](const QString&) {};
         program.core.hooks.ShowCalibrationMessage = [](const QString&) {};
+        program.core.hooks.PlayOneShotSound = [](const QString&) {};
         EXPECT_EQ(program.missingHooks(), QStringList());
     }
     ~MainWindow() { SetMessagePresenter({}); }

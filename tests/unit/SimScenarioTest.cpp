@@ -38,6 +38,10 @@ QString Describe(const ScenarioEvent& e)
         return head + "noanswer";
     case K::Quit:
         return QStringLiteral("%1 quit").arg(e.atMs);
+    case K::Dial:
+        return head + QStringLiteral("dial [%1]").arg(e.number);
+    case K::Drop:
+        return head + "drop";
     }
     return {};
 }
@@ -66,6 +70,9 @@ TEST(SimScenario, ParsesEachEventForm)
         {"0 0 busy after=10", "0 0 busy 10"},
         {"0 0 noanswer", "0 0 noanswer"},
         {"60000 quit", "60000 quit"},
+        {"1000 1 dial number=5550123", "1000 1 dial [5550123]"},
+        {"1000 0 dial number=\" 555 0123 \"", "1000 0 dial [ 555 0123 ]"},
+        {"5000 0 drop", "5000 0 drop"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -141,6 +148,8 @@ TEST(SimScenario, ErrorsNameTheirLine)
         {"5 quit now", 1, "unexpected \"now\" after quit"},
         {"5 0 keys digits=12E", 1, "bad value for digits: \"12E\""},
         {"5 0 answer", 1, "missing field after="},
+        {"5 0 dial", 1, "missing field number="},
+        {"5 0 drop now=1", 1, "unknown field \"now\" for drop"},
         {"5 0 audio file=nothing-here.wav", 1, "cannot read audio file"},
         {"device 0 name=A", 1, "missing field modes="},
         {"device 0 name=A modes=8\ndevice 0 name=B modes=8", 2, "device 0 is declared twice"},
