@@ -58,6 +58,11 @@ void ScenarioRunner::runDue()
 
 bool ScenarioRunner::run(const ScenarioEvent& e)
 {
+    // Dialling and dropping are presses in the dial-out window, not line events.
+    if (e.kind == ScenarioEvent::Kind::Dial)
+        return Dial(e.line, e.number);
+    if (e.kind == ScenarioEvent::Kind::Drop)
+        return Drop(e.line);
     return RunScenarioEvent(m_lines, e);
 }
 
@@ -94,10 +99,8 @@ bool RunScenarioEvent(SimLines& lines, const ScenarioEvent& e)
         ok = lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
         break;
     case Kind::Dial:
-        ok = Dial(e.line, e.number);
-        break;
     case Kind::Drop:
-        ok = Drop(e.line);
+        ok = false; // the dial-out window's presses: ScenarioRunner::run
         break;
     case Kind::Quit:
         ok = false; // no line event: the runner presses Exit itself

@@ -9,7 +9,8 @@
 struct Core;
 
 // Plays one far-end event on the lines, as a scenario does; false when the line
-// is in no state to take it. A quit event is not a line event and is refused.
+// is in no state to take it. Quit, dial and drop are not line events and are
+// refused.
 // The line simulator window drives the lines through here too.
 [[nodiscard]] bool RunScenarioEvent(SimLines& lines, const ScenarioEvent& e);
 
