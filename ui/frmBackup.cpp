@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -90,6 +92,17 @@ frmBackup::frmBackup(Core& core, RecordLists* lists, QWidget* parent)
                 if (current.isValid())
                     setTargetFolder(m_folders->filePath(current));
             });
+    // The folder tree fills in the background: each time a folder on the way to the
+    // target has been read the target is scrolled to again, until its own folder is.
+    // Folders a user opens later are not on that way, so browsing stays put.
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (m_targetShown || !(m_target + u'/').startsWith(loaded))
+            return;
+        m_targetShown = QFileInfo(m_target).absolutePath() == loaded;
+        const QModelIndex index = m_folders->index(m_target);
+        Dir1->setCurrentIndex(index);
+        Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    });
     connect(OKButton, &QPushButton::clicked, this, &frmBackup::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -102,13 +115,33 @@ frmBackup::frmBackup(Core& core, RecordLists* lists, QWidget* parent)
 void frmBackup::setTargetFolder(const QString& folder)
 {
     m_target = QDir::cleanPath(folder);
+    m_targetShown = false;
     lblTarget->setText(m_target);
-    const QModelIndex index = m_folders->index(m_target);
-    if (index.isValid() && Dir1->currentIndex() != index) {
-        Dir1->setCurrentIndex(index);
-        Dir1->scrollTo(index);
-    }
+    if (Dir1->currentIndex() != m_folders->index(m_target))
+        revealTarget();
     fillFiles();
+}
+
+void frmBackup::revealTarget()
+{
+    const QModelIndex index = m_folders->index(m_target);
+    if (!index.isValid())
+        return;
+    // Opening the folders on the way makes the tree read them; a tree not yet laid
+    // out only notes what is open, so this runs again once the window shows.
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        Dir1->expand(up);
+    Dir1->setCurrentIndex(index);
+    Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void frmBackup::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        m_targetShown = false;
+        revealTarget();
+    });
 }
 
 void frmBackup::fillFiles()

@@ -41,7 +41,11 @@ public:
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void revealTarget();
     void fillFiles();
     bool askOkCancel(const QString& text);
     recordingBackup::Overwrite askReplace(const QString& name);
@@ -50,4 +54,5 @@ private:
     RecordLists* m_lists;
     QFileSystemModel* m_folders = nullptr;
     QString m_target;
+    bool m_targetShown = false; // Dir1 has scrolled to the target once
 };
