@@ -3,6 +3,8 @@
 # another user than root, prints the one apt-get line to run instead.
 # Sourced by scripts/setup.sh and scripts/sanitize.sh.
 
+# dpkg-dev (dpkg-shlibdeps) lets cpack work out the package's dependencies; file,
+# man-db, desktop-file-utils and appstream check the files it installs.
 # clang with its runtimes (sanitizers, libFuzzer) and llvm (llvm-symbolizer, for
 # readable reports) build and run the sanitizer job.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
@@ -10,7 +12,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm
     xvfb xauth pulseaudio pulseaudio-utils espeak-ng sox ffmpeg codec2-examples
-    fonts-dejavu-core fonts-wqy-zenhei)
+    fonts-dejavu-core fonts-wqy-zenhei
+    dpkg-dev file man-db desktop-file-utils appstream)
 
 install_packages() {
     local missing=() p
