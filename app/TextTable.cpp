@@ -101,6 +101,8 @@ const std::map<int, const char*>& table()
         {1104, "Recording not saved:"},
         {1105, "Recording recovered:"},
         {1106, "Already recording, a second start ignored:"},
+        {1650, "Start with my desktop session"},
+        {1651, "Starting with the desktop session could not be changed:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -193,6 +195,8 @@ const std::map<int, const char*>& table()
         {2104, "录音未保存:"},
         {2105, "录音已恢复:"},
         {2106, "已在录音，忽略再次开始:"},
+        {2650, "随桌面会话启动"},
+        {2651, "无法更改随桌面会话启动:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -285,6 +289,8 @@ const std::map<int, const char*>& table()
         {3104, "錄音未儲存:"},
         {3105, "錄音已復原:"},
         {3106, "已在錄音，忽略再次開始:"},
+        {3650, "隨桌面工作階段啟動"},
+        {3651, "無法變更隨桌面工作階段啟動:"},
     };
     // clang-format on
     return t;
