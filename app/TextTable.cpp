@@ -170,6 +170,8 @@ const std::map<int, const char*>& table()
         {1213, "Seconds"},
         {1214, "Line:"},
         {1215, "Cls"},
+        {1650, "Start with my desktop session"},
+        {1651, "Starting with the desktop session could not be changed:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -330,6 +332,8 @@ const std::map<int, const char*>& table()
         {2213, "秒"},
         {2214, "线路:"},
         {2215, "清除"},
+        {2650, "随桌面会话启动"},
+        {2651, "无法更改随桌面会话启动:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -490,6 +494,8 @@ const std::map<int, const char*>& table()
         {3213, "秒"},
         {3214, "線路:"},
         {3215, "清除"},
+        {3650, "隨桌面工作階段啟動"},
+        {3651, "無法變更隨桌面工作階段啟動:"},
     };
     // clang-format on
     return t;

@@ -4,9 +4,11 @@
 #include "app/MessageBox.h"
 #include "app/NumericText.h"
 #include "config/EnsureFolderPath.h"
+#include "config/SessionAutostart.h"
 #include "config/SettingsStore.h"
 #include "telephony/TelephonyService.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace {
@@ -111,6 +113,7 @@ void SetupDialog::Form_Load()
         Ticked(s.ReadSetting(kConfig, QStringLiteral("PopCallId"), QStringLiteral("0")));
     f.ChkMinOnStart =
         Ticked(s.ReadSetting(kConfig, QStringLiteral("MinOnStart"), QStringLiteral("0")));
+    f.ChkStartWithSession = SessionAutostart::isEnabled(SessionAutostart::entryPath());
 
     table.popCallerId = f.ChkPopCallId ? 1 : 0;
     table.minimizeOnStart = f.ChkMinOnStart ? 1 : 0;
@@ -199,6 +202,15 @@ SetupDialog::SaveStatus SetupDialog::cmdSave_Click()
         s.SaveConfig(QStringLiteral("Modem"), LineKey(i), f.txtLine[i]);
     s.SaveConfig(kConfig, QStringLiteral("PopCallID"), f.ChkPopCallId ? 1 : 0);
     s.SaveConfig(kConfig, QStringLiteral("MinOnStart"), f.ChkMinOnStart ? 1 : 0);
+    // Written again while ticked, so the entry follows the program if it moved.
+    if (const Result session =
+            SessionAutostart::set(SessionAutostart::entryPath(), f.ChkStartWithSession,
+                                  QCoreApplication::applicationFilePath());
+        !session) {
+        // The other settings are stored; say which part did not take.
+        ShowMessage(m_core.LoadText(1651) + u'\n' + session.error(), QStringLiteral("Parlowin"),
+                    MessageIcon::Exclamation);
+    }
 
     ShowMessage(m_core.LoadText(1081));
     Unload();

@@ -28,6 +28,8 @@ public:
         int Option1 = 0; // interface language 0 English, 1 GB, 2 BIG5
         bool ChkPopCallId = false;
         bool ChkMinOnStart = false;
+        // An XDG autostart entry exists and is switched on (SessionAutostart).
+        bool ChkStartWithSession = false;
     };
     enum class Field { None, txtTime, txtSaveFile };
     enum class SaveStatus {

@@ -125,6 +125,13 @@ void frmSetup::buildLayout()
     m_chkMinOnStart->setObjectName(QStringLiteral("ChkMinOnStart"));
     root->addWidget(m_chkPopCallId);
     root->addWidget(m_chkMinOnStart);
+    m_chkStartWithSession = new QCheckBox(m_core.LoadText(1650));
+    m_chkStartWithSession->setObjectName(QStringLiteral("ChkStartWithSession"));
+    root->addWidget(m_chkStartWithSession);
+    connect(m_chkStartWithSession, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_showing)
+            m_model.fields().ChkStartWithSession = on;
+    });
 
     auto* languageRow = new QHBoxLayout;
     const std::array<QString, 3> languages{QStringLiteral("English"), QStringLiteral("GB"),
@@ -193,6 +200,7 @@ void frmSetup::showFields()
     m_option1[f.Option1]->setChecked(true);
     m_chkPopCallId->setChecked(f.ChkPopCallId);
     m_chkMinOnStart->setChecked(f.ChkMinOnStart);
+    m_chkStartWithSession->setChecked(f.ChkStartWithSession);
     m_showing = false;
 }
 

@@ -50,4 +50,5 @@ private:
     QLineEdit* m_txtSaveFile = nullptr;
     QCheckBox* m_chkPopCallId = nullptr;
     QCheckBox* m_chkMinOnStart = nullptr;
+    QCheckBox* m_chkStartWithSession = nullptr;
 };

@@ -4,6 +4,8 @@
 # Sourced by scripts/setup.sh and scripts/sanitize.sh.
 
 # poppler-utils (pdftotext) reads printed pages back in the window tests.
+# dpkg-dev (dpkg-shlibdeps) lets cpack work out the package's dependencies; file,
+# man-db, desktop-file-utils and appstream check the files it installs.
 # clang with its runtimes (sanitizers, libFuzzer) and llvm (llvm-symbolizer, for
 # readable reports) build and run the sanitizer job.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
@@ -12,7 +14,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
     clang libclang-rt-14-dev llvm
     xvfb xauth pulseaudio pulseaudio-utils espeak-ng sox ffmpeg codec2-examples
     fonts-dejavu-core fonts-wqy-zenhei
-    poppler-utils)
+    poppler-utils dpkg-dev file man-db desktop-file-utils appstream)
 
 install_packages() {
     local missing=() p

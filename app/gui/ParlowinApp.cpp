@@ -10,6 +10,7 @@
 #include "app/frmMain.h"
 #include "app/frmMsg.h"
 #include "app/frmSplash.h"
+#include "app/gui/DesktopIdentity.h"
 #include "app/gui/QtMessagePresenter.h"
 #include "config/frmGreeting.h"
 #include "config/frmSetup.h"
@@ -179,6 +180,7 @@ int ParlowinApp::run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlowin"));
+    ApplyDesktopIdentity();
     // The splash and the language window close before the main window shows; the
     // program ends only through its shutdown.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -188,3 +188,30 @@ TEST(frmSetupWindow, RejectLeavesLikeExitWithoutStoring)
     EXPECT_EQ(f.settings.ReadSetting("Config", "Rings", "<missing>"), "<missing>");
     EXPECT_EQ(f.exits, 0);
 }
+
+TEST(frmSetupWindow, StartWithTheSessionIsTheAutostartEntry)
+{
+    WindowFixture f;
+    const QString entry = f.home.config() + "/autostart/parlowin.desktop";
+    {
+        frmSetup window(f.core, f.model);
+        window.show();
+        QCheckBox* box = Child<QCheckBox>(window, "ChkStartWithSession");
+        EXPECT_EQ(box->text(), "Start with my desktop session");
+        EXPECT_FALSE(box->isChecked());
+        box->click();
+        Child<QLineEdit>(window, "txtSaveFile")->setText(f.home.root() + "/calls");
+        Child<QPushButton>(window, "cmdSave")->click();
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(ReadAll(entry).startsWith("[Desktop Entry]\n"));
+
+    frmSetup again(f.core, f.model);
+    again.show();
+    QCheckBox* box = Child<QCheckBox>(again, "ChkStartWithSession");
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    Child<QPushButton>(again, "cmdSave")->click();
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_EQ(f.exits, 2);
+}

@@ -1,8 +1,10 @@
 #include "config/SetupDialog.h"
 #include "config/EnsureFolderPath.h"
+#include "config/SessionAutostart.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/DevCapsTelephony.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -441,4 +443,65 @@ TEST(EnsureFolderPath, CreatesMissingLevelsTopDownAndLeavesExistingOnes)
     EXPECT_FALSE(QFileInfo::exists(root + "/e/name"));
     WriteAll(root + "/f", "file");
     EXPECT_EQ(EnsureFolderPath(root + "/f/g/").error(), root + "/f/");
+}
+
+TEST(SetupDialogSession, TheBoxShowsWhetherTheAutostartEntryIsOn)
+{
+    const struct {
+        const char* what;
+        const char* entry; // nullptr: no entry
+        bool ticked;
+    } cases[] = {
+        {"no entry", nullptr, false},
+        {"entry", "[Desktop Entry]\nType=Application\nExec=parlowin\n", true},
+        {"entry switched off", "[Desktop Entry]\nExec=parlowin\nHidden=true\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupFixture f;
+        if (c.entry) {
+            QDir().mkpath(f.home.config() + "/autostart");
+            WriteAll(f.home.config() + "/autostart/parlowin.desktop", c.entry);
+        }
+        f.dialog.Form_Load();
+        EXPECT_EQ(f.dialog.fields().ChkStartWithSession, c.ticked);
+    }
+}
+
+TEST(SetupDialogSession, SaveWritesOrRemovesTheEntryForThisProgram)
+{
+    SetupFixture f;
+    const QString entry = f.home.config() + "/autostart/parlowin.desktop";
+    Prepared(f).dialog.fields().ChkStartWithSession = true;
+    EXPECT_EQ(f.dialog.cmdSave_Click(), SetupDialog::SaveStatus::Saved);
+    const QByteArray content = ReadAll(entry);
+    EXPECT_TRUE(content.contains(
+        "\nExec=" +
+        SessionAutostart::execArgument(QCoreApplication::applicationFilePath()).toUtf8() + "\n"))
+        << content.constData();
+    // The autostart entry is the setting: nothing about it goes to the journal.
+    EXPECT_EQ(f.journalLines().last(), "Config@MinOnStart@0");
+
+    Prepared(f);
+    EXPECT_TRUE(f.dialog.fields().ChkStartWithSession);
+    f.dialog.fields().ChkStartWithSession = false;
+    EXPECT_EQ(f.dialog.cmdSave_Click(), SetupDialog::SaveStatus::Saved);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_EQ(f.trace.count("exit"), 2);
+}
+
+TEST(SetupDialogSession, AnEntryThatCannotBeWrittenIsToldAndTheRestIsSaved)
+{
+    SetupFixture f;
+    QDir().mkpath(f.home.config());
+    WriteAll(f.home.config() + "/autostart", "a file where the folder belongs");
+    Prepared(f).dialog.fields().ChkStartWithSession = true;
+    EXPECT_EQ(f.dialog.cmdSave_Click(), SetupDialog::SaveStatus::Saved);
+    ASSERT_EQ(f.messages.size(), 2u);
+    EXPECT_TRUE(
+        f.messages[0].text.startsWith("Starting with the desktop session could not be changed:\n"))
+        << qPrintable(f.messages[0].text);
+    EXPECT_EQ(f.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(f.trace.last(), "exit");
+    EXPECT_EQ(f.read("Config", "MinOnStart"), "0");
 }
