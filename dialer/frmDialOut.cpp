@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -107,9 +108,16 @@ frmDialOut::frmDialOut(Core& core, DialOut& model, QWidget* parent)
     connect(cmdDelete, &QPushButton::clicked, this,
             [this] { m_model.DeleteEntry(lstPBTele->currentRow()); });
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    // Wide enough for a whole number field; entries keep their trailing blanks,
+    // which must not push a scroll bar under every list.
+    const QFontMetrics metrics(lstPBTele->font());
+    lstPBTele->setMinimumWidth(metrics.horizontalAdvance(QString(kPhoneBookTeleBytes, u'0')) + 24);
+    lstPBName->setMinimumWidth(metrics.horizontalAdvance(QString(16, u'M')) + 24);
+    for (QListWidget* list : {lstPBName, lstPBTele})
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* lists = new QHBoxLayout;
-    lists->addWidget(lstPBName, 2);
-    lists->addWidget(lstPBTele, 1);
+    lists->addWidget(lstPBName, 3);
+    lists->addWidget(lstPBTele, 2);
     auto* bookButtons = new QHBoxLayout;
     bookButtons->addWidget(cmdAdd);
     bookButtons->addWidget(cmdDelete);
@@ -133,7 +141,7 @@ frmDialOut::frmDialOut(Core& core, DialOut& model, QWidget* parent)
     auto* top = new QHBoxLayout(this);
     top->addLayout(left);
     top->addWidget(book, 1);
-    resize(560, 340);
+    resize(sizeHint().expandedTo(QSize(640, 340)));
 
     connect(&m_model, &DialOut::changed, this, [this] { refresh(); });
     connect(&m_model, &DialOut::closeRequested, this, [this] {
