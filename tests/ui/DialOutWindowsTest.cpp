@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,4 +235,19 @@ TEST(frmPopCallIDWindow, ShowsTheCallerAsPlainTextAndClosesAfterItsTime)
     EXPECT_EQ(window.Text1->text(), "15");
     f.clock.advance(15000);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(frmDialOutWindow, TheLineChoiceIsStoredWhenTheFieldLosesTheFocus)
+{
+    Started f;
+    frmDialOut window(f.program->core, f.program->dialOut);
+    for (const char* typed : {"2", "7", "x"}) {
+        window.Combo1->setCurrentText(typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(window.Combo1, &out);
+    }
+    // Only a line 0 to 3 is kept; the settings journal shows the one stored.
+    EXPECT_EQ(f.program->settings.ReadSetting("Config", "DialOut"), "2");
+    EXPECT_TRUE(ReadAll(f.home.data() + "/settings.txt").contains("DialOut"));
+    EXPECT_TRUE(f.messages.empty());
 }
