@@ -100,8 +100,9 @@ void DialOut::cmdDial_Click()
     if (n < 0)
         return;
     LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
-    line.callerSuffix.clear();
     const QString number = txtDialOut.trimmed();
+    // The suffix is left alone when nothing is dialled: the line may be ringing
+    // with a caller whose number is to name the recording.
     if (!MakeOutgoingCall(n, number))
         return;
     cmdDialEnabled = false;

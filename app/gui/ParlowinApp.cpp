@@ -14,10 +14,13 @@
 #include "app/gui/QtMessagePresenter.h"
 #include "config/frmGreeting.h"
 #include "config/frmSetup.h"
+#include "dialer/frmDialOut.h"
+#include "playback/gui/QtOneShotSound.h"
 #include "records/RecordLists.h"
 #include "records/frmViewLog.h"
 #include "records/gui/LinePrinter.h"
 #include "telephony/TelephonyFactory.h"
+#include "telephony/frmPopCallID.h"
 #include "telephony/sim/ScenarioRunner.h"
 #include "telephony/sim/SimLines.h"
 #include "telephony/sim/frmSimLines.h"
@@ -77,6 +80,8 @@ struct Windows {
     std::unique_ptr<frmMsg> message;
     QPointer<frmSetup> setup;
     QPointer<frmSimLines> simLines;
+    std::unique_ptr<QtOneShotSound> sound;
+    std::unique_ptr<frmPopCallID> popCallId;
 };
 
 // What only windows answer: the calibration window, Exit, the modal setup dialog
@@ -93,6 +98,8 @@ void addWindows(Program& program, Windows& w)
         w.message->ShowCompleted(text);
     };
     core.hooks.PressExit = [&main] { main.cmdExit->click(); };
+    w.sound = std::make_unique<QtOneShotSound>();
+    core.hooks.PlayOneShotSound = [&w](const QString& path) { w.sound->play(path); };
 
     const auto openSetup = [&program, &main, &w] {
         frmSetup window(program.core, program.setupModel, &main);
@@ -113,6 +120,14 @@ void addWindows(Program& program, Windows& w)
     hooks.CloseSetupDialog = [&w] {
         if (w.setup)
             w.setup->reject();
+    };
+
+    // The caller identity pop-up follows its model; the dial-out window opens
+    // modally from the main window and closes itself when the program ends.
+    w.popCallId = std::make_unique<frmPopCallID>(core, program.callerIdPopup);
+    main.cmdDialOut_Click = [&program, &main] {
+        frmDialOut window(program.core, program.dialOut, &main);
+        window.exec();
     };
 
     RecordLists& lists = program.recording->lists;

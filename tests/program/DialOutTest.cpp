@@ -212,3 +212,23 @@ TEST(DialOut, TheEleventhDialledNumberShiftsTheRecords)
                   "55500" + QString::number(k + 1))
             << k;
 }
+
+TEST(DialOut, DiallingOnARingingLineKeepsTheCallersNumberForItsRecording)
+{
+    ProgramFixture f;
+    f.writeCalibratedSettings();
+    const QString script = f.writeScenario("busyline.scn", "1000 0 ring count=10 interval=2000\n"
+                                                           "1500 0 callerid number=5550123\n"
+                                                           "3500 0 pickup\n"
+                                                           "2000 0 dial number=5550999\n"
+                                                           "16000 0 hangup\n"
+                                                           "20000 quit\n");
+    ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
+    ASSERT_TRUE(f.runUntilEnded());
+    EXPECT_TRUE(f.messages.empty());
+    const QStringList recordings = f.recordings();
+    ASSERT_EQ(recordings.size(), 1) << f.journal().join("\n").toStdString();
+    EXPECT_TRUE(recordings.front().startsWith(u'M'));
+    EXPECT_TRUE(recordings.front().endsWith("~5550123.wav")) << recordings.front().toStdString();
+    EXPECT_EQ(IniValue(f.settingsText(), "Made", "1"), "");
+}
