@@ -10,6 +10,8 @@
 #include "app/frmSplash.h"
 #include "app/gui/QtMessagePresenter.h"
 #include "config/frmSetup.h"
+#include "playback/frmBrows.h"
+#include "playback/gui/SoundCardPlayer.h"
 #include "records/RecordLists.h"
 #include "telephony/TelephonyFactory.h"
 #include "telephony/sim/ScenarioRunner.h"
@@ -108,6 +110,13 @@ void addWindows(Program& program, Windows& w)
         lists.select(fromUnread, index);
     };
     main.onDelete = [&lists](bool fromUnread, int index) { lists.DeleteEntry(fromUnread, index); };
+
+    main.attachPlayer(*program.player);
+    main.onPlay = [&program](bool) { program.player->cmdPlay_Click(); };
+    main.cmdBrows_Click = [&program, &main] {
+        frmBrows window(program.core, *program.mediaPlayer, &main);
+        window.exec();
+    };
 }
 
 } // namespace
@@ -156,7 +165,8 @@ int ParlowinApp::run(int argc, char** argv)
         return 2;
     }
 
-    Program program(clock, folder, DataFolder::settingsFile(), std::move(backend));
+    Program program(clock, folder, DataFolder::settingsFile(), std::move(backend), {},
+                    std::make_unique<SoundCardPlayer>());
     program.startup.hooks().EndProcess = [] { QCoreApplication::exit(0); };
     Windows windows;
     std::unique_ptr<frmSplash> splash;
