@@ -69,10 +69,10 @@ frmBrows::frmBrows(Core& core, MediaPlayer& device, QWidget* owner)
     grid->addWidget(File1, 0, 1, 2, 1);
     grid->addWidget(playerFrame, 2, 0);
     grid->addWidget(Command1, 2, 1, Qt::AlignBottom);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
     grid->setRowStretch(1, 1);
-    resize(560, 380);
+    resize(640, 400);
 
     RecordingPlayer::Host host;
     host.fileName = [this] {
@@ -89,6 +89,12 @@ frmBrows::frmBrows(Core& core, MediaPlayer& device, QWidget* owner)
         // A drive that cannot be read keeps the folder shown.
         if (QDir(drive).isReadable())
             setFolder(drive);
+    });
+    // The tree reads folders in the background: once the shown folder's parents
+    // are read, it is brought into view.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        if (m_folder.startsWith(path))
+            Dir1->scrollTo(m_dirs->index(m_folder), QAbstractItemView::PositionAtCenter);
     });
     connect(Dir1, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { setFolder(m_dirs->filePath(index)); });

@@ -44,6 +44,7 @@ PlayerControls::PlayerControls(Core& core, QWidget* parent) : QWidget(parent), m
     lblFileSize = new QLabel(this);
     lblFileSize->setObjectName(QStringLiteral("lblFileSize"));
     lblFileName->setMinimumWidth(1);
+    lblFileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
@@ -115,9 +116,25 @@ void PlayerControls::refresh()
         HScroll1->setPageStep(bar.largeChange);
         HScroll1->setValue(bar.value);
     }
-    lblFileName->setText(m_player->lblFileName());
-    lblFileName->setToolTip(m_player->lblFileName());
+    showFileName();
     lblFileSize->setText(m_player->lblFileSize());
+}
+
+void PlayerControls::showFileName()
+{
+    // A long caller number would run past the panel: the end of the name gives
+    // way, and the tool tip keeps it whole.
+    const QString name = m_player ? m_player->lblFileName() : QString();
+    const int room = lblFileName->contentsRect().width();
+    lblFileName->setText(
+        room > 0 ? lblFileName->fontMetrics().elidedText(name, Qt::ElideRight, room) : name);
+    lblFileName->setToolTip(name);
+}
+
+void PlayerControls::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showFileName();
 }
 
 bool PlayerControls::eventFilter(QObject* watched, QEvent* event)

@@ -39,9 +39,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void showFileName();
 
     Core& m_core;
     RecordingPlayer* m_player = nullptr;

@@ -145,7 +145,8 @@ TEST(frmMainPlayer, DoubleClickingAnUnheardEntryPlaysItAndMovesItToTheRecentList
     ASSERT_EQ(unread->count(), 1);
     EXPECT_EQ(m.program.settings.ReadSetting("Data", "1"), "A2001-09-06~11-00-00.wav");
     EXPECT_EQ(m.program.settings.ReadSetting("DataUnread", "1"), "");
-    EXPECT_EQ(m.window.player->lblFileName->text(), "A2001-09-06~11-00-00.wav");
+    EXPECT_EQ(m.window.player->lblFileName->toolTip(), "A2001-09-06~11-00-00.wav");
+    EXPECT_TRUE(m.window.player->lblFileName->text().startsWith("A2001-09-06~"));
     EXPECT_EQ(m.window.player->lblFileSize->text(), "3s");
     EXPECT_EQ(m.window.player->HScroll1->maximum(), 4);
     EXPECT_FALSE(m.window.player->cmdPlay->isEnabled());
