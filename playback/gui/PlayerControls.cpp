@@ -44,6 +44,11 @@ PlayerControls::PlayerControls(Core& core, QWidget* parent) : QWidget(parent), m
     lblFileSize = new QLabel(this);
     lblFileSize->setObjectName(QStringLiteral("lblFileSize"));
     lblFileName->setMinimumWidth(1);
+    // A recording's name with a caller's number is long for the panel: a point
+    // smaller, it fits whole in the usual case.
+    QFont nameFont = lblFileName->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() - 1);
+    lblFileName->setFont(nameFont);
     lblFileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* grid = new QGridLayout(this);
