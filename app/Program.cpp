@@ -19,7 +19,8 @@ constexpr int kAutomaticShutdownMs = 1000;
 } // namespace
 
 Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFile,
-                 TelephonyBackend lines, std::unique_ptr<CaptureConversion> conversion)
+                 TelephonyBackend lines, std::unique_ptr<CaptureConversion> conversion,
+                 std::unique_ptr<MediaPlayer> media)
     : clock(c), settings(settingsFile, dataFolder + QStringLiteral("/settings.txt")),
       journal(c, dataFolder), backend(std::move(lines)), core(c, settings, journal, dataFolder),
       startup(core), rings(core), calls(core, rings), setupModel(core), ringRules(core),
@@ -30,11 +31,22 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     core.audio = backend.audio();
     if (backend.modemLines)
         backend.modemLines->onStatus = [this](int textId, int line, const QString& detail) {
-            core.LogStatus(QStringLiteral("%1 %2: %3").arg(core.LoadText(textId)).arg(line).arg(detail));
+            core.LogStatus(
+                QStringLiteral("%1 %2: %3").arg(core.LoadText(textId)).arg(line).arg(detail));
         };
     if (!conversion)
         conversion = std::make_unique<TrueSpeechCaptureConversion>();
     recording = InstallRecording(core, std::move(conversion));
+    mediaPlayer = media ? std::move(media) : std::make_unique<NoSoundDevice>();
+    RecordingPlayer::Host panel;
+    panel.fileName = [this] { return recording->lists.selectedRecord(); };
+    panel.fullPath = [this](const QString& name) { return core.lineTable.saveFolder + name; };
+    panel.reportMissingFile = true;
+    panel.started = [this] {
+        if (recording->lists.selectedFromUnread())
+            recording->lists.MarkSelectedUnreadPlayed();
+    };
+    player = std::make_unique<RecordingPlayer>(core, *mediaPlayer, std::move(panel));
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);
@@ -49,7 +61,9 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
 
 Program::~Program()
 {
-    // The pipeline's hooks point into it; it goes before the core it hooks into.
+    // The player reads the lists; the pipeline's hooks point into it; both go
+    // before the core they hook into.
+    player.reset();
     recording.reset();
 }
 
@@ -125,7 +139,7 @@ void Program::installHooks()
             return true;
         };
     }
-    s.ClosePlayer = [] {};
+    s.ClosePlayer = [this] { mediaPlayer->close(); };
 }
 
 const QStringList& Program::FrontEndHooks()

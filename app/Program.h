@@ -8,6 +8,8 @@
 #include "config/SetupDialog.h"
 #include "dialer/DialOut.h"
 #include "dialer/PhoneBook.h"
+#include "playback/MediaPlayer.h"
+#include "playback/RecordingPlayer.h"
 #include "rules/RingRules.h"
 #include "telephony/CallStates.h"
 #include "telephony/CallerIdPopup.h"
@@ -34,9 +36,10 @@ class CaptureConversion;
 class Program {
 public:
     // `backend` provides the lines and their audio; a null `conversion` records
-    // with our TrueSpeech encoder.
+    // with our TrueSpeech encoder; a null `mediaPlayer` plays on no sound device.
     Program(Clock& clock, const QString& dataFolder, const QString& settingsFile,
-            TelephonyBackend backend, std::unique_ptr<CaptureConversion> conversion = {});
+            TelephonyBackend backend, std::unique_ptr<CaptureConversion> conversion = {},
+            std::unique_ptr<MediaPlayer> mediaPlayer = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -74,6 +77,10 @@ public:
     CallerIdPopup callerIdPopup; // frmPopCallID's rows and display time
     DialOut dialOut;             // frmDialOut's number, line, buttons and phone book lists
     std::unique_ptr<RecordingPipeline> recording;
+    // The sound card's one player ("MyMedia"), and the main window's player panel
+    // over it, playing the entry chosen in the record lists.
+    std::unique_ptr<MediaPlayer> mediaPlayer;
+    std::unique_ptr<RecordingPlayer> player;
 
 private:
     void installHooks();

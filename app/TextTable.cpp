@@ -172,6 +172,7 @@ const std::map<int, const char*>& table()
         {1215, "Cls"},
         {1650, "Start with my desktop session"},
         {1651, "Starting with the desktop session could not be changed:"},
+        {1300, "Pause"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -334,6 +335,7 @@ const std::map<int, const char*>& table()
         {2215, "清除"},
         {2650, "随桌面会话启动"},
         {2651, "无法更改随桌面会话启动:"},
+        {2300, "暂停"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -496,6 +498,7 @@ const std::map<int, const char*>& table()
         {3215, "清除"},
         {3650, "隨桌面工作階段啟動"},
         {3651, "無法變更隨桌面工作階段啟動:"},
+        {3300, "暫停"},
     };
     // clang-format on
     return t;

@@ -4,24 +4,42 @@
 #include "app/Core.h"
 #include "app/Startup.h"
 #include "app/StatusJournal.h"
+#include "app/gui/Banner.h"
+#include "config/SettingsStore.h"
+#include "playback/gui/PlayerControls.h"
+#include "playback/gui/PlayerIcons.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFrame>
-#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
+#include <QToolButton>
+#include <QUrl>
 
 namespace {
 
-// The window's twips at 15 per pixel.
+// The window's twips at 15 per pixel. These are Qt's device-independent pixels,
+// which Qt scales by the screen's device pixel ratio, so the window keeps its
+// proportions and stays sharp on a high-density screen.
 constexpr int px(int twips)
 {
     return twips / 15;
+}
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
 }
 
 QListWidget* makeList(QWidget* parent, const char* name, const QString& font)
@@ -34,13 +52,13 @@ QListWidget* makeList(QWidget* parent, const char* name, const QString& font)
     return list;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const char* toolTip)
+QPushButton* makeButton(QWidget* parent, const char* name, const char* toolTip, QRect at)
 {
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     if (toolTip)
         b->setToolTip(QString::fromLatin1(toolTip));
-    b->setFixedSize(px(1215), px(405));
+    b->setGeometry(at);
     return b;
 }
 
@@ -51,50 +69,62 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
       m_core(core), m_startup(startup)
 {
     setObjectName(QStringLiteral("frmMain"));
-    resize(px(9480), px(6795));
+    setFixedSize(px(9480), px(6795));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#frmMain { background: silver; }"));
     setFocusPolicy(Qt::StrongFocus);
 
+    Frame4 = new QFrame(this);
+    Frame4->setObjectName(QStringLiteral("Frame4"));
+    Frame4->setFrameShape(QFrame::Box);
+    Frame4->setFrameShadow(QFrame::Sunken);
+    Frame4->setGeometry(twips(165, -60, 7815, 1320));
+    Picture2 = new QLabel(Frame4);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setGeometry(twips(135, 210, 7560, 1005));
+    Picture2->setPixmap(DrawBanner(Picture2->size(), devicePixelRatioF()));
+    Picture2->setToolTip(QStringLiteral("Welcome to my website"));
+    Picture2->setCursor(Qt::PointingHandCursor);
+    Picture2->installEventFilter(this);
+
     lstLastTen = makeList(this, "lstLastTen", QStringLiteral("font: 9.75pt sans-serif;"));
+    lstLastTen->setGeometry(twips(135, 1335, 4245, 1980));
     lstUnread =
         makeList(this, "lstUnread",
                  QStringLiteral("font: bold 8.25pt sans-serif; text-decoration: underline;"));
+    lstUnread->setGeometry(twips(135, 3405, 4245, 2010));
     lstStatus = makeList(this, "lstStatus", QStringLiteral("font: 9.75pt sans-serif;"));
+    lstStatus->setGeometry(twips(4515, 1335, 3540, 5340));
     Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setStyleSheet(QStringLiteral("background: rgb(0, 0, 64); color: white;"));
-    Picture1->setFixedHeight(px(1170));
-    Label1 = new QLabel(Picture1);
-    Label2 = new QLabel(Picture1);
-    auto* playerLayout = new QVBoxLayout(Picture1);
-    playerLayout->addWidget(Label1);
-    playerLayout->addWidget(Label2);
+    Picture1->setStyleSheet(QStringLiteral(
+        "QFrame#Picture1 { background: rgb(0, 0, 64); } QLabel { color: white; }"
+        " QToolButton { background: silver; border: 1px solid gray; border-radius: 2px; }"
+        " QToolButton:disabled { background: rgb(128, 128, 144); }"));
+    Picture1->setGeometry(twips(135, 5520, 4245, 1170));
+    player = new PlayerControls(m_core, Picture1);
+    player->setGeometry(Picture1->rect());
+    cmdBrows =
+        PlayerControls::makePictureButton(player, "cmdBrows", DrawPlayerIcon(PlayerIcon::Browse));
+    player->buttonRow()->addWidget(cmdBrows);
+    Label1 = player->Label1;
+    Label2 = player->Label2;
 
-    cmdParam = makeButton(this, "cmdParam", "Setup");
-    cmdLog = makeButton(this, "cmdLog", "View Log");
-    cmdBackup = makeButton(this, "cmdBackup", "Backup");
-    cmdDialOut = makeButton(this, "cmdDialOut", nullptr);
-    cmdHelp = makeButton(this, "cmdHelp", "Help");
-    cmdExit = makeButton(this, "cmdExit", "Exit");
-    cmdSimLines = makeButton(this, "cmdSimLines", nullptr);
+    cmdParam = makeButton(this, "cmdParam", "Setup", twips(8160, 1470, 1215, 405));
+    cmdLog = makeButton(this, "cmdLog", "View Log", twips(8160, 2400, 1215, 405));
+    cmdBackup = makeButton(this, "cmdBackup", "Backup", twips(8160, 3330, 1215, 405));
+    cmdDialOut = makeButton(this, "cmdDialOut", nullptr, twips(8175, 4260, 1185, 420));
+    cmdHelp = makeButton(this, "cmdHelp", "Help", twips(8160, 5205, 1215, 405));
+    cmdExit = makeButton(this, "cmdExit", "Exit", twips(8160, 6135, 1215, 405));
+
+    openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    askUrl = [this](const QString& proposed) {
+        return QInputDialog::getText(this, QStringLiteral("Parlowin"),
+                                     QStringLiteral("Please Input Your Own URL:"),
+                                     QLineEdit::Normal, proposed);
+    };
+    cmdSimLines = makeButton(this, "cmdSimLines", nullptr, twips(8160, 600, 1215, 405));
     cmdSimLines->hide();
-
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(px(135), px(135), px(135), px(105));
-    grid->addWidget(lstLastTen, 0, 0);
-    grid->addWidget(lstUnread, 1, 0);
-    grid->addWidget(Picture1, 2, 0);
-    grid->addWidget(lstStatus, 0, 1, 3, 1);
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b :
-         {cmdSimLines, cmdParam, cmdLog, cmdBackup, cmdDialOut, cmdHelp, cmdExit}) {
-        buttons->addStretch();
-        buttons->addWidget(b);
-    }
-    grid->addLayout(buttons, 0, 2, 3, 1);
-    grid->setColumnStretch(0, 4245);
-    grid->setColumnStretch(1, 3540);
 
     const auto call = [](const std::function<void()>& f) {
         if (f)
@@ -105,6 +135,7 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     connect(cmdBackup, &QPushButton::clicked, this, [this, call] { call(cmdBackup_Click); });
     connect(cmdDialOut, &QPushButton::clicked, this, [this, call] { call(cmdDialOut_Click); });
     connect(cmdHelp, &QPushButton::clicked, this, [this, call] { call(cmdHelp_Click); });
+    connect(cmdBrows, &QToolButton::clicked, this, [this, call] { call(cmdBrows_Click); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdSimLines, &QPushButton::clicked, this, [this, call] { call(cmdSimLines_Click); });
 
@@ -139,6 +170,12 @@ void frmMain::connectRecordList(QListWidget* list, bool unread)
         if (onRecordClicked)
             onRecordClicked(unread, row);
     });
+    // A click on the entry already highlighted chooses it again (its list may not
+    // be the one chosen last).
+    connect(list, &QListWidget::itemClicked, this, [this, list, unread] {
+        if (onRecordClicked)
+            onRecordClicked(unread, list->currentRow());
+    });
     connect(list, &QListWidget::itemDoubleClicked, this, [this, list, unread] {
         if (onRecordClicked)
             onRecordClicked(unread, list->currentRow());
@@ -150,7 +187,13 @@ void frmMain::connectRecordList(QListWidget* list, bool unread)
             [this, list, unread](const QPoint& at) {
                 QMenu menu(this);
                 menu.setObjectName(QString::fromLatin1(unread ? "mmuFile1" : "mmuFile"));
-                menu.addAction(QStringLiteral("Play"), this, [this, unread] {
+                menu.addAction(QStringLiteral("Play"), this, [this, list, unread] {
+                    // As a double click on the highlighted entry; with none
+                    // highlighted there is nothing to play.
+                    if (list->currentRow() < 0)
+                        return;
+                    if (onRecordClicked)
+                        onRecordClicked(unread, list->currentRow());
                     if (onPlay)
                         onPlay(unread);
                 });
@@ -176,14 +219,64 @@ void frmMain::setCaptions()
     cmdExit->setText(m_core.LoadText(1014));
     cmdDialOut->setText(m_core.LoadText(1083));
     cmdSimLines->setText(m_core.LoadText(1398));
-    Label1->setText(m_core.LoadText(1056));
-    Label2->setText(m_core.LoadText(1057));
+    player->setCaptions();
+    cmdBrows->setToolTip(m_core.LoadText(1017));
+}
+
+void frmMain::attachPlayer(RecordingPlayer& recordingPlayer)
+{
+    player->bind(recordingPlayer);
+}
+
+const QString& frmMain::ProductUrl()
+{
+    static const QString url = QStringLiteral("https://parlowin.org/");
+    return url;
+}
+
+void frmMain::Picture2_Click()
+{
+    // The built-in address, whatever the user entered as their own.
+    if (openUrl)
+        openUrl(ProductUrl());
+}
+
+void frmMain::Picture2_RightButton()
+{
+    const QString proposed =
+        m_core.settings.ReadSetting(QStringLiteral("Config"), QStringLiteral("Url"), ProductUrl());
+    const QString answer = askUrl ? askUrl(proposed) : QString();
+    if (!answer.isEmpty())
+        m_core.settings.WriteSetting(QStringLiteral("Config"), QStringLiteral("Url"), answer);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Picture2 && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton)
+            Picture2_RightButton();
+        else if (mouse->button() == Qt::LeftButton)
+            m_bannerPressed = true;
+        return true;
+    }
+    if (watched == Picture2 && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && m_bannerPressed &&
+            Picture2->rect().contains(mouse->position().toPoint()))
+            Picture2_Click();
+        m_bannerPressed = false;
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool frmMain::Form_Load()
 {
     if (!m_startup.MainWindowLoad())
         return false;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     if (m_minimize)
         showMinimized();
     else
@@ -196,8 +289,15 @@ void frmMain::setRecordLists(const QStringList& lastTen, int lastTenIndex,
 {
     const auto fill = [](QListWidget* list, const QStringList& entries, int index) {
         const QSignalBlocker quiet(list);
-        list->clear();
-        list->addItems(entries);
+        // Entries kept when they are the same: a click that chose one must not
+        // lose the item it pressed, or its double click never arrives.
+        QStringList shown;
+        for (int row = 0; row < list->count(); ++row)
+            shown << list->item(row)->text();
+        if (shown != entries) {
+            list->clear();
+            list->addItems(entries);
+        }
         list->setCurrentRow(index);
     };
     fill(lstLastTen, lastTen, lastTenIndex);

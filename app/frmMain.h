@@ -9,6 +9,9 @@ class QListWidget;
 class QPushButton;
 class QFrame;
 class QLabel;
+class QToolButton;
+class PlayerControls;
+class RecordingPlayer;
 class Startup;
 struct Core;
 
@@ -41,11 +44,26 @@ public:
     std::function<void()> cmdDialOut_Click;
     std::function<void()> cmdHelp_Click;
     std::function<void()> cmdSimLines_Click; // the button shows once this is set
+    std::function<void()> cmdBrows_Click;
+    // The banner: opens an address in the desktop's browser, and asks for the
+    // user's own address (nothing when cancelled).
+    std::function<void(const QString& url)> openUrl;
+    std::function<QString(const QString& proposed)> askUrl;
+
+    // The product's web site, which the banner opens whatever the user entered.
+    static const QString& ProductUrl();
+
+    // The player panel shows and drives the program's player.
+    void attachPlayer(RecordingPlayer& player);
 
     QListWidget* lstLastTen = nullptr;
     QListWidget* lstUnread = nullptr;
     QListWidget* lstStatus = nullptr;
+    QFrame* Frame4 = nullptr;   // the banner's frame
+    QLabel* Picture2 = nullptr; // the banner
     QFrame* Picture1 = nullptr; // the player's panel
+    PlayerControls* player = nullptr;
+    QToolButton* cmdBrows = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QPushButton* cmdParam = nullptr;
@@ -59,14 +77,18 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setCaptions();
     void cmdExit_Click();
     void addStatusLine(const QString& line);
     void connectRecordList(QListWidget* list, bool unread);
+    void Picture2_Click();
+    void Picture2_RightButton();
 
     Core& m_core;
     Startup& m_startup;
     bool m_minimize = false;
+    bool m_bannerPressed = false;
 };

@@ -62,7 +62,12 @@ void RecordLists::select(bool fromUnread, int index)
 {
     const QStringList& list = fromUnread ? m_unread : m_lastTen;
     int& current = fromUnread ? m_unreadIndex : m_lastTenIndex;
-    if (index < -1 || index >= list.size() || index == current)
+    if (index < -1 || index >= list.size())
+        return;
+    // A click on the entry already highlighted still chooses it when the choice
+    // was the other list's: the player must play what was clicked.
+    if (index == current &&
+        (index < 0 || (m_selectedFromUnread == fromUnread && m_selectedRecord == list[index])))
         return;
     current = index;
     if (index < 0)

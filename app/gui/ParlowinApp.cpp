@@ -15,7 +15,9 @@
 #include "config/frmGreeting.h"
 #include "config/frmSetup.h"
 #include "dialer/frmDialOut.h"
+#include "playback/frmBrows.h"
 #include "playback/gui/QtOneShotSound.h"
+#include "playback/gui/SoundCardPlayer.h"
 #include "records/RecordLists.h"
 #include "records/frmViewLog.h"
 #include "records/gui/LinePrinter.h"
@@ -187,6 +189,12 @@ void addWindows(Program& program, Windows& w)
         if (!notes.agreed())
             program.startup.Shutdown();
     };
+    main.attachPlayer(*program.player);
+    main.onPlay = [&program](bool) { program.player->cmdPlay_Click(); };
+    main.cmdBrows_Click = [&program, &main] {
+        frmBrows window(program.core, *program.mediaPlayer, &main);
+        window.exec();
+    };
 }
 
 } // namespace
@@ -238,7 +246,8 @@ int ParlowinApp::run(int argc, char** argv)
         return 2;
     }
 
-    Program program(clock, folder, DataFolder::settingsFile(), std::move(backend));
+    Program program(clock, folder, DataFolder::settingsFile(), std::move(backend), {},
+                    std::make_unique<SoundCardPlayer>());
     program.startup.hooks().EndProcess = [] { QCoreApplication::exit(0); };
     Windows windows;
     std::unique_ptr<frmSplash> splash;
