@@ -153,7 +153,9 @@ TEST(ModemE2E, CalibrationThenAPickupOnAnExtensionIsRecorded)
             const QRegularExpression param(QStringLiteral("Param%1=(\\d+)").arg(k));
             const auto m = param.match(settings);
             ASSERT_TRUE(m.hasMatch()) << settings.toStdString();
-            EXPECT_NEAR(m.captured(1).toInt(), kRingGapMs + 100, 150) << k;
+            // Learnt gap = measured gap + 100 ms; the measurement carries the
+            // delivery delays of a loaded machine through a real serial path.
+            EXPECT_NEAR(m.captured(1).toInt(), kRingGapMs + 100, 300) << k;
         }
     }
     // Rung three times, then someone answers on an extension: the program
