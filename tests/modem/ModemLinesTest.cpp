@@ -332,6 +332,7 @@ TEST_F(ModemLinesTest, DialStringsAreCheckedBeforeAnythingIsSent)
     ASSERT_EQ(lines->lineDeallocateCall(call), 0);
     ASSERT_TRUE(SpinUntil([&] { return lines->isReady(0); }, 5000));
     modem.order("dial busy");
+    ASSERT_GE(modem.waitForLog("next dial busy", 2000), 0);
     const std::size_t mark = events.size();
     EXPECT_GT(lines->lineMakeCall(hLine[0], call, "5550000", 1), 0);
     EXPECT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_BUSY, 5000, mark), nullptr);

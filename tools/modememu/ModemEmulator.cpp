@@ -567,6 +567,7 @@ void ModemEmulator::order(const std::string& line)
             log("replugged");
     } else if (what == "dial") {
         in >> m_dialOutcome;
+        log("next dial " + m_dialOutcome);
     } else if (what == "quit") {
         m_quit = true;
     }
