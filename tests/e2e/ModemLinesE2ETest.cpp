@@ -231,3 +231,28 @@ TEST(ModemE2E, FourModemsAtOnceAndOneUnpluggedMidCall)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(recordings.filter(QStringLiteral("555000%1").arg(i)).size(), 1) << i;
 }
+
+TEST(ModemE2E, ModemsOptionListsWhatAnsweredAndWhyTheRestWasSkipped)
+{
+    TestApplication app;
+    TempHome home;
+    EmulatedModem modem(PARLOWIN_MODEM_EMU, {"--family", "conexant", "--error-optional"});
+    ASSERT_TRUE(modem.started());
+    WriteAll(home.settingsFile(), "[Telephony]\nPorts=" + modem.port().toUtf8() + ";/dev/null;" +
+                                      modem.port().toUtf8() + "-unplugged\n");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PARLOWIN_HOME", home.data());
+    env.insert("XDG_CONFIG_HOME", home.config());
+    process.setProcessEnvironment(env);
+    process.start(PARLOWIN_EXE, {"--modems"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("line 0: " + modem.port())) << out.toStdString();
+    EXPECT_TRUE(out.contains("identity: CX93001-EIS_V0.2002-V92")) << out.toStdString();
+    EXPECT_TRUE(out.contains("recording in: 8-bit linear")) << out.toStdString();
+    EXPECT_TRUE(out.contains("caller identity: no")) << out.toStdString();
+    EXPECT_TRUE(out.contains("skipped: not a serial port")) << out.toStdString();
+    EXPECT_TRUE(out.contains("skipped: no such device")) << out.toStdString();
+}
