@@ -29,7 +29,8 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     core.audio = backend.audio();
     if (backend.modemLines)
         backend.modemLines->onStatus = [this](int textId, int line, const QString& detail) {
-            core.LogStatus(QStringLiteral("%1 %2: %3").arg(core.LoadText(textId)).arg(line).arg(detail));
+            core.LogStatus(
+                QStringLiteral("%1 %2: %3").arg(core.LoadText(textId)).arg(line).arg(detail));
         };
     if (!conversion)
         conversion = std::make_unique<TrueSpeechCaptureConversion>();
