@@ -23,7 +23,7 @@ bool Accepted(Reply r)
 ModemLines::Line::Line(ModemLines& o, int i, ModemInfo modemInfo)
     : owner(o), clock(o.m_clock), index(i), info(std::move(modemInfo))
 {
-    ranked = RankOffers(info.formats);
+    ranked = UsableOffers(info);
     // Asked again at set-up even when the probe was refused: the refusal is
     // what the status line reports, once.
     tick = clock.createTimer([this] { onTick(); });
