@@ -23,7 +23,7 @@ bool Accepted(Reply r)
 ModemLines::Line::Line(ModemLines& o, int i, ModemInfo modemInfo)
     : owner(o), clock(o.m_clock), index(i), info(std::move(modemInfo))
 {
-    ranked = RankOffers(info.formats);
+    ranked = UsableOffers(info);
     // Asked again at set-up even when the probe was refused: the refusal is
     // what the status line reports, once.
     tick = clock.createTimer([this] { onTick(); });
@@ -254,8 +254,12 @@ void ModemLines::Line::handleLine(const QByteArray& text)
         return; // a stray result code belongs to no command of ours
     }
     if (callerId.feedLine(text)) {
-        if (callerId.complete())
-            callerIdComplete();
+        // The record ends at the next ring or when its lines stop coming; the
+        // name may follow the number.
+        callerIdClose = clock.singleShot(kCallerIdQuietMs, [this] {
+            if (callerId.complete())
+                callerIdComplete();
+        });
         return;
     }
     // Information text, echoes and noise: nothing to act on.
@@ -406,10 +410,12 @@ void ModemLines::Line::cancelTone(Call& c)
 
 void ModemLines::Line::ring()
 {
-    if (hLine == 0 || (phase != Phase::Idle && phase != Phase::Init))
+    if (hLine == 0 || phase == Phase::Closed || phase == Phase::Lost)
         return;
     const std::int64_t now = clock.nowMs();
     Call* c = current();
+    // A RING comes only while the modem is on hook; during the set-up that
+    // follows a hang-up it still starts a call.
     if (!c || c->state != Call::State::Offering) {
         if (c && c->state != Call::State::Idle)
             return; // a call still being torn down
@@ -437,8 +443,10 @@ void ModemLines::Line::ring()
         callback(hLine, LINE_LINEDEVSTATE, instance, LINEDEVSTATE_RINGING, 0, count);
     });
     // Identity heard before the first ring (some countries send it there).
-    if (callerId.complete())
+    if (callerId.complete()) {
+        callerIdClose.cancel();
         callerIdComplete();
+    }
     // Ringing that stops without an answer: the caller gave up, or someone
     // answered elsewhere (the program's cadence timer sees that first).
     const int wait = c->intervalMs > 0 ? 2 * c->intervalMs : kFirstGiveUpMs;
@@ -469,6 +477,11 @@ void ModemLines::Line::giveUpRinging()
 void ModemLines::Line::answer()
 {
     giveUp.cancel();
+    if (busy()) {
+        // The set-up after the last hang-up is still running; it is short.
+        m_afterScript.push_back([this] { answer(); });
+        return;
+    }
     phase = Phase::Answering;
     const std::uint32_t handle = currentCall;
     // Some modems fall back to data mode on their own; asking for voice again is harmless.

@@ -252,7 +252,8 @@ std::int32_t ModemLines::lineAnswer(std::uint32_t hCall)
     Line::Call& c = l->calls.at(hCall);
     if (c.state != Line::Call::State::Offering || l->currentCall != hCall)
         return LINEERR_INVALCALLSTATE;
-    if (!l->port.isOpen() || l->phase != Line::Phase::Idle || l->busy())
+    if (!l->port.isOpen() || (l->phase != Line::Phase::Idle && l->phase != Line::Phase::Init &&
+                              l->phase != Line::Phase::HangingUp))
         return LINEERR_RESOURCEUNAVAIL;
     l->answer();
     return 0;

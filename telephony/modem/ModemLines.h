@@ -31,6 +31,7 @@ public:
     static constexpr int kTickMs = 20;           // pacing of the audio going out
     static constexpr int kLeadMs = 300;          // audio kept queued in the modem ahead of time
     static constexpr int kFirstGiveUpMs = 10000; // ringing stopped when no ring came this long
+    static constexpr int kCallerIdQuietMs = 300; // caller identity lines end when none follows
 
     // Status lines (TextTable ids) with the line and a detail.
     static constexpr int kTextFault = 1500;

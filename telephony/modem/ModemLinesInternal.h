@@ -148,6 +148,7 @@ struct ModemLines::Line {
     std::map<std::uint32_t, Call> calls;
     std::uint32_t currentCall = 0;
     CallerIdCollector callerId;
+    OneShot callerIdClose;
     OneShot giveUp;
 
     // Command engine.

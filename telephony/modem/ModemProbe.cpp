@@ -156,6 +156,20 @@ ModemInfo ProbeModem(const QString& path, int answerMs)
     return info;
 }
 
+std::vector<VoiceFormatOffer> UsableOffers(const ModemInfo& info)
+{
+    std::vector<VoiceFormatOffer> ranked = RankOffers(info.formats);
+    const QString device = QFileInfo(info.port).canonicalFilePath();
+    if (!device.contains(QLatin1String("ttyS")) && !device.contains(QLatin1String("ttyUSB")))
+        return ranked;
+    constexpr int kUartBytesPerSecond = 11520;
+    std::vector<VoiceFormatOffer> fitting;
+    for (const VoiceFormatOffer& f : ranked)
+        if (VoiceEncoder::BytesPerSecond(f.coding) <= kUartBytesPerSecond)
+            fitting.push_back(f);
+    return fitting.empty() ? ranked : fitting;
+}
+
 QString DescribeModem(const ModemInfo& info)
 {
     QString text = info.port;
@@ -188,7 +202,7 @@ QString DescribeModem(const ModemInfo& info)
                        .arg(QLatin1String(VoiceCodingName(f.coding)))
                        .arg(f.offers8k ? QString() : QStringLiteral(" (not at 8000 Hz)"));
     text += QStringLiteral("  voice formats: ") + formats.join(QStringLiteral(", ")) + u'\n';
-    const auto ranked = RankOffers(info.formats);
+    const auto ranked = UsableOffers(info);
     text += QStringLiteral("  recording in: %1\n")
                 .arg(QLatin1String(VoiceCodingName(ranked.front().coding)));
     text += QStringLiteral("  caller identity: %1\n")

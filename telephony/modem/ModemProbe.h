@@ -37,5 +37,10 @@ QString SerialByIdName(const QString& port);
 // persistent by-id name where the device has one, else by the port name.
 void SortStable(std::vector<ModemInfo>& modems);
 
+// The formats the line may record in, best first: RankOffers, without those a
+// real UART at 115200 bit/s cannot carry (16-bit samples need 16000 bytes a
+// second; USB modems move data at USB speed).
+std::vector<VoiceFormatOffer> UsableOffers(const ModemInfo& info);
+
 // The text `parlowin --modems` prints for one port.
 QString DescribeModem(const ModemInfo& info);

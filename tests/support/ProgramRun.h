@@ -43,6 +43,8 @@ public:
     bool waitForExit(int timeoutMs);
     // SIGKILL, as a crash or a power loss ends it: nothing of its shutdown runs.
     void killHard();
+    // SIGTERM, as a session ending asks it to: the program shuts down in order.
+    void terminate() { m_process.terminate(); }
 
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     int exitCode() const { return m_process.exitCode(); }

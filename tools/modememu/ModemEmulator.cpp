@@ -567,6 +567,7 @@ void ModemEmulator::order(const std::string& line)
             log("replugged");
     } else if (what == "dial") {
         in >> m_dialOutcome;
+        log("next dial " + m_dialOutcome);
     } else if (what == "quit") {
         m_quit = true;
     }
@@ -603,7 +604,8 @@ void ModemEmulator::tick()
         else
             result("RING");
         ++m_ringNumber;
-        log("ring " + std::to_string(m_ringNumber));
+        // With the monotonic time it went out, for delay measurements.
+        log("ring " + std::to_string(m_ringNumber) + " " + std::to_string(now));
         if (m_ringNumber == 1 && !m_cidNumber.empty() && m_cidOn)
             m_cidAt = now + 500;
         m_nextRing = --m_ringsLeft > 0 ? now + m_ringInterval : -1;
