@@ -101,6 +101,7 @@ const std::map<int, const char*>& table()
         {1104, "Recording not saved:"},
         {1105, "Recording recovered:"},
         {1106, "Already recording, a second start ignored:"},
+        {1600, "Greeting not played, the tone only:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -193,6 +194,7 @@ const std::map<int, const char*>& table()
         {2104, "录音未保存:"},
         {2105, "录音已恢复:"},
         {2106, "已在录音，忽略再次开始:"},
+        {2600, "问候语未播放，仅播放提示音:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -285,6 +287,7 @@ const std::map<int, const char*>& table()
         {3104, "錄音未儲存:"},
         {3105, "錄音已復原:"},
         {3106, "已在錄音，忽略再次開始:"},
+        {3600, "問候語未播放，僅播放提示音:"},
     };
     // clang-format on
     return t;

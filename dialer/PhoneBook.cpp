@@ -1,5 +1,7 @@
 #include "dialer/PhoneBook.h"
 
+#include "app/Diagnostic.h"
+
 #include "app/AtomicFile.h"
 
 #include <QFile>
@@ -118,8 +120,16 @@ void PhoneBook::LoadPhoneBook()
         qWarning("Phone book not loaded: %s", qUtf8Printable(r.error()));
         return;
     }
-    if (exists)
-        m_table = ParsePhoneBook(content);
+    if (!exists)
+        return;
+    m_table = ParsePhoneBook(content);
+    // Entries past the 300th can never be looked up: say so, naming the file.
+    const qint64 size = QFileInfo(m_path).size();
+    if (size > kReadBytes)
+        WriteDiagnostic(QStringLiteral("%1 holds %2 bytes; only its first %3 records are read")
+                            .arg(m_path)
+                            .arg(size)
+                            .arg(kPhoneBookCapacity));
 }
 
 QStringList PhoneBook::FindNames(const QString& callerNumber) const
