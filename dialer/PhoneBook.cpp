@@ -14,7 +14,13 @@ constexpr qint64 kReadBytes = qint64(kPhoneBookCapacity) * kPhoneBookRecordBytes
 QString DecodeField(const QByteArray& field)
 {
     const qsizetype end = field.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? field : field.left(end));
+    QString text = QString::fromUtf8(end < 0 ? field : field.left(end));
+    // A control character would reach a list, the journal or a terminal as a
+    // command (line breaks, escape sequences): it shows as a replacement.
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    return text;
 }
 
 QString TrimBlanks(const QString& text)
