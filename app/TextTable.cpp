@@ -102,6 +102,7 @@ const std::map<int, const char*>& table()
         {1105, "Recording recovered:"},
         {1106, "Already recording, a second start ignored:"},
         {1600, "Greeting not played, the tone only:"},
+        {1601, " sound stopped coming from the line, recording kept until then:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -195,6 +196,7 @@ const std::map<int, const char*>& table()
         {2105, "录音已恢复:"},
         {2106, "已在录音，忽略再次开始:"},
         {2600, "问候语未播放，仅播放提示音:"},
+        {2601, " 线路声音中断，已保留此前的录音:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -288,6 +290,7 @@ const std::map<int, const char*>& table()
         {3105, "錄音已復原:"},
         {3106, "已在錄音，忽略再次開始:"},
         {3600, "問候語未播放，僅播放提示音:"},
+        {3601, " 線路聲音中斷，已保留此前的錄音:"},
     };
     // clang-format on
     return t;
