@@ -181,12 +181,17 @@ int main(int argc, char** argv)
         }
         // What this start did with the captures the last kill left.
         int recoveredHere = 0;
+        const std::vector<UnderWay> stillMarked = CapturesUnderWay(home);
         for (const UnderWay& c : pending) {
+            // Killed before its start-up recovered anything: still due, at the next start.
+            if (std::any_of(stillMarked.begin(), stillMarked.end(),
+                            [&](const UnderWay& m) { return m.name == c.name; }))
+                continue;
             const bool kept = KeptWhenRecovered(c);
             const bool isRecording = QFileInfo::exists(RecordingFolder(home) + u'/' + c.name);
             if (kept && !isRecording)
                 failures << QStringLiteral("kill %1: capture %2 (%3 bytes) was not recovered")
-                                .arg(k - 1)
+                                .arg(k)
                                 .arg(c.name)
                                 .arg(c.bytes);
             if (kept && isRecording && !before.contains(c.name))
