@@ -83,6 +83,18 @@ bool Startup::fail(const QString& what, const QString& reason)
 bool Startup::ensureFolder(const QString& name)
 {
     const QString path = m_core.dataFile(name);
+    // A plain file where one of our folders belongs (a copy gone wrong, another
+    // program) would keep every start from journaling or recording; it is moved
+    // aside, kept for whoever put it there, and the folder made.
+    const QFileInfo found(path);
+    if (found.exists() && !found.isDir()) {
+        const QString aside = path + QStringLiteral(".not-a-folder-") +
+                              m_core.clock.localNow().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        if (QFile::rename(path, aside))
+            WriteDiagnostic(
+                QStringLiteral("%1 was a file, not a folder: moved aside to %2, the folder made")
+                    .arg(path, aside));
+    }
     if (QString reason = createFolder(path); !reason.isEmpty())
         return fail(QStringLiteral("the folder %1 cannot be created.").arg(path), reason);
     return true;

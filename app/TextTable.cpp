@@ -173,6 +173,8 @@ const std::map<int, const char*>& table()
         {1650, "Start with my desktop session"},
         {1651, "Starting with the desktop session could not be changed:"},
         {1300, "Pause"},
+        {1600, "Greeting not played, the tone only:"},
+        {1601, " sound stopped coming from the line, recording kept until then:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -336,6 +338,8 @@ const std::map<int, const char*>& table()
         {2650, "随桌面会话启动"},
         {2651, "无法更改随桌面会话启动:"},
         {2300, "暂停"},
+        {2600, "问候语未播放，仅播放提示音:"},
+        {2601, " 线路声音中断，已保留此前的录音:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -499,6 +503,8 @@ const std::map<int, const char*>& table()
         {3650, "隨桌面工作階段啟動"},
         {3651, "無法變更隨桌面工作階段啟動:"},
         {3300, "暫停"},
+        {3600, "問候語未播放，僅播放提示音:"},
+        {3601, " 線路聲音中斷，已保留此前的錄音:"},
     };
     // clang-format on
     return t;

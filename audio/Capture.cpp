@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int kTextCaptureAlreadyLive = 1106;
+constexpr int kTextSoundStopped = 1601;
 constexpr int kChangeBufferMs = 1;
 constexpr int kTimeLimitTickMs = 5000;
 constexpr int kTrueSpeechBlockBytes = 32;
@@ -120,6 +121,9 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
     cl.captureFileStarted = false;
     cl.pendingWrite = false;
     cl.notices = std::make_shared<CaptureLine::Notices>();
+    cl.lastBufferMs = m_core.clock.nowMs();
+    cl.stoppedSeenMs = -1;
+    cl.stallReported = false;
 
     const WaveFormat captureFormat{}; // PCM, mono, 8000 samples/s, 16 bits
     lt.hWaveIn = 0;
@@ -214,8 +218,13 @@ void Capture::WaveInCallback(CaptureLine::Notices& notices, std::uint32_t msg)
 void Capture::timChangeBuffer_Timer(int line)
 {
     CaptureLine& cl = m_lines[line];
-    if (cl.saving || cl.bufferFilled().load() != 1)
+    if (cl.saving)
         return;
+    if (cl.bufferFilled().load() != 1) {
+        watchForStall(line);
+        return;
+    }
+    cl.lastBufferMs = m_core.clock.nowMs();
     if (m_core.lineTable.line[line].recording == 1) {
         cl.saving = true;
         QueueCaptureBuffer(line);
@@ -229,6 +238,28 @@ void Capture::timChangeBuffer_Timer(int line)
     }
     // Stopped: the reset has handed back the buffer that was queued last.
     TakeLastBuffer(line);
+}
+
+void Capture::watchForStall(int line)
+{
+    CaptureLine& cl = m_lines[line];
+    const std::int64_t now = m_core.clock.nowMs();
+    if (m_core.lineTable.line[line].recording == 1) {
+        if (!cl.stallReported && now - cl.lastBufferMs > kStalledMs) {
+            cl.stallReported = true;
+            m_core.LogStatus(QStringLiteral("Line") + QString::number(line) +
+                             m_core.LoadText(kTextSoundStopped) + u' ' + cl.recordingName);
+        }
+        return;
+    }
+    if (cl.stoppedSeenMs < 0)
+        cl.stoppedSeenMs = now;
+    // A working device hands its buffer back at once after the reset.
+    if (now - cl.stoppedSeenMs <= kStalledMs && now - cl.lastBufferMs <= kStalledMs)
+        return;
+    cl.bufferFilled().store(0);
+    m_timChangeBuffer[line]->stop();
+    CloseCapture(line);
 }
 
 void Capture::TakeLastBuffer(int line)

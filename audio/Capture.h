@@ -42,6 +42,12 @@ struct CaptureLine {
     // The capture file belongs to this recording (the device started); until
     // then qvrt<n> may still hold an earlier, already written recording.
     bool captureFileStarted = false;
+    // When the device last handed a buffer back (or the capture started), and
+    // when the capture was seen stopped without its last buffer: a device that
+    // stops delivering is noticed instead of holding the recording forever.
+    std::int64_t lastBufferMs = 0;
+    std::int64_t stoppedSeenMs = -1;
+    bool stallReported = false;
 };
 
 // Line audio capture (unit `Wave`): takes the call's 8 kHz 16-bit mono PCM in
@@ -56,6 +62,11 @@ struct CaptureLine {
 // only one buffer is with the device at a time.
 class Capture {
 public:
+    // Without a buffer back for this long (four buffers' worth) the device has
+    // stopped delivering sound: said once; once stopped, the capture closes
+    // with what it holds instead of waiting for a buffer that never comes.
+    static constexpr std::int64_t kStalledMs = 5000;
+
     Capture(Core& core, CaptureConversion& conversion);
     ~Capture();
 
@@ -102,6 +113,7 @@ private:
     void CloseCapture(int line);
     static void WaveInCallback(CaptureLine::Notices& notices, std::uint32_t msg);
     void TakeLastBuffer(int line);
+    void watchForStall(int line);
     void keepUnsavedCapture(int line);
 
     Core& m_core;

@@ -4,6 +4,7 @@
 #include "audio/Capture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <atomic>
 #include <cstring>
@@ -117,30 +118,47 @@ void Greeting::LoadGreeting(const QString& path, int line)
     GreetingLine& g = m_lines[line];
     g.greetingLoaded = 0;
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    // No file is no greeting, which is no fault: the tone alone is played.
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         freeMemory(line);
+        return;
+    }
+    if (QFileInfo(path).isDir()) {
+        freeMemory(line);
+        reportUnusable(path, QStringLiteral("a folder, not a file"));
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        freeMemory(line);
+        reportUnusable(path, f.errorString());
         return;
     }
     const QByteArray file = f.read(kMaxGreetingFileBytes);
     f.close();
 
     std::optional<GreetingWave> wave = ReadGreetingWave(file);
-    if (!wave)
+    if (!wave) {
+        reportUnusable(path, QStringLiteral("not a WAVE file that can be played"));
         return;
+    }
     freeMemory(line);
     WaveFileFormat format = wave->format;
     QByteArray samples = std::move(wave->samples);
     if (!IsLineFormat(format)) {
         auto converted = ConvertToLineFormat(format, samples);
-        if (!converted)
+        if (!converted) {
+            reportUnusable(path, QStringLiteral("its sound cannot be converted for the line"));
             return;
+        }
         samples = std::move(*converted);
         format = WaveFileFormat{1, 1, 8000, 2, 16, 0};
     }
     // Less than one block (an empty data chunk, or one the file's end cuts off)
     // is nothing to play: no greeting.
-    if (samples.size() < format.blockAlign)
+    if (samples.size() < format.blockAlign) {
+        reportUnusable(path, QStringLiteral("it holds no sound"));
         return;
+    }
     g.greetingBlocks = static_cast<std::int32_t>(samples.size() / format.blockAlign);
     g.greetingMemory = std::move(samples);
     m_greetingFormat = WaveFormat{};
@@ -151,6 +169,15 @@ void Greeting::LoadGreeting(const QString& path, int line)
     m_greetingFormat.bitsPerSample = format.bitsPerSample;
     m_greetingFormat.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
     g.greetingLoaded = -1;
+    m_reportedProblem.clear();
+}
+
+void Greeting::reportUnusable(const QString& path, const QString& why)
+{
+    if (why == m_reportedProblem)
+        return;
+    m_reportedProblem = why;
+    m_core.LogStatus(m_core.LoadText(1600) + u' ' + path + QStringLiteral(" (") + why + u')');
 }
 
 void Greeting::PlayGreeting(std::int32_t deviceId, int line)

@@ -71,6 +71,10 @@ private:
     Core& m_core;
     Capture& m_capture;
     WaveFormat m_greetingFormat;
+    // Says once why the greeting file cannot be played; again only when the
+    // reason changes (another file put there), not at every call.
+    void reportUnusable(const QString& path, const QString& why);
+    QString m_reportedProblem;
     std::array<GreetingLine, 4> m_lines;
     std::array<std::unique_ptr<Timer>, 4> m_timer3;
 };

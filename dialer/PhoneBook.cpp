@@ -1,5 +1,7 @@
 #include "dialer/PhoneBook.h"
 
+#include "app/Diagnostic.h"
+
 #include "app/AtomicFile.h"
 
 #include <QFile>
@@ -12,7 +14,13 @@ constexpr qint64 kReadBytes = qint64(kPhoneBookCapacity) * kPhoneBookRecordBytes
 QString DecodeField(const QByteArray& field)
 {
     const qsizetype end = field.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? field : field.left(end));
+    QString text = QString::fromUtf8(end < 0 ? field : field.left(end));
+    // A control character would reach a list, the journal or a terminal as a
+    // command (line breaks, escape sequences): it shows as a replacement.
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    return text;
 }
 
 QString TrimBlanks(const QString& text)
@@ -118,8 +126,16 @@ void PhoneBook::LoadPhoneBook()
         qWarning("Phone book not loaded: %s", qUtf8Printable(r.error()));
         return;
     }
-    if (exists)
-        m_table = ParsePhoneBook(content);
+    if (!exists)
+        return;
+    m_table = ParsePhoneBook(content);
+    // Entries past the 300th can never be looked up: say so, naming the file.
+    const qint64 size = QFileInfo(m_path).size();
+    if (size > kReadBytes)
+        WriteDiagnostic(QStringLiteral("%1 holds %2 bytes; only its first %3 records are read")
+                            .arg(m_path)
+                            .arg(size)
+                            .arg(kPhoneBookCapacity));
 }
 
 QStringList PhoneBook::FindNames(const QString& callerNumber) const

@@ -305,10 +305,14 @@ int main(int argc, char** argv)
         ProcessFigures p;
     };
     std::vector<Row> rows;
+    // The last row is taken after shutdown: it goes into the CSV, not into the
+    // flatness figures, since the lines and their devices are closed by then.
+    bool running = true;
     auto sample = [&] {
         const ProcessFigures p = ReadProcessFigures();
         const double minute = double(clock.nowMs() - startMs) / 60000.0;
-        rows.push_back({minute, p});
+        if (running)
+            rows.push_back({minute, p});
         const int recordings = int(Recordings(home).size());
         csv << Fixed(minute) << ',' << p.rssKb << ',' << p.fds << ',' << p.threads << ','
             << Fixed(clock.pickup.worstMs) << ',' << Fixed(clock.otherTimers.worstMs) << ','
@@ -334,6 +338,7 @@ int main(int argc, char** argv)
     ended.start(200);
     sample();
     app.exec();
+    running = false;
     sample();
 
     // The figures over the whole run.

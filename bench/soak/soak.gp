@@ -8,6 +8,7 @@ set xlabel "minute"
 set ylabel "resident memory (MB)"
 set y2label "file descriptors, threads"
 set y2tics
+set y2range [0:32]
 set ytics nomirror
 plot "soak.csv" using 1:($2/1024) with lines lw 2 title "resident memory", \
      "" using 1:3 axes x1y2 with steps title "file descriptors", \

@@ -283,6 +283,7 @@ std::int32_t SimLines::lineDeallocateCall(std::uint32_t hCall)
         return LINEERR_INVALCALLSTATE;
     call->deallocated = true;
     saveHeard(*call);
+    forgetOldCalls();
     return 0;
 }
 

@@ -32,6 +32,24 @@ SimLines::~SimLines()
         saveHeard(call);
 }
 
+void SimLines::forgetOldCalls()
+{
+    // Lines that run for months would otherwise keep every call they ever had,
+    // with the sound sent into it. Handles only grow, so the oldest come first.
+    std::size_t ended = 0;
+    for (const auto& [handle, call] : m_calls)
+        ended += call.deallocated ? 1 : 0;
+    for (auto it = m_calls.begin(); it != m_calls.end() && ended > kKeptEndedCalls;) {
+        if (it->second.deallocated) {
+            saveHeard(it->second);
+            it = m_calls.erase(it);
+            --ended;
+        } else {
+            ++it;
+        }
+    }
+}
+
 void SimLines::note(SimCallRecord& call, const QString& what)
 {
     call.timeline.emplace_back(m_clock.nowMs(), what);

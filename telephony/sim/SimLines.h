@@ -145,6 +145,9 @@ public:
     int deviceCount() const { return static_cast<int>(m_devices.size()); }
     std::uint32_t currentCall(int device) const;
     std::uint32_t lastCall(int device) const;
+    // The record of a call; of the calls that have ended (deallocated) only the
+    // last kKeptEndedCalls are kept.
+    static constexpr std::size_t kKeptEndedCalls = 64;
     const SimCallRecord* findCall(std::uint32_t hCall) const;
 
     // TelephonyService
@@ -223,6 +226,7 @@ private:
                   WaveHeader* header);
 
     SimCallRecord* liveCall(std::uint32_t hCall);
+    void forgetOldCalls();
     int deviceOfLine(std::uint32_t hLine) const;
     SimCallRecord& newCall(int device, bool incoming);
     void sendRing(std::uint32_t hCall, int count);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,3 +70,147 @@ TEST(DamagedSurroundings, AJournalFileThatCannotBeOpenedAtMidnightLosesNoLine)
     EXPECT_TRUE(ring >= 0 && ring < start && start < end) << journal.toStdString();
     EXPECT_FALSE(ReadAll(f.home.data() + "/LogFiles/01-09-06.txt").contains("Line0Ring..."));
 }
+
+namespace {
+
+// A call picked up on an extension, then one the program answers.
+const QByteArray kTwoCalls = "500 0 audio file=caller-speech.wav\n"
+                             "1000 0 ring count=10 interval=2000\n"
+                             "3500 0 pickup\n"
+                             "14000 0 hangup\n"
+                             "16000 0 ring count=10 interval=2000\n"
+                             "30500 0 audio file=message.wav\n"
+                             "40000 0 hangup\n"
+                             "43000 quit\n";
+
+QByteArray Wave(std::uint32_t riffSize, std::uint16_t channels, std::uint32_t rate,
+                std::uint32_t dataSize, int sampleBytes)
+{
+    auto u32 = [](std::uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](std::uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    QByteArray w = "RIFF" + u32(riffSize) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) +
+                   u32(rate) + u32(rate * channels * 2) + u16(std::uint16_t(channels * 2)) +
+                   u16(16) + "data" + u32(dataSize);
+    for (int i = 0; i < sampleBytes; ++i)
+        w += char((i * 37) & 0x7f);
+    return w;
+}
+
+QByteArray Noise(qsizetype size, int seed)
+{
+    QByteArray b(size, '\0');
+    std::uint32_t x = 2463534242u + std::uint32_t(seed);
+    for (qsizetype i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = char(x);
+    }
+    return b;
+}
+
+struct DamagedFile {
+    const char* name;
+    const char* file; // relative to the data folder; "ini" for the settings file
+    std::function<void(const QString& path)> damage;
+    const char* named; // what the message says to name the file
+    int recordings;    // of the two calls
+};
+
+void Put(const QString& path, const QByteArray& content)
+{
+    WriteAll(path, content);
+}
+
+void MakeFolder(const QString& path)
+{
+    QDir().mkpath(path);
+}
+
+void ReplaceByPlainFile(const QString& path)
+{
+    QDir(path).removeRecursively();
+    WriteAll(path, "not a folder");
+}
+
+std::function<void(const QString&)> Content(QByteArray content)
+{
+    return [content](const QString& path) { Put(path, content); };
+}
+
+std::function<void(const QString&)> IniWith(QByteArray lines)
+{
+    return [lines](const QString& path) {
+        QByteArray ini = ReadAll(path);
+        ini.replace("[Config]\n", "[Config]\n" + lines);
+        Put(path, ini);
+    };
+}
+
+class DamagedAtStart : public testing::TestWithParam<DamagedFile> {};
+
+} // namespace
+
+TEST_P(DamagedAtStart, AMessageNamesTheFileAndCallsAreStillAnsweredAndRecorded)
+{
+    const DamagedFile& c = GetParam();
+    ProgramFixture f;
+    f.writeCalibratedSettings();
+    const QString path =
+        QString(c.file) == "ini" ? f.home.settingsFile() : f.home.data() + "/" + c.file;
+    c.damage(path);
+    testing::internal::CaptureStderr();
+    const bool started = f.start(f.writeScenario("two.scn", kTwoCalls));
+    const bool ended = started && f.runUntilEnded();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(started) << err.toStdString();
+    ASSERT_TRUE(ended) << err.toStdString();
+
+    QStringList said = f.journal();
+    for (const MessageRequest& m : f.messages)
+        said << m.text;
+    said << err.split(u'\n');
+    if (c.named) {
+        EXPECT_FALSE(said.filter(QString::fromUtf8(c.named)).isEmpty())
+            << "nothing names " << c.named << ":\n"
+            << said.join("\n").toStdString();
+    }
+    EXPECT_EQ(f.recordings().size(), c.recordings) << said.join("\n").toStdString();
+    for (const QString& name : f.recordings())
+        EXPECT_EQ(said.filter("Recording not saved").size(), 0) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedSurroundings, DamagedAtStart,
+    testing::Values(
+        DamagedFile{"EmptyGreeting", "Greeting.wav", Content({}), "Greeting.wav", 2},
+        DamagedFile{"TruncatedGreeting", "Greeting.wav",
+                    Content(Wave(36 + 16000, 1, 8000, 16000, 16000).left(30)), "Greeting.wav", 2},
+        DamagedFile{"RandomGreeting", "Greeting.wav", Content(Noise(20000, 1)), "Greeting.wav", 2},
+        DamagedFile{"GreetingIsAFolder", "Greeting.wav", MakeFolder, "Greeting.wav", 2},
+        DamagedFile{"GreetingSizesLie", "Greeting.wav",
+                    Content(Wave(0xFFFFFFF0u, 1, 8000, 0xFFFFFF00u, 4000)), nullptr, 2},
+        DamagedFile{"GreetingWithoutChannels", "Greeting.wav",
+                    Content(Wave(36 + 8000, 0, 8000, 8000, 8000)), "Greeting.wav", 2},
+        DamagedFile{"GreetingWithoutSampleRate", "Greeting.wav",
+                    Content(Wave(36 + 8000, 1, 0, 8000, 8000)), "Greeting.wav", 2},
+        DamagedFile{"BinaryRings", "Rings.txt", Content(Noise(4000, 2)), "Rings.txt", 2},
+        DamagedFile{"OverlongRings", "Rings.txt",
+                    Content("1,2,3,4,5,6,7 08:00 18:00 3" + QByteArray(3 << 20, '7') + "\n"),
+                    "Rings.txt", 2},
+        DamagedFile{"BinaryPhoneBook", "PhoneBook.txt", Content(Noise(5000, 3)), nullptr, 2},
+        DamagedFile{"OverlongPhoneBook", "PhoneBook.txt", Content(Noise(5 << 20, 4)),
+                    "PhoneBook.txt", 2},
+        DamagedFile{"SettingsWithBinaryJunk", "ini", IniWith(Noise(3000, 5) + "\n"), "Parlowin.ini",
+                    2},
+        DamagedFile{"SettingsWithA5MBValue", "ini",
+                    IniWith("Last_CallerID=" + QByteArray(5 << 20, '9') + "\n"), nullptr, 2},
+        DamagedFile{"SettingsNumbersOutOfRange", "ini",
+                    IniWith("Rings=99999999999999\nTime=-40\nLanguage=7\n"), nullptr, 2},
+        DamagedFile{"SettingsNumbersThatAreNotNumbers", "ini",
+                    IniWith("Rings=four\nTime=lots\nLine=yes\n"), nullptr, 2},
+        DamagedFile{"LogFilesIsAPlainFile", "LogFiles", ReplaceByPlainFile, "LogFiles", 2},
+        DamagedFile{"CaptureFolderIsAPlainFile", "tmp", ReplaceByPlainFile, "tmp", 2},
+        DamagedFile{"RecordingFolderIsAPlainFile", "waveFiles", ReplaceByPlainFile, "waveFiles",
+                    2}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -151,3 +151,87 @@ TEST(Faults, ASettingsFileReplacedByGarbageWhileRunningIsWrittenWholeAgain)
     EXPECT_EQ(IniValue(ini, "Line0", "Param1"), "2100");
     EXPECT_EQ(IniValue(ini, "Data", "0"), f.recordings().front());
 }
+
+namespace {
+
+// The line's own audio, except that the wave-in device stops handing buffers
+// back after `delivered` of them, as a device that hangs does.
+class StallingAudio final : public AudioService {
+public:
+    StallingAudio(AudioService& inner, int delivered) : m_inner(inner), m_left(delivered) {}
+    std::int32_t waveInOpen(std::uint32_t& h, std::int32_t id, const WaveFormat& f,
+                            WaveCallbackFn cb) override
+    {
+        return m_inner.waveInOpen(
+            h, id, f,
+            [this, cb = std::move(cb)](std::uint32_t handle, std::uint32_t msg, WaveHeader* w) {
+                if (msg == wave::WIM_DATA && m_left-- <= 0)
+                    return;
+                cb(handle, msg, w);
+            });
+    }
+    std::int32_t waveInPrepareHeader(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveInPrepareHeader(h, w);
+    }
+    std::int32_t waveInAddBuffer(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveInAddBuffer(h, w);
+    }
+    std::int32_t waveInStart(std::uint32_t h) override { return m_inner.waveInStart(h); }
+    std::int32_t waveInReset(std::uint32_t h) override { return m_inner.waveInReset(h); }
+    std::int32_t waveInUnprepareHeader(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveInUnprepareHeader(h, w);
+    }
+    std::int32_t waveInClose(std::uint32_t h) override { return m_inner.waveInClose(h); }
+    std::int32_t waveOutOpen(std::uint32_t& h, std::int32_t id, const WaveFormat& f,
+                             WaveCallbackFn cb) override
+    {
+        return m_inner.waveOutOpen(h, id, f, std::move(cb));
+    }
+    std::int32_t waveOutPrepareHeader(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveOutPrepareHeader(h, w);
+    }
+    std::int32_t waveOutWrite(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveOutWrite(h, w);
+    }
+    std::int32_t waveOutReset(std::uint32_t h) override { return m_inner.waveOutReset(h); }
+    std::int32_t waveOutUnprepareHeader(std::uint32_t h, WaveHeader* w) override
+    {
+        return m_inner.waveOutUnprepareHeader(h, w);
+    }
+    std::int32_t waveOutClose(std::uint32_t h) override { return m_inner.waveOutClose(h); }
+
+private:
+    AudioService& m_inner;
+    int m_left;
+};
+
+} // namespace
+
+TEST(Faults, AWaveInDeviceThatStopsDeliveringIsOneStatusLineAndTheRecordingKeepsWhatCame)
+{
+    ProgramFixture f;
+    f.writeCalibratedSettings();
+    ASSERT_TRUE(f.start(f.writeScenario("pickup.scn", kPickup)));
+    StallingAudio stalling(*f.program->core.audio, 4); // 5 s of sound, then nothing
+    f.program->core.audio = &stalling;
+    ASSERT_TRUE(f.runUntilEnded());
+
+    const QStringList journal = f.journal();
+    EXPECT_EQ(Count(journal, "Line0Disconnected"), 1) << journal.join("\n").toStdString();
+    EXPECT_EQ(journal.filter("sound stopped coming from the line").size(), 1)
+        << journal.join("\n").toStdString();
+    const QStringList recordings = f.recordings();
+    ASSERT_EQ(recordings.size(), 1) << journal.join("\n").toStdString();
+    EXPECT_TRUE(Marks(f).isEmpty());
+    std::vector<std::int16_t> pcm;
+    QString why;
+    ASSERT_TRUE(DecodeRecordingWithFfmpeg(f.recording(recordings.front()), pcm, &why))
+        << why.toStdString();
+    // The four buffers that came, whole blocks of them.
+    EXPECT_EQ(pcm.size(), 4u * 10000 / 240 * 240);
+}

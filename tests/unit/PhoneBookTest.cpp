@@ -169,6 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {kName1, kName2, QString("Name 3").leftJustified(30) + "|55"}},
         LoadCase{"RecordsPast300AreNotRead", Records(302), 300, {kName1, kName2, kName3}},
         LoadCase{"BinaryBytes", Junk(5000, 1), 39, {}},
+        // A line break or an escape sequence never reaches a list or the journal.
+        LoadCase{"ControlCharactersShowAsReplacements",
+                 Record("Ann\nBob\x1b[2J", "555\r0123\x7f"),
+                 1,
+                 {QString("Ann\uFFFDBob\uFFFD[2J").leftJustified(30) + "|555\uFFFD0123\uFFFD" +
+                  QString(6, u' ')}},
         LoadCase{"TenMegabytes", Junk(10 * 1024 * 1024, 2), 300, {}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 

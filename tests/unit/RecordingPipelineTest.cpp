@@ -106,7 +106,12 @@ TEST_P(TimeLimit, EndsOnFirstTickAfterTheEnteredLimit)
     f.clock.advance(1);
     EXPECT_EQ(f.core.lineTable.line[2].recording, 0);
     EXPECT_EQ(f.hooks, QStringList{"drop2"});
-    EXPECT_EQ(f.events(), QStringList{"End of Recording"});
+    // This device hands no buffer back: past Capture::kStalledMs that is said once.
+    QStringList expected{"End of Recording"};
+    if (GetParam().endsAtMs > Capture::kStalledMs)
+        expected.prepend("Line2 sound stopped coming from the line, recording kept until then: "
+                         "M2001-09-06~10-00-00.wav");
+    EXPECT_EQ(f.events(), expected);
     EXPECT_TRUE(f.audio.trace.contains("in.reset"));
     EXPECT_FALSE(f.pipeline->capture.Timer2(2).isEnabled());
 }

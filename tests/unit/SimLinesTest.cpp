@@ -437,3 +437,21 @@ TEST(SimLines, PendingEventsDieWithTheLinesAndAfterShutdown)
     clock.advance(10000);
     EXPECT_TRUE(trace.isEmpty());
 }
+
+TEST(SimLines, OnlyTheLastEndedCallsAreKeptSoMonthsOfCallsDoNotGrowTheLines)
+{
+    SimHarness h;
+    const std::uint32_t hLine = h.open(0);
+    std::vector<std::uint32_t> calls;
+    for (std::size_t i = 0; i < SimLines::kKeptEndedCalls + 10; ++i) {
+        std::uint32_t hCall = 0;
+        ASSERT_GT(h.lines.lineMakeCall(hLine, hCall, "5550100", 0), 0);
+        h.clock.advance(5000);
+        ASSERT_EQ(h.lines.lineDrop(hCall), 0);
+        h.clock.advance(1);
+        ASSERT_EQ(h.lines.lineDeallocateCall(hCall), 0);
+        calls.push_back(hCall);
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(h.lines.findCall(calls[i]) != nullptr, i >= 10) << i;
+}

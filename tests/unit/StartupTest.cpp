@@ -289,36 +289,42 @@ TEST(Startup, AnUnusableDataFolderStopsStartUpWithOneMessageNamingIt)
     EXPECT_EQ(Startup::PrepareDataFolder(f.core.dataFolder).error(), "Not a directory");
 }
 
-TEST(Startup, AFolderOrJournalThatCannotBeCreatedStopsStartUp)
+TEST(Startup, APlainFileWhereAFolderBelongsIsKeptAsideAndTheFolderMade)
 {
-    struct Case {
-        const char* blockedBy; // a plain file or a folder put where start-up needs the other
-        bool asFolder;
-        const char* named;
-    };
-    const Case cases[] = {
-        {"LogFiles", false, "LogFiles"},
-        {"waveFiles", false, "waveFiles"},
-        {"tmp", false, "tmp"},
-        {"LogFiles/01-09-06.txt", true, "LogFiles/01-09-06.txt"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.blockedBy);
+    // Journal, capture and recording folders: without them no call is journaled
+    // or recorded, so the file in the way is moved aside (kept), and named.
+    for (const char* blockedBy : {"LogFiles", "waveFiles", "tmp"}) {
+        SCOPED_TRACE(blockedBy);
         StartupFixture f;
         f.journal.Close();
-        const QString path = f.home.data() + "/" + c.blockedBy;
+        const QString path = f.home.data() + "/" + blockedBy;
         QDir(path).removeRecursively();
-        QFile::remove(path);
-        if (c.asFolder)
-            QDir().mkpath(path);
-        else
-            WriteAll(path, "x");
-        EXPECT_FALSE(f.startup.MainWindowLoad());
-        ASSERT_EQ(f.messages.size(), 1u);
-        EXPECT_TRUE(f.messages[0].text.contains(f.home.data() + "/" + c.named))
-            << f.messages[0].text.toStdString();
-        EXPECT_FALSE(f.trace.contains("OpenLines"));
+        WriteAll(path, "somebody's file");
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(f.startup.MainWindowLoad());
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(f.messages.empty());
+        EXPECT_TRUE(QFileInfo(path).isDir());
+        EXPECT_TRUE(f.trace.contains("OpenLines"));
+        const QStringList aside =
+            QDir(f.home.data()).entryList({QString(blockedBy) + ".not-a-folder-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(ReadAll(f.home.data() + "/" + aside.front()), "somebody's file");
+        EXPECT_TRUE(err.contains(path)) << err.toStdString();
     }
+}
+
+TEST(Startup, AJournalThatCannotBeCreatedStopsStartUp)
+{
+    StartupFixture f;
+    f.journal.Close();
+    const QString path = f.home.data() + "/LogFiles/01-09-06.txt";
+    QFile::remove(path);
+    QDir().mkpath(path);
+    EXPECT_FALSE(f.startup.MainWindowLoad());
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_TRUE(f.messages[0].text.contains(path)) << f.messages[0].text.toStdString();
+    EXPECT_FALSE(f.trace.contains("OpenLines"));
 }
 
 TEST(Startup, ShutdownClosesWindowsJournalAndOpenLinesThenEnds)
