@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-class Core;
+struct Core;
 class MediaPlayer;
 class Timer;
 

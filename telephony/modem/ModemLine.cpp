@@ -11,8 +11,6 @@ using v253::Reply;
 
 namespace {
 
-constexpr int kSamplesPerMs = 8;
-
 bool Accepted(Reply r)
 {
     return r == Reply::Ok || r == Reply::Vcon;
