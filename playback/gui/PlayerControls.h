@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -46,6 +47,7 @@ private:
     void showFileName();
 
     Core& m_core;
-    RecordingPlayer* m_player = nullptr;
+    // Cleared when the logic goes first: a window's children outlive its members.
+    QPointer<RecordingPlayer> m_player;
     QHBoxLayout* m_buttons = nullptr;
 };

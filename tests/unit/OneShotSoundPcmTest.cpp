@@ -8,7 +8,8 @@ namespace {
 std::vector<std::int16_t> Samples(const QByteArray& pcm)
 {
     std::vector<std::int16_t> out(static_cast<std::size_t>(pcm.size()) / 2);
-    std::memcpy(out.data(), pcm.constData(), out.size() * 2);
+    if (!out.empty())
+        std::memcpy(out.data(), pcm.constData(), out.size() * 2);
     return out;
 }
 
