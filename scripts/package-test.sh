@@ -75,9 +75,11 @@ in_root apt-get update -qq
 snapshot >"$WORK/before-install.txt"
 
 echo "Installing with apt..."
-cp "$DEB" "$TARGET/root/"
+# The package waits in apt's own cache, which the snapshots leave out.
+PKG_IN_ROOT="var/cache/apt/archives/$(basename "$DEB")"
+cp "$DEB" "$TARGET/$PKG_IN_ROOT"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "/root/$(basename "$DEB")" >"$WORK/apt-install.log" 2>&1 || { tail -30 "$WORK/apt-install.log"; exit 1; }
+    "/$PKG_IN_ROOT" >"$WORK/apt-install.log" 2>&1 || { tail -30 "$WORK/apt-install.log"; exit 1; }
 in_root dpkg -L parlowin >"$WORK/package-files.txt"
 for f in /usr/bin/parlowin /usr/bin/parlowin-tsenc /usr/share/applications/parlowin.desktop \
     /usr/share/icons/hicolor/scalable/apps/parlowin.svg /usr/share/parlowin/demo/demo.scn \
