@@ -12,6 +12,7 @@
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "bench/soak/SoakClock.h"
 #include "telephony/TelephonyFactory.h"
+#include "tests/support/CalibratedSettings.h"
 #include "tests/support/HomeFiles.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RecordingAudio.h"
@@ -170,24 +171,6 @@ ProcessFigures ReadProcessFigures()
     return f;
 }
 
-QByteArray Settings(const TempHome& home)
-{
-    QByteArray ini =
-        "[Config]\nLanguage=0\nLine=1\nTime=195\nRings=4\nSaveFile=" + home.data().toUtf8() +
-        "/waveFiles/\n";
-    for (int n = 0; n < kLines; ++n)
-        ini += "Line" + QByteArray::number(n) + "=1\n";
-    for (int n = 0; n < kLines; ++n)
-        ini += "[Line" + QByteArray::number(n) +
-               "]\nParam1=2100\nParam2=2100\nParam3=2100\nParam4=2100\nParam5=2100\n"
-               "Param6=2150\n";
-    ini += "[Modem]\n";
-    for (int n = 0; n < kLines; ++n)
-        ini += "Line" + QByteArray::number(n) + "=Simulated voice line " + QByteArray::number(n) +
-               "  [12]\n";
-    return ini;
-}
-
 // Each line gets a call every 30 s, the lines 7.5 s apart so that calls overlap:
 // one picked up on an extension while the caller speaks, the next answered with
 // the greeting and a message, in turn.
@@ -253,7 +236,7 @@ int main(int argc, char** argv)
 
     TempHome home;
     QDir().mkpath(QFileInfo(home.settingsFile()).path());
-    WriteAll(home.settingsFile(), Settings(home));
+    WriteAll(home.settingsFile(), CalibratedSettings(home, kLines));
     int calls = 0;
     const QString scenario = home.root() + QStringLiteral("/soak.scn");
     WriteAll(scenario, Scenario(minutes, calls));

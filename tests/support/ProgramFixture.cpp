@@ -1,6 +1,7 @@
 #include "tests/support/ProgramFixture.h"
 
 #include "telephony/TelephonyFactory.h"
+#include "tests/support/CalibratedSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,19 +80,7 @@ ProgramFixture::~ProgramFixture()
 
 void ProgramFixture::writeCalibratedSettings(int lines, int rings)
 {
-    QByteArray ini = "[Config]\nLanguage=0\nLine=1\nTime=195\nRings=" + QByteArray::number(rings) +
-                     "\nSaveFile=" + home.data().toUtf8() + "/waveFiles/\n";
-    for (int n = 0; n < lines; ++n)
-        ini += "Line" + QByteArray::number(n) + "=1\n";
-    for (int n = 0; n < lines; ++n)
-        ini += "[Line" + QByteArray::number(n) +
-               "]\nParam1=2100\nParam2=2100\nParam3=2100\nParam4=2100\nParam5=2100\n"
-               "Param6=2150\n";
-    ini += "[Modem]\n";
-    for (int n = 0; n < lines; ++n)
-        ini += "Line" + QByteArray::number(n) + "=Simulated voice line " + QByteArray::number(n) +
-               "  [12]\n";
-    WriteAll(home.settingsFile(), ini);
+    WriteAll(home.settingsFile(), CalibratedSettings(home, lines, rings));
 }
 
 QString ProgramFixture::writeScenario(const QString& name, const QByteArray& text) const

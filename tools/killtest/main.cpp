@@ -11,6 +11,7 @@
 #include "audio/RecordingName.h"
 #include "audio/RecordingWriter.h"
 #include "config/SettingsStore.h"
+#include "tests/support/CalibratedSettings.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingAudio.h"
 
@@ -30,24 +31,6 @@ namespace {
 
 constexpr int kLines = 4;
 constexpr int kScenarioMs = 52000;
-
-QByteArray Settings(const TempHome& home)
-{
-    QByteArray ini =
-        "[Config]\nLanguage=0\nLine=1\nTime=195\nRings=4\nSaveFile=" + home.data().toUtf8() +
-        "/waveFiles/\n";
-    for (int n = 0; n < kLines; ++n)
-        ini += "Line" + QByteArray::number(n) + "=1\n";
-    for (int n = 0; n < kLines; ++n)
-        ini += "[Line" + QByteArray::number(n) +
-               "]\nParam1=2100\nParam2=2100\nParam3=2100\nParam4=2100\nParam5=2100\n"
-               "Param6=2150\n";
-    ini += "[Modem]\n";
-    for (int n = 0; n < kLines; ++n)
-        ini += "Line" + QByteArray::number(n) + "=Simulated voice line " + QByteArray::number(n) +
-               "  [12]\n";
-    return ini;
-}
 
 // On each line a call picked up on an extension, then one answered with the
 // greeting; the lines a little apart so that captures start, end and are
@@ -143,7 +126,7 @@ int main(int argc, char** argv)
     TempHome home;
     QDir().mkpath(QFileInfo(home.settingsFile()).path());
     QDir().mkpath(home.data());
-    WriteAll(home.settingsFile(), Settings(home));
+    WriteAll(home.settingsFile(), CalibratedSettings(home, kLines));
     QFile::copy(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/Greeting.wav"),
                 home.data() + QStringLiteral("/Greeting.wav"));
     const QString scenario = home.root() + QStringLiteral("/calls.scn");
