@@ -33,6 +33,8 @@ QString StatusJournal::FileNameFor(const QDate& date)
 void StatusJournal::addToList(const QString& line)
 {
     m_lines.append(line);
+    if (m_lines.size() > kMaxListLines)
+        m_lines.removeFirst();
     emit lineAdded(line);
 }
 

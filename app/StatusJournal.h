@@ -29,7 +29,11 @@ public:
     void LogStatus(const QString& text);
     void Close();
 
-    // The status list's content, oldest first.
+    // The status list's content, oldest first: at most kMaxListLines, the
+    // newest. The day's files keep every line; the list is what a program
+    // running for months holds in memory, so it keeps what a list box of old
+    // held and lets the oldest go.
+    static constexpr qsizetype kMaxListLines = 32767;
     const QStringList& lines() const { return m_lines; }
     QString currentFilePath() const { return m_file.fileName(); }
     bool isOpen() const { return m_file.isOpen(); }

@@ -307,6 +307,8 @@ void frmMain::setRecordLists(const QStringList& lastTen, int lastTenIndex,
 void frmMain::addStatusLine(const QString& line)
 {
     lstStatus->addItem(line);
+    while (lstStatus->count() > StatusJournal::kMaxListLines)
+        delete lstStatus->takeItem(0);
     // The newest event selected, so the list scrolls to it.
     lstStatus->setCurrentRow(lstStatus->count() - 1);
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -133,7 +134,10 @@ void Greeting::LoadGreeting(const QString& path, int line)
         reportUnusable(path, f.errorString());
         return;
     }
-    const QByteArray file = f.read(kMaxGreetingFileBytes);
+    // Asking for the most we accept would set aside that much for every call.
+    const qint64 size = f.size();
+    const QByteArray file =
+        f.read(size > 0 ? std::min(size, kMaxGreetingFileBytes) : kMaxGreetingFileBytes);
     f.close();
 
     std::optional<GreetingWave> wave = ReadGreetingWave(file);

@@ -6,11 +6,13 @@
 // captured audio failed to reach the encoder. Writes soak.csv, summary.txt and,
 // when gnuplot is installed, soak.png into the output folder.
 //
-//   parlowin_soak [--minutes 60] [--out soak-results]
+//   parlowin_soak [--minutes 60] [--out soak-results] [--test-time]
 #include "app/MessageBox.h"
 #include "app/Program.h"
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "bench/soak/SoakClock.h"
+#include "bench/soak/SoakInTestTime.h"
+#include "bench/soak/SoakScenario.h"
 #include "telephony/TelephonyFactory.h"
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/HomeFiles.h"
@@ -30,8 +32,6 @@
 
 namespace {
 
-constexpr int kLines = 4;
-constexpr int kCallEveryMs = 30000;
 constexpr int kSampleMs = 10000;
 constexpr double kLatenessLimitMs = 20;
 constexpr qint64 kMemoryFlatKb = 2048;
@@ -171,47 +171,6 @@ ProcessFigures ReadProcessFigures()
     return f;
 }
 
-// Each line gets a call every 30 s, the lines 7.5 s apart so that calls overlap:
-// one picked up on an extension while the caller speaks, the next answered with
-// the greeting and a message, in turn.
-QByteArray Scenario(int minutes, int& calls)
-{
-    const QByteArray speech = "\"" PARLOWIN_SOURCE_DIR "/demo/caller-speech.wav\"";
-    const QByteArray message = "\"" PARLOWIN_SOURCE_DIR "/demo/message.wav\"";
-    QByteArray s;
-    for (int n = 0; n < kLines; ++n)
-        s += "device " + QByteArray::number(n) + " name=\"Simulated voice line " +
-             QByteArray::number(n) + "\" modes=12\n";
-    calls = 0;
-    const qint64 endMs = qint64(minutes) * 60000;
-    for (qint64 k = 0;; ++k) {
-        bool any = false;
-        for (int n = 0; n < kLines; ++n) {
-            const qint64 t = 2000 + k * kCallEveryMs + n * 7500;
-            if (t + 25000 > endMs)
-                continue;
-            any = true;
-            ++calls;
-            const QByteArray line = " " + QByteArray::number(n) + " ";
-            auto at = [&](qint64 ms) { return QByteArray::number(t + ms) + line; };
-            s += at(0) + "ring count=10 interval=2000\n";
-            s += at(500) + "callerid number=555" + QByteArray::number(1000 + calls % 9000) + "\n";
-            if (k % 2 == 0) {
-                s += at(0) + "audio file=" + speech + "\n";
-                s += at(3500) + "pickup\n";
-                s += at(20000) + "hangup\n";
-            } else {
-                s += at(14500) + "audio file=" + message + "\n";
-                s += at(24000) + "hangup\n";
-            }
-        }
-        if (!any)
-            break;
-    }
-    s += QByteArray::number(endMs + 5000) + " quit\n";
-    return s;
-}
-
 QString Fixed(double v)
 {
     return QString::number(v, 'f', 2);
@@ -224,22 +183,32 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int minutes = 60;
     QString out = QStringLiteral("soak-results");
+    bool testTime = false;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--minutes")
-            minutes = std::max(1, args[i + 1].toInt());
-        else if (args[i] == u"--out")
-            out = args[i + 1];
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--test-time")
+            testTime = true;
+        else if (args[i] == u"--minutes" && i + 1 < args.size())
+            minutes = std::max(1, args[++i].toInt());
+        else if (args[i] == u"--out" && i + 1 < args.size())
+            out = args[++i];
+        else {
+            std::fprintf(stderr,
+                         "usage: parlowin_soak [--minutes N] [--out FOLDER] [--test-time]\n");
+            return 2;
+        }
     }
+    if (testTime)
+        return SoakInTestTime(minutes, out);
     QDir().mkpath(out);
     SetMessagePresenter([](const MessageRequest& r) { WriteMessageToStderr(r); });
 
     TempHome home;
     QDir().mkpath(QFileInfo(home.settingsFile()).path());
-    WriteAll(home.settingsFile(), CalibratedSettings(home, kLines));
+    WriteAll(home.settingsFile(), CalibratedSettings(home, kSoakLines));
     int calls = 0;
     const QString scenario = home.root() + QStringLiteral("/soak.scn");
-    WriteAll(scenario, Scenario(minutes, calls));
+    WriteAll(scenario, SoakScenario(minutes, calls));
     if (!Startup::PrepareDataFolder(home.data())) {
         std::fprintf(stderr, "the data folder cannot be prepared\n");
         return 2;
@@ -269,8 +238,8 @@ int main(int argc, char** argv)
         return 2;
     }
     program.startScenario();
-    std::printf("soak: %d lines, %d calls over %d minutes; figures in %s\n", kLines, calls, minutes,
-                qPrintable(QDir(out).absolutePath()));
+    std::printf("soak: %d lines, %d calls over %d minutes; figures in %s\n", kSoakLines, calls,
+                minutes, qPrintable(QDir(out).absolutePath()));
     std::fflush(stdout);
 
     QFile csvFile(out + QStringLiteral("/soak.csv"));
@@ -367,7 +336,7 @@ int main(int argc, char** argv)
     };
     QString summary;
     QTextStream s(&summary);
-    s << "minutes " << minutes << ", lines " << kLines << ", calls " << calls << "\n"
+    s << "minutes " << minutes << ", lines " << kSoakLines << ", calls " << calls << "\n"
       << "recordings " << recordings.size() << ", decoded by FFmpeg " << decoded
       << ", capture files left " << leftovers.size() << " " << leftovers.join(u' ') << "\n"
       << "captured bytes " << tap.bytesReturned << ", encoded bytes " << timed.bytesConverted

@@ -190,7 +190,12 @@ ScenarioFailure ParseFailure(const Fields& f)
     return failure;
 }
 
-ScenarioEvent ParseEvent(const Fields& f, const QString& baseFolder)
+// A long script names the same few sound files again and again; each is
+// decoded once and its samples shared, so a script of a thousand calls holds
+// one copy of each file rather than a thousand.
+using DecodedFiles = std::map<QString, std::shared_ptr<const std::vector<std::int16_t>>>;
+
+ScenarioEvent ParseEvent(const Fields& f, const QString& baseFolder, DecodedFiles& decoded)
 {
     using Kind = ScenarioEvent::Kind;
     ScenarioEvent e;
@@ -236,11 +241,17 @@ ScenarioEvent ParseEvent(const Fields& f, const QString& baseFolder)
         if (file.isEmpty())
             throw Fault{QStringLiteral("audio needs a file")};
         e.path = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(file));
-        auto samples = std::make_shared<std::vector<std::int16_t>>();
-        QString why;
-        if (!DecodeToPcm8kMono(e.path, samples.get(), &why))
-            throw Fault{QStringLiteral("cannot read audio file: %1").arg(why)};
-        e.audio = std::move(samples);
+        auto& samples = decoded[e.path];
+        if (!samples) {
+            auto fresh = std::make_shared<std::vector<std::int16_t>>();
+            QString why;
+            if (!DecodeToPcm8kMono(e.path, fresh.get(), &why)) {
+                decoded.erase(e.path);
+                throw Fault{QStringLiteral("cannot read audio file: %1").arg(why)};
+            }
+            samples = std::move(fresh);
+        }
+        e.audio = samples;
     } else if (name == QLatin1String("keys")) {
         FieldReader r(f, name, {QStringLiteral("digits"), QStringLiteral("gap")});
         e.kind = Kind::Keys;
@@ -284,6 +295,7 @@ bool ParseScenario(const QString& text, const QString& baseFolder, Scenario& sce
     std::map<int, int> deviceLine; // device index -> line number, for messages
     bool none = false;
     int noneLine = 0;
+    DecodedFiles decoded;
     const QStringList lines = text.split(u'\n');
     int lineNumber = 0;
     try {
@@ -315,7 +327,7 @@ bool ParseScenario(const QString& text, const QString& baseFolder, Scenario& sce
                     throw Fault{QStringLiteral("heard is given twice")};
                 result.heardFolder = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(folder));
             } else if (!first.isEmpty() && first[0].isDigit()) {
-                ScenarioEvent e = ParseEvent(f, baseFolder);
+                ScenarioEvent e = ParseEvent(f, baseFolder, decoded);
                 e.lineNumber = lineNumber;
                 result.events.push_back(std::move(e));
             } else {

@@ -147,7 +147,7 @@ public:
     std::uint32_t lastCall(int device) const;
     // The record of a call; of the calls that have ended (deallocated) only the
     // last kKeptEndedCalls are kept.
-    static constexpr std::size_t kKeptEndedCalls = 64;
+    static constexpr std::size_t kKeptEndedCalls = 8;
     const SimCallRecord* findCall(std::uint32_t hCall) const;
 
     // TelephonyService

@@ -279,3 +279,20 @@ TEST(StatusJournal, ADaysFileThatCannotBeAppendedToIsShownOnceWhenItOpens)
     EXPECT_EQ(ReadAll(j.file(kTomorrow)), "Line2Ring... 0:00:05\r\nLine2Disconnected 00:00:20\r\n"
                                           "Line2Ring... 00:00:20\r\nafter 00:00:20\r\n");
 }
+
+TEST(StatusJournal, AListThatRunsForMonthsKeepsTheNewestLinesAndTheFileKeepsThemAll)
+{
+    Journal j(QDateTime(kToday, QTime(10, 0)));
+    StatusJournal journal(j.clock, j.home.data());
+    ASSERT_EQ(journal.OpenDailyLog().error(), "");
+    const qsizetype total = StatusJournal::kMaxListLines + 5;
+    for (qsizetype i = 0; i < total; ++i)
+        journal.LogStatus(QString::number(i));
+    journal.Close();
+    ASSERT_EQ(journal.lines().size(), StatusJournal::kMaxListLines);
+    EXPECT_EQ(journal.lines().first(), "5 10:00:00");
+    EXPECT_EQ(journal.lines().last(), QString::number(total - 1) + " 10:00:00");
+    const QByteArray file = ReadAll(j.file(kToday));
+    EXPECT_TRUE(file.startsWith("0 10:00:00\r\n1 10:00:00\r\n"));
+    EXPECT_EQ(file.count("\r\n"), total);
+}
