@@ -16,12 +16,21 @@ bool Accepted(Reply r)
     return r == Reply::Ok || r == Reply::Vcon;
 }
 
+// USRobotics voice modems report a dial tone when they hear their own relay
+// or their own playback; other modems have not been seen doing it.
+bool ReportsFalseDialTones(const ModemInfo& info)
+{
+    const QString id = info.identity.toLower();
+    return id.contains(QLatin1String("robotics")) || id.contains(QLatin1String("usr"));
+}
+
 } // namespace
 
 ModemLines::Line::Line(ModemLines& o, int i, ModemInfo modemInfo)
     : owner(o), clock(o.m_clock), index(i), info(std::move(modemInfo))
 {
     ranked = UsableOffers(info);
+    dialToneDoubtful = ReportsFalseDialTones(info);
     // Asked again at set-up even when the probe was refused: the refusal is
     // what the status line reports, once.
     tick = clock.createTimer([this] { onTick(); });
@@ -281,8 +290,11 @@ void ModemLines::Line::handleEvent(char code)
         if (c)
             c->dtmfPress = false;
         return;
+    case 'd':
+        if (connected)
+            dialTone();
+        return;
     case 'b': // busy
-    case 'd': // dial tone
     case 'l': // loop current interrupted
     case 'L': // loop current reversed
     case 's': // silence from the start
@@ -549,6 +561,30 @@ void ModemLines::Line::farEndGone(std::uint32_t mode)
     // the disconnect that follows.
     cancelTone(*c);
     setCallState(*c, Call::State::Disconnected, LINECALLSTATE_DISCONNECTED, mode);
+}
+
+void ModemLines::Line::dialTone()
+{
+    if (!dialToneDoubtful) {
+        farEndGone(LINEDISCONNECTMODE_NORMAL);
+        return;
+    }
+    // A real dial tone lasts, and the modem reports it again every few seconds;
+    // what it reports while going off hook, playing or turning round is its own
+    // sound, and so is a report that never repeats.
+    if (phase != Phase::Receiving) {
+        dialToneHeardMs = -1;
+        return;
+    }
+    const std::int64_t now = clock.nowMs();
+    const std::int64_t since = dialToneHeardMs < 0 ? -1 : now - dialToneHeardMs;
+    if (since >= kDialToneAgainMinMs && since <= kDialToneAgainMaxMs) {
+        dialToneHeardMs = -1;
+        farEndGone(LINEDISCONNECTMODE_NORMAL);
+        return;
+    }
+    if (since < 0 || since > kDialToneAgainMaxMs)
+        dialToneHeardMs = now;
 }
 
 void ModemLines::Line::drop()

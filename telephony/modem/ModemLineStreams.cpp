@@ -50,6 +50,7 @@ void ModemLines::Line::startRx()
             return;
         }
         phase = Phase::Receiving;
+        dialToneHeardMs = -1;
         lastRxMs = clock.nowMs();
         lastFillMs = clock.nowMs();
         steer();

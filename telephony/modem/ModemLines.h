@@ -32,6 +32,10 @@ public:
     static constexpr int kLeadMs = 300;          // audio kept queued in the modem ahead of time
     static constexpr int kFirstGiveUpMs = 10000; // ringing stopped when no ring came this long
     static constexpr int kCallerIdQuietMs = 300; // caller identity lines end when none follows
+    // A modem known to report dial tones that are not there is believed only
+    // when it reports one again this long after the first, while recording.
+    static constexpr int kDialToneAgainMinMs = 1000;
+    static constexpr int kDialToneAgainMaxMs = 8000;
 
     // Status lines (TextTable ids) with the line and a detail.
     static constexpr int kTextFault = 1500;

@@ -105,6 +105,7 @@ struct ModemLines::Line {
     void answer();
     void dial(const QString& number);
     void farEndGone(std::uint32_t mode);
+    void dialTone();
     void drop();
     void hangUp();
     void setCallState(Call& c, Call::State s, std::uint32_t tapiState, std::uint32_t p2 = 0);
@@ -130,6 +131,8 @@ struct ModemLines::Line {
     std::size_t formatIndex = 0;
     bool callerIdWorks = true;
     bool silenceWorks = true;
+    bool dialToneDoubtful = false;     // reports dial tones while it plays or answers
+    std::int64_t dialToneHeardMs = -1; // a first report waiting for its repeat
     QStringList featuresReported;
 
     SerialPort port;

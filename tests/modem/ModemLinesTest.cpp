@@ -5,6 +5,7 @@
 #include "telephony/modem/ModemProbe.h"
 #include "tests/support/EmulatedModem.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -400,4 +401,43 @@ TEST_F(ModemLinesTest, OptionalFeaturesRefusedAndNoiseOnThePort)
         << status.join("\n").toStdString();
     EXPECT_TRUE(status.filter("1500").isEmpty()) << status.join("\n").toStdString();
     EXPECT_TRUE(lines->isReady(0));
+}
+
+TEST_F(ModemLinesTest, DialToneReportsOfTheModemItselfEndNoCallButARealDialToneDoes)
+{
+    // The usr family reports a dial tone as it goes off hook and while it plays;
+    // a modem of the other family is believed at the first report.
+    const struct {
+        QStringList args;
+        int earliestMs, latestMs;
+    } table[] = {
+        {QStringList(kUsr) << "--false-dialtone", ModemLines::kDialToneAgainMinMs, 6000},
+        {kConexant, 0, 2000},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.args.join(' ').toStdString());
+        events.clear();
+        modems.clear();
+        lines.reset();
+        hLine.clear();
+        start({row.args});
+        EmulatedModem& modem = *modems[0];
+        const std::uint32_t call = answerCall(modem);
+        const std::size_t mark = events.size();
+        ASSERT_EQ(lines->lineGenerateDigits(call, LINEDIGITMODE_DTMF, "*", 200), 0);
+        ASSERT_NE(waitEvent(LINE_GENERATE, LINEGENERATETERM_DONE, 4000, mark), nullptr);
+        const int receiving = int(modem.log().size());
+        ASSERT_GE(modem.waitForLog("receive", 4000, receiving), 0);
+        SpinUntil([] { return false; }, 1500);
+        EXPECT_EQ(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 0), nullptr);
+
+        QElapsedTimer waited;
+        waited.start();
+        modem.order("hangup dialtone");
+        ASSERT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 8000), nullptr);
+        EXPECT_GE(waited.elapsed(), row.earliestMs);
+        EXPECT_LE(waited.elapsed(), row.latestMs);
+        ASSERT_EQ(lines->lineDrop(call), 0);
+        ASSERT_GE(modem.waitForLog("on-hook", 5000), 0);
+    }
 }

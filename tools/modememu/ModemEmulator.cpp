@@ -443,6 +443,9 @@ bool ModemEmulator::executeOne(const std::string& cmd)
             m_cidAt = -1;
             m_ringNumber = 0;
             log("off-hook");
+            // The click of its own relay taken for a dial tone.
+            if (m_o.falseDialTone)
+                m_pendingEvents.push_back({Now() + 150, "d"});
         }
         return true;
     }
@@ -457,6 +460,9 @@ bool ModemEmulator::executeOne(const std::string& cmd)
         m_txDecoder = VoiceDecoder(m_coding);
         m_rxEncoder = VoiceEncoder(m_coding);
         log(cmd == "+VRX" ? "receive" : "transmit");
+        // Its own playback heard back and taken for a dial tone.
+        if (m_o.falseDialTone && m_stream == Stream::Tx)
+            m_pendingEvents.push_back({m_streamStart + 200, "d"});
         return true;
     }
     if (StartsWith(cmd, "+VTS=")) {
@@ -539,11 +545,19 @@ void ModemEmulator::order(const std::string& line)
         std::string how;
         in >> how;
         const char code = how == "busy" ? 'b' : how == "dialtone" ? 'd' : how == "loop" ? 'l' : 's';
-        // Silence from here on; the modem reports the tone after it recognised it.
+        // Silence from here on, or the exchange's dial tone; the modem reports the
+        // tone after it recognised it, and a dial tone again every 3 s while it lasts.
         m_farAudio = std::vector<std::int16_t>(8000);
+        if (how == "dialtone")
+            for (std::size_t i = 0; i < m_farAudio.size(); ++i)
+                m_farAudio[i] =
+                    static_cast<std::int16_t>(4000 * std::sin(2 * M_PI * 350 * double(i) / 8000) +
+                                              4000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
         m_farPos = 0;
+        const int reports = how == "dialtone" ? 4 : 1;
         if (how != "silence" || !m_o.errorOptional)
-            m_pendingEvents.push_back({now + 300, std::string(1, code)});
+            for (int k = 0; k < reports; ++k)
+                m_pendingEvents.push_back({now + 300 + 3000 * k, std::string(1, code)});
     } else if (what == "pickup") {
         m_ringsLeft = 0;
         m_nextRing = -1;

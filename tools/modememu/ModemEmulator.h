@@ -13,6 +13,7 @@ struct EmulatorOptions {
     bool errorOptional = false;
     bool garbage = false;
     bool unformattedCid = false;
+    bool falseDialTone = false;
     std::string audioFile;
     std::string heardFile;
     int onlyFormat = -1;
