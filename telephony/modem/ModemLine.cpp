@@ -334,10 +334,32 @@ void ModemLines::Line::handleAudio(const QByteArray& bytes)
     lastRxMs = clock.nowMs();
     std::vector<std::int16_t> pcm;
     decoder.decode(bytes.constData(), bytes.size(), pcm);
+    heardQuiet(pcm);
     if (waveIn != 0) {
         rxFifo.insert(rxFifo.end(), pcm.begin(), pcm.end());
         lastFillMs = clock.nowMs();
         owner.deliverCapture(*this);
+    }
+}
+
+void ModemLines::Line::heardQuiet(const std::vector<std::int16_t>& pcm)
+{
+    if (pcm.empty())
+        return;
+    double energy = 0;
+    for (std::int16_t x : pcm)
+        energy += double(x) * x;
+    const bool quiet = energy < double(kQuietRms) * kQuietRms * double(pcm.size());
+    const std::int64_t now = clock.nowMs();
+    if (!quiet) {
+        quietSinceMs = -1;
+        return;
+    }
+    if (quietSinceMs < 0)
+        quietSinceMs = now;
+    if (now - quietSinceMs >= kSilenceEndsCallMs) {
+        quietSinceMs = -1;
+        farEndGone(LINEDISCONNECTMODE_NORMAL);
     }
 }
 

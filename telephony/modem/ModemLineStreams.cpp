@@ -51,6 +51,7 @@ void ModemLines::Line::startRx()
         }
         phase = Phase::Receiving;
         dialToneHeardMs = -1;
+        quietSinceMs = -1;
         lastRxMs = clock.nowMs();
         lastFillMs = clock.nowMs();
         steer();

@@ -36,6 +36,11 @@ public:
     // when it reports one again this long after the first, while recording.
     static constexpr int kDialToneAgainMinMs = 1000;
     static constexpr int kDialToneAgainMaxMs = 8000;
+    // Near-silence from the line this long ends the call, as the modem's own
+    // silence detection (asked for with the same length) would: some modems
+    // refuse it, some accept it and never report.
+    static constexpr int kSilenceEndsCallMs = 7000;
+    static constexpr int kQuietRms = 200; // of 16-bit samples, about -44 dB of full scale
 
     // Status lines (TextTable ids) with the line and a detail.
     static constexpr int kTextFault = 1500;

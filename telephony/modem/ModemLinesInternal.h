@@ -83,6 +83,7 @@ struct ModemLines::Line {
     void handleLine(const QByteArray& text);
     void handleEvent(char code);
     void handleAudio(const QByteArray& bytes);
+    void heardQuiet(const std::vector<std::int16_t>& pcm);
     void fault(const QString& reason);
     void scheduleReopen();
     void tryReopen();
@@ -133,6 +134,7 @@ struct ModemLines::Line {
     bool silenceWorks = true;
     bool dialToneDoubtful = false;     // reports dial tones while it plays or answers
     std::int64_t dialToneHeardMs = -1; // a first report waiting for its repeat
+    std::int64_t quietSinceMs = -1;    // the line has been near-silent since
     QStringList featuresReported;
 
     SerialPort port;

@@ -441,3 +441,24 @@ TEST_F(ModemLinesTest, DialToneReportsOfTheModemItselfEndNoCallButARealDialToneD
         ASSERT_GE(modem.waitForLog("on-hook", 5000), 0);
     }
 }
+
+TEST_F(ModemLinesTest, ALongSilenceEndsTheCallOnAModemThatRefusesSilenceDetection)
+{
+    start({QStringList(kUsr) << "--error-optional"});
+    EmulatedModem& modem = *modems[0];
+    const std::uint32_t call = answerCall(modem);
+    ASSERT_GE(modem.waitForLog("receive", 4000), 0);
+    // The caller's sound keeps the call up; the far end gone quiet ends it.
+    SpinUntil([] { return false; }, 1000);
+    EXPECT_EQ(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 0), nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    modem.order("hangup silence");
+    const Event* gone = waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED,
+                                  ModemLines::kSilenceEndsCallMs + 3000);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->device, call);
+    EXPECT_GE(waited.elapsed(), ModemLines::kSilenceEndsCallMs - 500);
+    ASSERT_EQ(lines->lineDrop(call), 0);
+    ASSERT_GE(modem.waitForLog("on-hook", 5000), 0);
+}
