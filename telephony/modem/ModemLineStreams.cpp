@@ -40,7 +40,7 @@ void ModemLines::Line::steer()
 void ModemLines::Line::startRx()
 {
     phase = Phase::StartingRx;
-    Step vrx{"AT+VRX", false, kCommandMs, false, {}, {}};
+    Step vrx{"AT+VRX", false, kCommandMs, false, {}, {}, {}};
     vrx.check = [](Reply r) { return r == Reply::Connect; };
     parser.dataAfterConnect(true);
     run({vrx}, [this](bool ok) {
@@ -62,7 +62,7 @@ void ModemLines::Line::stopRx(std::function<void()> then)
 {
     phase = Phase::StoppingRx;
     // A DLE of ours never goes out unpaired, so the stop is read as a stop.
-    Step stop{QByteArray(1, v253::kDle) + '!', true, kCommandMs, false, {}, {}};
+    Step stop{QByteArray(1, v253::kDle) + '!', true, kCommandMs, false, {}, {}, {}};
     run({stop}, [this, then = std::move(then)](bool ok) {
         parser.setDataMode(false);
         if (!ok) {
@@ -77,7 +77,7 @@ void ModemLines::Line::stopRx(std::function<void()> then)
 void ModemLines::Line::startTx()
 {
     phase = Phase::StartingTx;
-    Step vtx{"AT+VTX", false, kCommandMs, false, {}, {}};
+    Step vtx{"AT+VTX", false, kCommandMs, false, {}, {}, {}};
     vtx.check = [](Reply r) { return r == Reply::Connect; };
     run({vtx}, [this](bool ok) {
         if (!ok) {
@@ -101,6 +101,7 @@ void ModemLines::Line::endTx(std::function<void()> then)
              true,
              kCommandMs + static_cast<int>(ahead / kSamplesPerMs),
              false,
+             {},
              {},
              {}};
     run({end}, [this, then = std::move(then)](bool ok) {

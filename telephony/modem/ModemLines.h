@@ -40,6 +40,10 @@ public:
     // silence detection (asked for with the same length) would: some modems
     // refuse it, some accept it and never report.
     static constexpr int kSilenceEndsCallMs = 7000;
+    // Hanging up by DTR: held low this long, then the modem is given time to
+    // come back before it is set up again (some hang up only seconds later).
+    static constexpr int kDtrLowMs = 1000;
+    static constexpr int kDtrSettleMs = 2000;
     static constexpr int kQuietRms = 200; // of 16-bit samples, about -44 dB of full scale
 
     // Status lines (TextTable ids) with the line and a detail.

@@ -73,6 +73,9 @@ struct ModemLines::Line {
         QString feature;       // named once in the status when refused
         // Called with the final reply; returning false fails the script.
         std::function<bool(v253::Reply)> check;
+        // Called instead of failing when no reply came in time; it carries the
+        // script on.
+        std::function<void()> noAnswer;
     };
 
     Line(ModemLines& owner, int index, ModemInfo info);
@@ -109,6 +112,7 @@ struct ModemLines::Line {
     void dialTone();
     void drop();
     void hangUp();
+    void hangUpByDtr();
     void setCallState(Call& c, Call::State s, std::uint32_t tapiState, std::uint32_t p2 = 0);
     void cancelTone(Call& c);
 
@@ -155,6 +159,7 @@ struct ModemLines::Line {
     CallerIdCollector callerId;
     OneShot callerIdClose;
     OneShot giveUp;
+    OneShot dtrTimer;
 
     // Command engine.
     bool m_scriptActive = false;

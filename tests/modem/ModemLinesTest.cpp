@@ -462,3 +462,29 @@ TEST_F(ModemLinesTest, ALongSilenceEndsTheCallOnAModemThatRefusesSilenceDetectio
     ASSERT_EQ(lines->lineDrop(call), 0);
     ASSERT_GE(modem.waitForLog("on-hook", 5000), 0);
 }
+
+TEST_F(ModemLinesTest, AModemThatAnswersNoHangUpIsHungUpByDtrAndTakesTheNextCall)
+{
+    start({QStringList(kUsr) << "--stuck-off-hook"});
+    EmulatedModem& modem = *modems[0];
+    const std::uint32_t call = answerCall(modem);
+    ASSERT_GE(modem.waitForLog("receive", 4000), 0);
+    const int mark = int(modem.log().size());
+    ASSERT_EQ(lines->lineDrop(call), 0);
+    // The line selection, then the plain hang-up, each left unanswered.
+    const int dropped = modem.waitForLog("dtr dropped", 2 * ModemLines::kCommandMs + 3000, mark);
+    ASSERT_GE(dropped, 0);
+    const QStringList log = modem.log().mid(mark, dropped - mark);
+    EXPECT_EQ(log.filter("stuck").size(), 2) << log.join("\n").toStdString();
+    EXPECT_GE(log.indexOf("< ATH"), 0) << log.join("\n").toStdString();
+    EXPECT_GE(modem.waitForLog("on-hook", 100, mark), 0);
+    ASSERT_GE(modem.waitForLog("dtr raised", ModemLines::kDtrLowMs + 1000, dropped), 0);
+    ASSERT_EQ(lines->lineDeallocateCall(call), 0);
+    // Set up again from the start: it left voice mode with the line.
+    ASSERT_TRUE(SpinUntil([&] { return lines->isReady(0); }, ModemLines::kDtrSettleMs + 4000));
+    EXPECT_GE(modem.waitForLog("< AT+FCLASS=8", 100, dropped), 0);
+    EXPECT_TRUE(status.filter("1500").isEmpty()) << status.join("\n").toStdString();
+    const std::size_t next = events.size();
+    modem.order("ring 1 1000");
+    EXPECT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_OFFERING, 5000, next), nullptr);
+}

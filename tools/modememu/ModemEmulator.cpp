@@ -208,6 +208,8 @@ std::int16_t ModemEmulator::farSample()
 
 void ModemEmulator::fromHost(const char* data, long size)
 {
+    if (m_dtrLow)
+        return; // deaf while the host holds DTR low
     for (long i = 0; i < size; ++i) {
         const char c = data[i];
         if (m_stream == Stream::Tx) {
@@ -276,6 +278,11 @@ void ModemEmulator::execute(const std::string& raw)
         return; // not a command: a real modem says nothing either
     log("< " + line);
     const std::string body = upper.substr(2);
+    if (m_o.stuckOffHook && m_offHook &&
+        (StartsWith(body, "H") || body.find("+VLS=0") != std::string::npos)) {
+        log("stuck");
+        return;
+    }
     std::size_t i = 0;
     bool deferred = false;
     while (i < body.size()) {
@@ -503,6 +510,28 @@ void ModemEmulator::writeHeard()
     log("heard " + std::to_string(m_heard.size()));
 }
 
+// A speed of 0 on the terminal is how the host drops DTR here; the modem hangs
+// up and, like the usr family after any hang-up, leaves voice mode.
+void ModemEmulator::watchDtr()
+{
+    termios tio{};
+    if (m_slave < 0 || ::tcgetattr(m_slave, &tio) != 0)
+        return;
+    const bool low = ::cfgetospeed(&tio) == B0;
+    if (low == m_dtrLow)
+        return;
+    m_dtrLow = low;
+    if (!low) {
+        log("dtr raised");
+        return;
+    }
+    log("dtr dropped");
+    onHook();
+    m_class = 0;
+    m_cmd.clear();
+    m_okAt = -1;
+}
+
 // ---- the line ----
 
 void ModemEmulator::order(const std::string& line)
@@ -612,6 +641,7 @@ void ModemEmulator::tick()
     const std::int64_t now = Now();
     if (m_unplugged)
         return;
+    watchDtr();
     if (m_nextRing >= 0 && now >= m_nextRing && !m_offHook) {
         if (m_o.family == "conexant" && m_class == 8)
             send(std::string(1, kDle) + 'R');

@@ -14,6 +14,7 @@ struct EmulatorOptions {
     bool garbage = false;
     bool unformattedCid = false;
     bool falseDialTone = false;
+    bool stuckOffHook = false;
     std::string audioFile;
     std::string heardFile;
     int onlyFormat = -1;
@@ -47,6 +48,7 @@ private:
     void order(const std::string& line);
 
     void tick();
+    void watchDtr();
     void streamAudio(std::int64_t now);
     void endStreams(const char* resultText);
     void onHook();
@@ -60,6 +62,7 @@ private:
     int m_slave = -1;
     bool m_unplugged = false;
     bool m_quit = false;
+    bool m_dtrLow = false;
 
     // Modem state.
     bool m_echo = true;

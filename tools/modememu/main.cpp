@@ -20,7 +20,8 @@
 // --heard <WAVE> (what the caller heard, rewritten at each hang-up),
 // --format <vsm id> (offer only this one of the family's formats),
 // --false-dialtone (reports a dial tone just after going off hook and while it
-// plays, as some modems of the usr family do).
+// plays, as some modems of the usr family do), --stuck-off-hook (once off hook,
+// answers no hang-up command; only dropping DTR puts it on hook).
 
 #include "tools/modememu/ModemEmulator.h"
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
             options.garbage = true;
         else if (arg == "--false-dialtone")
             options.falseDialTone = true;
+        else if (arg == "--stuck-off-hook")
+            options.stuckOffHook = true;
         else if (arg == "--unformatted-cid")
             options.unformattedCid = true;
         else if (arg == "--audio")
