@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "audio/AudioService.h"
+#include "telephony/PostedDeliveries.h"
 #include "telephony/TelephonyService.h"
 #include "telephony/modem/ModemProbe.h"
 
@@ -125,7 +126,6 @@ private:
     struct WaveOut;
 
     void post(std::function<void()> delivery);
-    void pump();
     void postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
                        std::uint32_t p2 = 0, std::uint32_t p3 = 0);
     void postStatus(int textId, int line, const QString& detail);
@@ -145,8 +145,7 @@ private:
     std::uint32_t m_hLineApp = 0;
     std::map<std::uint32_t, std::unique_ptr<WaveIn>> m_waveIns;
     std::map<std::uint32_t, std::unique_ptr<WaveOut>> m_waveOuts;
-    std::deque<std::function<void()>> m_queue;
-    OneShot m_pump;
+    PostedDeliveries m_deliveries{m_clock};
     std::uint32_t m_nextLine = 0x200;
     std::uint32_t m_nextCall = 0x20000;
     std::uint32_t m_nextWave = 1;
