@@ -32,6 +32,7 @@ TEST(ModemProgram, OutgoingCallDialledFromTheDialOutWindowIsRecordedWithItsNumbe
     ASSERT_TRUE(info.voice) << info.skipped.toStdString();
     WriteAll(home.settingsFile(), Settings(home));
     ASSERT_TRUE(Startup::PrepareDataFolder(home.data()));
+    WriteAll(home.data() + "/01.wav", "RIFF"); // the first keypad prompt
 
     QtClock clock;
     TelephonyBackend backend;
@@ -52,8 +53,15 @@ TEST(ModemProgram, OutgoingCallDialledFromTheDialOutWindowIsRecordedWithItsNumbe
     ASSERT_TRUE(SpinUntil(
         [&] { return JournalLines(home).contains(QStringLiteral("Line0Start Recording")); }, 8000))
         << JournalLines(home).join("\n").toStdString();
-    // The far end talks long enough for a recording that is kept, then hangs up.
-    SpinUntil([] { return false; }, 6000);
+    // The keypad menu works on outgoing calls too: the prompt sounds on the
+    // computer. The far end talks long enough for a recording that is kept,
+    // then hangs up.
+    modem.order("keys 1");
+    ASSERT_TRUE(SpinUntil(
+        [&] { return JournalLines(home).contains(QStringLiteral("Line0Calling 01")); }, 4000))
+        << JournalLines(home).join("\n").toStdString();
+    EXPECT_EQ(front.played, QStringList{QStringLiteral("01.wav")});
+    SpinUntil([] { return false; }, 4500);
     modem.order("hangup busy");
     ASSERT_GE(modem.waitForLog("on-hook", 8000), 0);
     ASSERT_TRUE(SpinUntil([&] { return !Recordings(home).isEmpty(); }, 8000))
