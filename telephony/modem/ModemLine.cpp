@@ -613,6 +613,23 @@ void ModemLines::Line::hangUpByDtr()
     });
 }
 
+void ModemLines::Line::abandonStream()
+{
+    // The call ends with the line; what was to follow the stream (hanging up,
+    // the next stream) has no modem to talk to until it is set up again.
+    m_scriptDone = [this](bool ok) {
+        if (!ok) {
+            fault(QStringLiteral("the modem did not stop recording"));
+            return;
+        }
+        phase = Phase::Idle;
+        updateTick();
+    };
+    phase = Phase::HangingUp;
+    farEndGone(LINEDISCONNECTMODE_NORMAL);
+    hangUpByDtr();
+}
+
 void ModemLines::Line::dialTone()
 {
     if (!dialToneDoubtful) {

@@ -61,8 +61,17 @@ void ModemLines::Line::startRx()
 void ModemLines::Line::stopRx(std::function<void()> then)
 {
     phase = Phase::StoppingRx;
-    // A DLE of ours never goes out unpaired, so the stop is read as a stop.
+    // A DLE of ours never goes out unpaired, so the stop is read as a stop. Some
+    // modems are reported to want it after a doubled DLE; one that answers
+    // neither is stuck sending and only leaves it with the line.
     Step stop{QByteArray(1, v253::kDle) + '!', true, kCommandMs, false, {}, {}, {}};
+    Step again = stop;
+    again.command = QByteArray(3, v253::kDle) + '!';
+    again.noAnswer = [this] { abandonStream(); };
+    stop.noAnswer = [this, again] {
+        m_steps.push_front(again);
+        nextStep();
+    };
     run({stop}, [this, then = std::move(then)](bool ok) {
         parser.setDataMode(false);
         if (!ok) {

@@ -113,6 +113,7 @@ struct ModemLines::Line {
     void drop();
     void hangUp();
     void hangUpByDtr();
+    void abandonStream();
     void setCallState(Call& c, Call::State s, std::uint32_t tapiState, std::uint32_t p2 = 0);
     void cancelTone(Call& c);
 

@@ -488,3 +488,24 @@ TEST_F(ModemLinesTest, AModemThatAnswersNoHangUpIsHungUpByDtrAndTakesTheNextCall
     modem.order("ring 1 1000");
     EXPECT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_OFFERING, 5000, next), nullptr);
 }
+
+TEST_F(ModemLinesTest, AModemThatNeverStopsReceivingEndsTheCallAndIsHungUpByDtr)
+{
+    start({QStringList(kConexant) << "--stuck-receive"});
+    EmulatedModem& modem = *modems[0];
+    const std::uint32_t call = answerCall(modem);
+    ASSERT_GE(modem.waitForLog("receive", 4000), 0);
+    const int mark = int(modem.log().size());
+    ASSERT_EQ(lines->lineDrop(call), 0);
+    // The stop, then the stop after a doubled DLE, each left unanswered.
+    const int dropped = modem.waitForLog("dtr dropped", 2 * ModemLines::kCommandMs + 3000, mark);
+    ASSERT_GE(dropped, 0);
+    EXPECT_EQ(modem.log().mid(mark, dropped - mark).filter("stuck").size(), 2);
+    EXPECT_GE(modem.waitForLog("on-hook", 100, mark), 0);
+    ASSERT_EQ(lines->lineDeallocateCall(call), 0);
+    ASSERT_TRUE(SpinUntil([&] { return lines->isReady(0); }, ModemLines::kDtrSettleMs + 5000));
+    EXPECT_TRUE(status.filter("1500").isEmpty()) << status.join("\n").toStdString();
+    const std::size_t next = events.size();
+    modem.order("ring 1 1000");
+    EXPECT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_OFFERING, 5000, next), nullptr);
+}

@@ -238,7 +238,9 @@ void ModemEmulator::fromHost(const char* data, long size)
         if (m_stream == Stream::Rx) {
             if (m_dlePending) {
                 m_dlePending = false;
-                if (c == '!' || c == '^' || c == 0x1B) {
+                if ((c == '!' || c == '^' || c == 0x1B) && m_o.stuckReceive) {
+                    log("stuck");
+                } else if (c == '!' || c == '^' || c == 0x1B) {
                     m_stream = Stream::None;
                     send(std::string(1, kDle) + kEtx);
                     result("OK");

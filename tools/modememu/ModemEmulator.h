@@ -15,6 +15,7 @@ struct EmulatorOptions {
     bool unformattedCid = false;
     bool falseDialTone = false;
     bool stuckOffHook = false;
+    bool stuckReceive = false;
     std::string audioFile;
     std::string heardFile;
     int onlyFormat = -1;

@@ -21,7 +21,8 @@
 // --format <vsm id> (offer only this one of the family's formats),
 // --false-dialtone (reports a dial tone just after going off hook and while it
 // plays, as some modems of the usr family do), --stuck-off-hook (once off hook,
-// answers no hang-up command; only dropping DTR puts it on hook).
+// answers no hang-up command; only dropping DTR puts it on hook),
+// --stuck-receive (never stops receiving when asked; only dropping DTR ends it).
 
 #include "tools/modememu/ModemEmulator.h"
 
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
             options.falseDialTone = true;
         else if (arg == "--stuck-off-hook")
             options.stuckOffHook = true;
+        else if (arg == "--stuck-receive")
+            options.stuckReceive = true;
         else if (arg == "--unformatted-cid")
             options.unformattedCid = true;
         else if (arg == "--audio")
