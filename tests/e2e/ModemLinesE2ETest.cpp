@@ -333,9 +333,12 @@ TEST(ModemE2E, KeypadMenuTwoCallsInARowAndARestartThatKeepsTheLines)
         const QStringList journal = run.journal();
         EXPECT_EQ(count(journal, QStringLiteral("Line0Start Recording")), 2)
             << journal.join("\n").toStdString();
-        const qsizetype keypad = journal.indexOf("Line0Calling 01");
-        ASSERT_GE(keypad, 0);
-        EXPECT_EQ(journal.indexOf("#End of Recording", keypad), keypad + 1)
+        // The same journal lines as a call on a simulated line.
+        const qsizetype ring = journal.indexOf("Line0Ring...");
+        ASSERT_GE(ring, 0) << journal.join("\n").toStdString();
+        EXPECT_EQ(journal.mid(ring, 6),
+                  QStringList({"Line0Ring...", "CallerID:5551111", "Line0Start Recording",
+                               "Line0Calling 01", "#End of Recording", "Line0Ring..."}))
             << journal.join("\n").toStdString();
         const QStringList recordings = run.recordings();
         ASSERT_EQ(recordings.size(), 3) << journal.join("\n").toStdString();
