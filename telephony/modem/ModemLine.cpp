@@ -16,12 +16,21 @@ bool Accepted(Reply r)
     return r == Reply::Ok || r == Reply::Vcon;
 }
 
+// USRobotics voice modems report a dial tone when they hear their own relay
+// or their own playback; other modems have not been seen doing it.
+bool ReportsFalseDialTones(const ModemInfo& info)
+{
+    const QString id = info.identity.toLower();
+    return id.contains(QLatin1String("robotics")) || id.contains(QLatin1String("usr"));
+}
+
 } // namespace
 
 ModemLines::Line::Line(ModemLines& o, int i, ModemInfo modemInfo)
     : owner(o), clock(o.m_clock), index(i), info(std::move(modemInfo))
 {
     ranked = UsableOffers(info);
+    dialToneDoubtful = ReportsFalseDialTones(info);
     // Asked again at set-up even when the probe was refused: the refusal is
     // what the status line reports, once.
     tick = clock.createTimer([this] { onTick(); });
@@ -76,6 +85,11 @@ void ModemLines::Line::nextStep()
     const int timeout = m_step.timeoutMs;
     m_stepTimeout = clock.singleShot(timeout, [this] {
         m_awaiting = false;
+        if (m_step.noAnswer) {
+            auto carryOn = m_step.noAnswer;
+            carryOn();
+            return;
+        }
         fault(QStringLiteral("no answer to %1")
                   .arg(m_step.raw ? QStringLiteral("the end of the audio stream")
                                   : QString::fromLatin1(m_step.command)));
@@ -108,9 +122,9 @@ void ModemLines::Line::finishStep(Reply reply)
 std::vector<ModemLines::Line::Step> ModemLines::Line::formatSteps()
 {
     std::vector<Step> steps;
-    steps.push_back({"AT+FCLASS=8", false, kCommandMs, false, {}, {}});
+    steps.push_back({"AT+FCLASS=8", false, kCommandMs, false, {}, {}, {}});
     if (callerIdWorks) {
-        Step cid{"AT+VCID=1", false, kCommandMs, true, QStringLiteral("caller identity"), {}};
+        Step cid{"AT+VCID=1", false, kCommandMs, true, QStringLiteral("caller identity"), {}, {}};
         cid.check = [this](Reply r) {
             if (r == Reply::Error)
                 callerIdWorks = false;
@@ -126,6 +140,7 @@ std::vector<ModemLines::Line::Step> ModemLines::Line::formatSteps()
                  false,
                  kCommandMs,
                  false,
+                 {},
                  {},
                  {}};
         vsm.check = [this](Reply r) {
@@ -159,7 +174,8 @@ std::vector<ModemLines::Line::Step> ModemLines::Line::formatSteps()
         steps.push_back(vsm);
     }
     if (silenceWorks) {
-        Step vsd{"AT+VSD=128,70", false, kCommandMs, true, QStringLiteral("silence detection"), {}};
+        Step vsd{
+            "AT+VSD=128,70", false, kCommandMs, true, QStringLiteral("silence detection"), {}, {}};
         vsd.check = [this](Reply r) {
             if (r == Reply::Error)
                 silenceWorks = false;
@@ -167,8 +183,8 @@ std::vector<ModemLines::Line::Step> ModemLines::Line::formatSteps()
         };
         steps.push_back(vsd);
     }
-    steps.push_back({"AT+VIT=0", false, kCommandMs, true, {}, {}});
-    steps.push_back({"AT+VLS=0", false, kCommandMs, false, {}, {}});
+    steps.push_back({"AT+VIT=0", false, kCommandMs, true, {}, {}, {}});
+    steps.push_back({"AT+VLS=0", false, kCommandMs, false, {}, {}, {}});
     return steps;
 }
 
@@ -176,9 +192,9 @@ std::vector<ModemLines::Line::Step> ModemLines::Line::setupSteps(bool full)
 {
     std::vector<Step> steps;
     if (full) {
-        steps.push_back({"AT", false, kCommandMs, false, {}, {}});
-        steps.push_back({"ATE0V1Q0", false, kCommandMs, false, {}, {}});
-        steps.push_back({"ATS0=0", false, kCommandMs, true, {}, {}});
+        steps.push_back({"AT", false, kCommandMs, false, {}, {}, {}});
+        steps.push_back({"ATE0V1Q0", false, kCommandMs, false, {}, {}, {}});
+        steps.push_back({"ATS0=0", false, kCommandMs, true, {}, {}, {}});
     }
     for (Step& s : formatSteps())
         steps.push_back(std::move(s));
@@ -281,8 +297,11 @@ void ModemLines::Line::handleEvent(char code)
         if (c)
             c->dtmfPress = false;
         return;
+    case 'd':
+        if (connected)
+            dialTone();
+        return;
     case 'b': // busy
-    case 'd': // dial tone
     case 'l': // loop current interrupted
     case 'L': // loop current reversed
     case 's': // silence from the start
@@ -322,10 +341,32 @@ void ModemLines::Line::handleAudio(const QByteArray& bytes)
     lastRxMs = clock.nowMs();
     std::vector<std::int16_t> pcm;
     decoder.decode(bytes.constData(), bytes.size(), pcm);
+    heardQuiet(pcm);
     if (waveIn != 0) {
         rxFifo.insert(rxFifo.end(), pcm.begin(), pcm.end());
         lastFillMs = clock.nowMs();
         owner.deliverCapture(*this);
+    }
+}
+
+void ModemLines::Line::heardQuiet(const std::vector<std::int16_t>& pcm)
+{
+    if (pcm.empty())
+        return;
+    double energy = 0;
+    for (std::int16_t x : pcm)
+        energy += double(x) * x;
+    const bool quiet = energy < double(kQuietRms) * kQuietRms * double(pcm.size());
+    const std::int64_t now = clock.nowMs();
+    if (!quiet) {
+        quietSinceMs = -1;
+        return;
+    }
+    if (quietSinceMs < 0)
+        quietSinceMs = now;
+    if (now - quietSinceMs >= kSilenceEndsCallMs) {
+        quietSinceMs = -1;
+        farEndGone(LINEDISCONNECTMODE_NORMAL);
     }
 }
 
@@ -336,6 +377,7 @@ void ModemLines::Line::fault(const QString& reason)
     if (phase == Phase::Closed || phase == Phase::Lost)
         return;
     m_stepTimeout.cancel();
+    dtrTimer.cancel();
     m_awaiting = false;
     m_steps.clear();
     m_scriptActive = false;
@@ -484,8 +526,8 @@ void ModemLines::Line::answer()
     const std::uint32_t handle = currentCall;
     // Some modems fall back to data mode on their own; asking for voice again is harmless.
     std::vector<Step> steps;
-    steps.push_back({"AT+FCLASS=8", false, kCommandMs, true, {}, {}});
-    steps.push_back({"AT+VLS=1", false, kAnswerMs, false, {}, {}});
+    steps.push_back({"AT+FCLASS=8", false, kCommandMs, true, {}, {}, {}});
+    steps.push_back({"AT+VLS=1", false, kAnswerMs, false, {}, {}, {}});
     run(std::move(steps), [this, handle](bool ok) {
         auto it = calls.find(handle);
         if (it == calls.end() || it->second.state != Call::State::Offering) {
@@ -511,7 +553,7 @@ void ModemLines::Line::dial(const QString& number)
 {
     phase = Phase::Dialing;
     const std::uint32_t handle = currentCall;
-    Step d{QByteArray("ATD") + number.toLatin1(), false, kDialMs, false, {}, {}};
+    Step d{QByteArray("ATD") + number.toLatin1(), false, kDialMs, false, {}, {}, {}};
     // Every final result ends the dialling; what it was decides the call's state.
     d.check = [this, handle](Reply r) {
         auto it = calls.find(handle);
@@ -551,6 +593,67 @@ void ModemLines::Line::farEndGone(std::uint32_t mode)
     setCallState(*c, Call::State::Disconnected, LINECALLSTATE_DISCONNECTED, mode);
 }
 
+void ModemLines::Line::hangUpByDtr()
+{
+    if (!port.setDtr(false)) {
+        fault(QStringLiteral("the modem did not hang up"));
+        return;
+    }
+    dtrTimer = clock.singleShot(kDtrLowMs, [this] {
+        port.setDtr(true);
+        dtrTimer = clock.singleShot(kDtrSettleMs, [this] {
+            // Whatever it was doing ended with the line; what it was set to
+            // may have gone with it.
+            parser.setDataMode(false);
+            m_steps.clear();
+            for (Step& s : setupSteps(true))
+                m_steps.push_back(std::move(s));
+            nextStep();
+        });
+    });
+}
+
+void ModemLines::Line::abandonStream()
+{
+    // The call ends with the line; what was to follow the stream (hanging up,
+    // the next stream) has no modem to talk to until it is set up again.
+    m_scriptDone = [this](bool ok) {
+        if (!ok) {
+            fault(QStringLiteral("the modem did not stop recording"));
+            return;
+        }
+        phase = Phase::Idle;
+        updateTick();
+    };
+    phase = Phase::HangingUp;
+    farEndGone(LINEDISCONNECTMODE_NORMAL);
+    hangUpByDtr();
+}
+
+void ModemLines::Line::dialTone()
+{
+    if (!dialToneDoubtful) {
+        farEndGone(LINEDISCONNECTMODE_NORMAL);
+        return;
+    }
+    // A real dial tone lasts, and the modem reports it again every few seconds;
+    // what it reports while going off hook, playing or turning round is its own
+    // sound, and so is a report that never repeats.
+    if (phase != Phase::Receiving) {
+        dialToneHeardMs = -1;
+        return;
+    }
+    const std::int64_t now = clock.nowMs();
+    const std::int64_t since = dialToneHeardMs < 0 ? -1 : now - dialToneHeardMs;
+    if (since >= kDialToneAgainMinMs && since <= kDialToneAgainMaxMs) {
+        dialToneHeardMs = -1;
+        farEndGone(LINEDISCONNECTMODE_NORMAL);
+        return;
+    }
+    if (since < 0 || since > kDialToneAgainMaxMs)
+        dialToneHeardMs = now;
+}
+
 void ModemLines::Line::drop()
 {
     giveUp.cancel();
@@ -586,11 +689,19 @@ void ModemLines::Line::hangUp()
         std::remove_if(tx.begin(), tx.end(), [](const TxItem& t) { return t.waveHandle == 0; }),
         tx.end());
     std::vector<Step> steps;
-    Step onHook{"AT+VLS=0", false, kCommandMs, false, {}, {}};
-    onHook.check = [this](Reply r) {
-        if (r == Reply::Error) // an older firmware: the plain hang-up does it
-            m_steps.push_front({"ATH", false, kCommandMs, false, {}, {}});
+    Step onHook{"AT+VLS=0", false, kCommandMs, false, {}, {}, {}};
+    // An older firmware refuses the line selection: the plain hang-up does it.
+    // A modem that answers neither is hung up by DTR.
+    Step ath{"ATH", false, kCommandMs, false, {}, {}, {}};
+    ath.noAnswer = [this] { hangUpByDtr(); };
+    onHook.check = [this, ath](Reply r) {
+        if (r == Reply::Error)
+            m_steps.push_front(ath);
         return Accepted(r) || r == Reply::Error || r == Reply::NoCarrier;
+    };
+    onHook.noAnswer = [this, ath] {
+        m_steps.push_front(ath);
+        nextStep();
     };
     steps.push_back(onHook);
     // Some modems leave voice mode or forget its settings when they hang up.

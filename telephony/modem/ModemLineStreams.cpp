@@ -40,7 +40,7 @@ void ModemLines::Line::steer()
 void ModemLines::Line::startRx()
 {
     phase = Phase::StartingRx;
-    Step vrx{"AT+VRX", false, kCommandMs, false, {}, {}};
+    Step vrx{"AT+VRX", false, kCommandMs, false, {}, {}, {}};
     vrx.check = [](Reply r) { return r == Reply::Connect; };
     parser.dataAfterConnect(true);
     run({vrx}, [this](bool ok) {
@@ -50,6 +50,8 @@ void ModemLines::Line::startRx()
             return;
         }
         phase = Phase::Receiving;
+        dialToneHeardMs = -1;
+        quietSinceMs = -1;
         lastRxMs = clock.nowMs();
         lastFillMs = clock.nowMs();
         steer();
@@ -59,8 +61,17 @@ void ModemLines::Line::startRx()
 void ModemLines::Line::stopRx(std::function<void()> then)
 {
     phase = Phase::StoppingRx;
-    // A DLE of ours never goes out unpaired, so the stop is read as a stop.
-    Step stop{QByteArray(1, v253::kDle) + '!', true, kCommandMs, false, {}, {}};
+    // A DLE of ours never goes out unpaired, so the stop is read as a stop. Some
+    // modems are reported to want it after a doubled DLE; one that answers
+    // neither is stuck sending and only leaves it with the line.
+    Step stop{QByteArray(1, v253::kDle) + '!', true, kCommandMs, false, {}, {}, {}};
+    Step again = stop;
+    again.command = QByteArray(3, v253::kDle) + '!';
+    again.noAnswer = [this] { abandonStream(); };
+    stop.noAnswer = [this, again] {
+        m_steps.push_front(again);
+        nextStep();
+    };
     run({stop}, [this, then = std::move(then)](bool ok) {
         parser.setDataMode(false);
         if (!ok) {
@@ -75,7 +86,7 @@ void ModemLines::Line::stopRx(std::function<void()> then)
 void ModemLines::Line::startTx()
 {
     phase = Phase::StartingTx;
-    Step vtx{"AT+VTX", false, kCommandMs, false, {}, {}};
+    Step vtx{"AT+VTX", false, kCommandMs, false, {}, {}, {}};
     vtx.check = [](Reply r) { return r == Reply::Connect; };
     run({vtx}, [this](bool ok) {
         if (!ok) {
@@ -99,6 +110,7 @@ void ModemLines::Line::endTx(std::function<void()> then)
              true,
              kCommandMs + static_cast<int>(ahead / kSamplesPerMs),
              false,
+             {},
              {},
              {}};
     run({end}, [this, then = std::move(then)](bool ok) {

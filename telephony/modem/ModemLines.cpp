@@ -52,20 +52,7 @@ bool ModemLines::isReady(int device) const
 
 void ModemLines::post(std::function<void()> delivery)
 {
-    m_queue.push_back(std::move(delivery));
-    if (!m_pump.isPending())
-        m_pump = m_clock.singleShot(0, [this] { pump(); });
-}
-
-void ModemLines::pump()
-{
-    if (m_queue.empty())
-        return;
-    auto delivery = std::move(m_queue.front());
-    m_queue.pop_front();
-    if (!m_queue.empty())
-        m_pump = m_clock.singleShot(0, [this] { pump(); });
-    delivery();
+    m_deliveries.post(std::move(delivery));
 }
 
 void ModemLines::postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,

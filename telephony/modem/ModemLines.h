@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "audio/AudioService.h"
+#include "telephony/PostedDeliveries.h"
 #include "telephony/TelephonyService.h"
 #include "telephony/modem/ModemProbe.h"
 
@@ -32,6 +33,19 @@ public:
     static constexpr int kLeadMs = 300;          // audio kept queued in the modem ahead of time
     static constexpr int kFirstGiveUpMs = 10000; // ringing stopped when no ring came this long
     static constexpr int kCallerIdQuietMs = 300; // caller identity lines end when none follows
+    // A modem known to report dial tones that are not there is believed only
+    // when it reports one again this long after the first, while recording.
+    static constexpr int kDialToneAgainMinMs = 1000;
+    static constexpr int kDialToneAgainMaxMs = 8000;
+    // Near-silence from the line this long ends the call, as the modem's own
+    // silence detection (asked for with the same length) would: some modems
+    // refuse it, some accept it and never report.
+    static constexpr int kSilenceEndsCallMs = 7000;
+    // Hanging up by DTR: held low this long, then the modem is given time to
+    // come back before it is set up again (some hang up only seconds later).
+    static constexpr int kDtrLowMs = 1000;
+    static constexpr int kDtrSettleMs = 2000;
+    static constexpr int kQuietRms = 200; // of 16-bit samples, about -44 dB of full scale
 
     // Status lines (TextTable ids) with the line and a detail.
     static constexpr int kTextFault = 1500;
@@ -112,7 +126,6 @@ private:
     struct WaveOut;
 
     void post(std::function<void()> delivery);
-    void pump();
     void postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
                        std::uint32_t p2 = 0, std::uint32_t p3 = 0);
     void postStatus(int textId, int line, const QString& detail);
@@ -132,8 +145,7 @@ private:
     std::uint32_t m_hLineApp = 0;
     std::map<std::uint32_t, std::unique_ptr<WaveIn>> m_waveIns;
     std::map<std::uint32_t, std::unique_ptr<WaveOut>> m_waveOuts;
-    std::deque<std::function<void()>> m_queue;
-    OneShot m_pump;
+    PostedDeliveries m_deliveries{m_clock};
     std::uint32_t m_nextLine = 0x200;
     std::uint32_t m_nextCall = 0x20000;
     std::uint32_t m_nextWave = 1;

@@ -3,28 +3,12 @@
 
 #include "app/Clock.h"
 #include "audio/AudioFileDecoder.h"
+#include "audio/WaveBufferRules.h"
 #include "telephony/modem/ModemLinesInternal.h"
 
 #include <cstring>
 
 using namespace wave;
-
-namespace {
-
-bool IsLineFormat(const WaveFormat& f)
-{
-    return f.formatTag == 1 && f.channels == 1 && f.samplesPerSec == 8000 &&
-           f.bitsPerSample == 16 && f.blockAlign == 2;
-}
-
-bool IsPlayableFormat(const WaveFormat& f)
-{
-    return f.formatTag == 1 && (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.channels >= 1 &&
-           f.channels <= 8 && f.samplesPerSec >= 1000 && f.samplesPerSec <= 384000 &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8;
-}
-
-} // namespace
 
 void ModemLines::deliverCapture(Line& l)
 {
@@ -100,7 +84,7 @@ std::int32_t ModemLines::waveInOpen(std::uint32_t& handle, std::int32_t deviceId
 {
     if (deviceId < 0 || deviceId >= deviceCount())
         return MMSYSERR_BADDEVICEID;
-    if (!IsLineFormat(format))
+    if (!IsLineWaveFormat(format))
         return WAVERR_BADFORMAT;
     Line& l = *m_lines[static_cast<std::size_t>(deviceId)];
     if (l.waveIn != 0)
@@ -120,10 +104,7 @@ std::int32_t ModemLines::waveInPrepareHeader(std::uint32_t handle, WaveHeader* h
 {
     if (!m_waveIns.count(handle))
         return MMSYSERR_INVALHANDLE;
-    if (!header || !header->data)
-        return MMSYSERR_INVALPARAM;
-    header->flags |= WHDR_PREPARED;
-    return 0;
+    return PrepareWaveInHeader(header);
 }
 
 std::int32_t ModemLines::waveInAddBuffer(std::uint32_t handle, WaveHeader* header)
@@ -131,12 +112,10 @@ std::int32_t ModemLines::waveInAddBuffer(std::uint32_t handle, WaveHeader* heade
     auto it = m_waveIns.find(handle);
     if (it == m_waveIns.end())
         return MMSYSERR_INVALHANDLE;
-    if (!header || header->bufferLength < 2)
+    if (header && header->bufferLength < 2)
         return MMSYSERR_INVALPARAM;
-    if (!(header->flags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (std::int32_t r = CheckWaveHeaderQueueable(header))
+        return r;
     header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
     header->bytesRecorded = 0;
     it->second->queue.push_back(header);
@@ -189,12 +168,7 @@ std::int32_t ModemLines::waveInUnprepareHeader(std::uint32_t handle, WaveHeader*
 {
     if (!m_waveIns.count(handle))
         return MMSYSERR_INVALHANDLE;
-    if (!header)
-        return MMSYSERR_INVALPARAM;
-    if (header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->flags &= ~WHDR_PREPARED;
-    return 0;
+    return UnprepareWaveHeader(header);
 }
 
 std::int32_t ModemLines::waveInClose(std::uint32_t handle)
@@ -221,7 +195,7 @@ std::int32_t ModemLines::waveOutOpen(std::uint32_t& handle, std::int32_t deviceI
 {
     if (deviceId < 0 || deviceId >= deviceCount())
         return MMSYSERR_BADDEVICEID;
-    if (!IsPlayableFormat(format))
+    if (!IsPlayableWaveFormat(format))
         return WAVERR_BADFORMAT;
     Line& l = *m_lines[static_cast<std::size_t>(deviceId)];
     if (l.waveOut != 0)
@@ -241,10 +215,7 @@ std::int32_t ModemLines::waveOutPrepareHeader(std::uint32_t handle, WaveHeader* 
 {
     if (!m_waveOuts.count(handle))
         return MMSYSERR_INVALHANDLE;
-    if (!header || (!header->data && header->bufferLength > 0))
-        return MMSYSERR_INVALPARAM;
-    header->flags |= WHDR_PREPARED;
-    return 0;
+    return PrepareWaveOutHeader(header);
 }
 
 std::int32_t ModemLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
@@ -252,12 +223,8 @@ std::int32_t ModemLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
     auto it = m_waveOuts.find(handle);
     if (it == m_waveOuts.end())
         return MMSYSERR_INVALHANDLE;
-    if (!header)
-        return MMSYSERR_INVALPARAM;
-    if (!(header->flags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (std::int32_t r = CheckWaveHeaderQueueable(header))
+        return r;
     WaveOut& out = *it->second;
     Line::TxItem item;
     if (!ConvertPcmTo8kMono(header->data, header->bufferLength,
@@ -287,12 +254,7 @@ std::int32_t ModemLines::waveOutUnprepareHeader(std::uint32_t handle, WaveHeader
 {
     if (!m_waveOuts.count(handle))
         return MMSYSERR_INVALHANDLE;
-    if (!header)
-        return MMSYSERR_INVALPARAM;
-    if (header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->flags &= ~WHDR_PREPARED;
-    return 0;
+    return UnprepareWaveHeader(header);
 }
 
 std::int32_t ModemLines::waveOutClose(std::uint32_t handle)

@@ -73,6 +73,9 @@ struct ModemLines::Line {
         QString feature;       // named once in the status when refused
         // Called with the final reply; returning false fails the script.
         std::function<bool(v253::Reply)> check;
+        // Called instead of failing when no reply came in time; it carries the
+        // script on.
+        std::function<void()> noAnswer;
     };
 
     Line(ModemLines& owner, int index, ModemInfo info);
@@ -83,6 +86,7 @@ struct ModemLines::Line {
     void handleLine(const QByteArray& text);
     void handleEvent(char code);
     void handleAudio(const QByteArray& bytes);
+    void heardQuiet(const std::vector<std::int16_t>& pcm);
     void fault(const QString& reason);
     void scheduleReopen();
     void tryReopen();
@@ -105,8 +109,11 @@ struct ModemLines::Line {
     void answer();
     void dial(const QString& number);
     void farEndGone(std::uint32_t mode);
+    void dialTone();
     void drop();
     void hangUp();
+    void hangUpByDtr();
+    void abandonStream();
     void setCallState(Call& c, Call::State s, std::uint32_t tapiState, std::uint32_t p2 = 0);
     void cancelTone(Call& c);
 
@@ -130,6 +137,9 @@ struct ModemLines::Line {
     std::size_t formatIndex = 0;
     bool callerIdWorks = true;
     bool silenceWorks = true;
+    bool dialToneDoubtful = false;     // reports dial tones while it plays or answers
+    std::int64_t dialToneHeardMs = -1; // a first report waiting for its repeat
+    std::int64_t quietSinceMs = -1;    // the line has been near-silent since
     QStringList featuresReported;
 
     SerialPort port;
@@ -150,6 +160,7 @@ struct ModemLines::Line {
     CallerIdCollector callerId;
     OneShot callerIdClose;
     OneShot giveUp;
+    OneShot dtrTimer;
 
     // Command engine.
     bool m_scriptActive = false;

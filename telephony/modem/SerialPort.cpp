@@ -155,16 +155,22 @@ void SerialPort::writable()
     flush();
 }
 
-bool SerialPort::pulseDtr(int ms)
+bool SerialPort::setDtr(bool up)
 {
     if (m_fd < 0)
         return false;
     int dtr = TIOCM_DTR;
-    if (::ioctl(m_fd, TIOCMBIC, &dtr) != 0)
-        return false;
-    ::usleep(static_cast<useconds_t>(ms) * 1000);
-    (void)::ioctl(m_fd, TIOCMBIS, &dtr);
-    return true;
+    const bool byLines = ::ioctl(m_fd, up ? TIOCMBIS : TIOCMBIC, &dtr) == 0;
+    // Speed 0 is the terminal hang-up: it drops DTR on any serial port, also
+    // where the modem-control call is refused, and a pseudo-terminal shows it to
+    // its other side. The speed we opened with raises it again.
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0)
+        return byLines;
+    ::cfsetospeed(&tio, up ? B115200 : B0);
+    if (up)
+        ::cfsetispeed(&tio, B115200);
+    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 || byLines;
 }
 
 QByteArray SerialPort::readBlocking(int ms)

@@ -38,9 +38,9 @@ public:
     // Drops bytes not yet written (a stop must overtake queued audio).
     void discardPendingWrite() { m_out.clear(); }
 
-    // Lowers DTR for `ms` milliseconds, the last resort to hang a modem up; false
-    // where the port has no modem lines (a pseudo-terminal).
-    bool pulseDtr(int ms);
+    // Lowers or raises DTR; a modem hangs up when it falls, the last resort when
+    // it answers no command. False when neither way below took.
+    bool setDtr(bool up);
 
     // Bytes as they arrive, on the event loop.
     std::function<void(const char*, qsizetype)> onData;

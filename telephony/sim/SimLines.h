@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "audio/AudioService.h"
+#include "telephony/PostedDeliveries.h"
 #include "telephony/TelephonyService.h"
 
 #include <QString>
@@ -218,7 +219,6 @@ private:
     std::int32_t injected(const char* operation, int device);
     // Queues a delivery; deliveries run one per clock turn, in order.
     void post(std::function<void()> delivery);
-    void pump();
     void postLineEvent(std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
                        std::uint32_t p2 = 0, std::uint32_t p3 = 0);
     void postRing(int device, std::uint32_t hCall, int count);
@@ -257,8 +257,7 @@ private:
     std::map<std::uint32_t, CallTimers> m_callTimers;
     std::map<std::uint32_t, std::unique_ptr<WaveIn>> m_waveIns;
     std::map<std::uint32_t, std::unique_ptr<WaveOut>> m_waveOuts;
-    std::deque<std::function<void()>> m_queue;
-    OneShot m_pump;
+    PostedDeliveries m_deliveries{m_clock};
     std::uint32_t m_nextLine = 0x100;
     std::uint32_t m_nextCall = 0x10000;
     std::uint32_t m_nextWave = 1;

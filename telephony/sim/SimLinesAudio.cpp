@@ -3,6 +3,7 @@
 
 #include "app/Clock.h"
 #include "audio/AudioFileDecoder.h"
+#include "audio/WaveBufferRules.h"
 #include "telephony/sim/SimLinesInternal.h"
 
 #include <cstring>
@@ -12,19 +13,6 @@ using namespace wave;
 namespace {
 
 constexpr std::int64_t kSamplesPerMs = kLineSampleRateHz / 1000;
-
-bool IsLineFormat(const WaveFormat& f)
-{
-    return f.formatTag == 1 && f.channels == 1 && f.samplesPerSec == 8000 &&
-           f.bitsPerSample == 16 && f.blockAlign == 2;
-}
-
-bool IsPlayableFormat(const WaveFormat& f)
-{
-    return f.formatTag == 1 && (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.channels >= 1 &&
-           f.channels <= 8 && f.samplesPerSec >= 1000 && f.samplesPerSec <= 384000 &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8;
-}
 
 } // namespace
 
@@ -52,7 +40,7 @@ std::int32_t SimLines::waveInOpen(std::uint32_t& handle, std::int32_t deviceId,
         return r;
     if (deviceId != WAVE_MAPPER && (deviceId < 0 || deviceId >= deviceCount()))
         return MMSYSERR_BADDEVICEID;
-    if (!IsLineFormat(format))
+    if (!IsLineWaveFormat(format))
         return WAVERR_BADFORMAT;
     if (deviceId >= 0) {
         if (m_devices[deviceId]->waveInInUse)
@@ -76,10 +64,7 @@ std::int32_t SimLines::waveInPrepareHeader(std::uint32_t handle, WaveHeader* hea
         return r;
     if (it == m_waveIns.end())
         return MMSYSERR_INVALHANDLE;
-    if (!header || !header->data)
-        return MMSYSERR_INVALPARAM;
-    header->flags |= WHDR_PREPARED;
-    return 0;
+    return PrepareWaveInHeader(header);
 }
 
 std::int32_t SimLines::waveInAddBuffer(std::uint32_t handle, WaveHeader* header)
@@ -90,12 +75,10 @@ std::int32_t SimLines::waveInAddBuffer(std::uint32_t handle, WaveHeader* header)
         return r;
     if (it == m_waveIns.end())
         return MMSYSERR_INVALHANDLE;
-    if (!header || header->bufferLength < 2)
+    if (header && header->bufferLength < 2)
         return MMSYSERR_INVALPARAM;
-    if (!(header->flags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (std::int32_t r = CheckWaveHeaderQueueable(header))
+        return r;
     WaveIn& in = *it->second;
     header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
     header->bytesRecorded = 0;
@@ -154,12 +137,7 @@ std::int32_t SimLines::waveInUnprepareHeader(std::uint32_t handle, WaveHeader* h
         return r;
     if (it == m_waveIns.end())
         return MMSYSERR_INVALHANDLE;
-    if (!header)
-        return MMSYSERR_INVALPARAM;
-    if (header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->flags &= ~WHDR_PREPARED;
-    return 0;
+    return UnprepareWaveHeader(header);
 }
 
 std::int32_t SimLines::waveInClose(std::uint32_t handle)
@@ -227,7 +205,7 @@ std::int32_t SimLines::waveOutOpen(std::uint32_t& handle, std::int32_t deviceId,
         return r;
     if (deviceId != WAVE_MAPPER && (deviceId < 0 || deviceId >= deviceCount()))
         return MMSYSERR_BADDEVICEID;
-    if (!IsPlayableFormat(format))
+    if (!IsPlayableWaveFormat(format))
         return WAVERR_BADFORMAT;
     if (deviceId >= 0) {
         if (m_devices[deviceId]->waveOutInUse)
@@ -252,10 +230,7 @@ std::int32_t SimLines::waveOutPrepareHeader(std::uint32_t handle, WaveHeader* he
         return r;
     if (it == m_waveOuts.end())
         return MMSYSERR_INVALHANDLE;
-    if (!header || (!header->data && header->bufferLength > 0))
-        return MMSYSERR_INVALPARAM;
-    header->flags |= WHDR_PREPARED;
-    return 0;
+    return PrepareWaveOutHeader(header);
 }
 
 std::int32_t SimLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
@@ -265,12 +240,8 @@ std::int32_t SimLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
         return r;
     if (it == m_waveOuts.end())
         return MMSYSERR_INVALHANDLE;
-    if (!header)
-        return MMSYSERR_INVALPARAM;
-    if (!(header->flags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (std::int32_t r = CheckWaveHeaderQueueable(header))
+        return r;
     WaveOut& out = *it->second;
     WaveOut::Playing playing;
     playing.header = header;
@@ -324,12 +295,7 @@ std::int32_t SimLines::waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* 
         return r;
     if (it == m_waveOuts.end())
         return MMSYSERR_INVALHANDLE;
-    if (!header)
-        return MMSYSERR_INVALPARAM;
-    if (header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->flags &= ~WHDR_PREPARED;
-    return 0;
+    return UnprepareWaveHeader(header);
 }
 
 std::int32_t SimLines::waveOutClose(std::uint32_t handle)

@@ -256,3 +256,96 @@ TEST(ModemE2E, ModemsOptionListsWhatAnsweredAndWhyTheRestWasSkipped)
     EXPECT_TRUE(out.contains("skipped: not a serial port")) << out.toStdString();
     EXPECT_TRUE(out.contains("skipped: no such device")) << out.toStdString();
 }
+
+TEST(ModemE2E, KeypadMenuTwoCallsInARowAndARestartThatKeepsTheLines)
+{
+    TestApplication app;
+    TempHome home;
+    EmulatedModem first(PARLOWIN_MODEM_EMU, {"--family", "usr"});
+    EmulatedModem second(PARLOWIN_MODEM_EMU, {"--family", "conexant"});
+    ASSERT_TRUE(first.started() && second.started());
+    // As a run that learnt the cadences left them: the modems are named, so the
+    // restart finds the same modem on each line and keeps what it learnt.
+    const QByteArray settings = Calibrated(home, {first.port(), second.port()}, 2) +
+                                "[Modem]\nLine0=U.S. Robotics 56K Voice USB (" +
+                                first.port().toUtf8() + ")  [12]\nLine1=CX93001-EIS_V0.2002-V92 (" +
+                                second.port().toUtf8() + ")  [12]\n";
+    WriteGreeting(home.data() + "/Greeting.wav", 500, 1000);
+    const auto count = [](const QStringList& lines, const QString& line) {
+        return lines.count(line);
+    };
+    {
+        ProgramRun run(home, PARLOWIN_EXE);
+        run.writeSettings(settings);
+        ASSERT_TRUE(run.start({}));
+        ASSERT_TRUE(ModemSetUp(first) && ModemSetUp(second)) << run.standardError().toStdString();
+
+        // The caller asks for prompt 1, then ends the recording with "#": the
+        // program hangs up by itself.
+        first.order("ring 4 2000 5551111");
+        ASSERT_TRUE(
+            run.waitFor([&] { return run.journal().contains("Line0Start Recording"); }, 20000))
+            << run.journal().join("\n").toStdString();
+        first.order("keys 1");
+        ASSERT_TRUE(run.waitFor([&] { return run.journal().contains("Line0Calling 01"); }, 5000))
+            << run.journal().join("\n").toStdString();
+        SpinUntil([] { return false; }, 5000);
+        const int hungUp = int(first.log().size());
+        first.order("keys #");
+        ASSERT_TRUE(run.waitFor([&] { return run.journal().contains("#End of Recording"); }, 5000))
+            << run.journal().join("\n").toStdString();
+        ASSERT_GE(first.waitForLog("on-hook", 5000, hungUp), 0)
+            << run.journal().join("\n").toStdString();
+
+        // At once the next caller on the same modem, who hangs up himself.
+        ASSERT_GE(first.waitForLog("< AT+VLS=0", 10000, hungUp), 0);
+        first.order("ring 4 2000 5552222");
+        ASSERT_TRUE(run.waitFor(
+            [&] { return count(run.journal(), QStringLiteral("Line0Start Recording")) == 2; },
+            20000))
+            << run.journal().join("\n").toStdString();
+        SpinUntil([] { return false; }, 6000);
+        const int secondCall = int(first.log().size());
+        first.order("hangup busy");
+        ASSERT_GE(first.waitForLog("on-hook", 10000, secondCall), 0);
+        run.waitFor([&] { return run.recordings().size() >= 2; }, 10000);
+        run.terminate();
+        ASSERT_TRUE(run.waitForExit(20000));
+    }
+    // Restarted, each modem is the line it was: a call on the second one is
+    // line 1's.
+    {
+        ProgramRun run(home, PARLOWIN_EXE);
+        const int before = int(second.log().size());
+        ASSERT_TRUE(run.start({}));
+        ASSERT_GE(second.waitForLog("< AT+VLS=0", 20000, before), 0)
+            << run.standardError().toStdString();
+        second.order("ring 4 2000 5553333");
+        ASSERT_TRUE(
+            run.waitFor([&] { return run.journal().contains("Line1Start Recording"); }, 20000))
+            << run.journal().join("\n").toStdString() << run.standardError().toStdString();
+        SpinUntil([] { return false; }, 6000);
+        second.order("hangup loop");
+        ASSERT_GE(second.waitForLog("on-hook", 10000, before), 0);
+        run.waitFor([&] { return run.recordings().size() >= 3; }, 10000);
+        run.terminate();
+        ASSERT_TRUE(run.waitForExit(20000));
+        const QStringList journal = run.journal();
+        EXPECT_EQ(count(journal, QStringLiteral("Line0Start Recording")), 2)
+            << journal.join("\n").toStdString();
+        // The same journal lines as a call on a simulated line.
+        const qsizetype ring = journal.indexOf("Line0Ring...");
+        ASSERT_GE(ring, 0) << journal.join("\n").toStdString();
+        EXPECT_EQ(journal.mid(ring, 6),
+                  QStringList({"Line0Ring...", "CallerID:5551111", "Line0Start Recording",
+                               "Line0Calling 01", "#End of Recording", "Line0Ring..."}))
+            << journal.join("\n").toStdString();
+        const QStringList recordings = run.recordings();
+        ASSERT_EQ(recordings.size(), 3) << journal.join("\n").toStdString();
+        for (const char* number : {"5551111", "5552222", "5553333"}) {
+            const QStringList named = recordings.filter(QLatin1String(number));
+            ASSERT_EQ(named.size(), 1) << number;
+            EXPECT_TRUE(named[0].startsWith(u'A')) << named[0].toStdString();
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "telephony/modem/ModemProbe.h"
 #include "tests/support/EmulatedModem.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -400,4 +401,111 @@ TEST_F(ModemLinesTest, OptionalFeaturesRefusedAndNoiseOnThePort)
         << status.join("\n").toStdString();
     EXPECT_TRUE(status.filter("1500").isEmpty()) << status.join("\n").toStdString();
     EXPECT_TRUE(lines->isReady(0));
+}
+
+TEST_F(ModemLinesTest, DialToneReportsOfTheModemItselfEndNoCallButARealDialToneDoes)
+{
+    // The usr family reports a dial tone as it goes off hook and while it plays;
+    // a modem of the other family is believed at the first report.
+    const struct {
+        QStringList args;
+        int earliestMs, latestMs;
+    } table[] = {
+        {QStringList(kUsr) << "--false-dialtone", ModemLines::kDialToneAgainMinMs, 6000},
+        {kConexant, 0, 2000},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.args.join(' ').toStdString());
+        events.clear();
+        modems.clear();
+        lines.reset();
+        hLine.clear();
+        start({row.args});
+        EmulatedModem& modem = *modems[0];
+        const std::uint32_t call = answerCall(modem);
+        const std::size_t mark = events.size();
+        ASSERT_EQ(lines->lineGenerateDigits(call, LINEDIGITMODE_DTMF, "*", 200), 0);
+        ASSERT_NE(waitEvent(LINE_GENERATE, LINEGENERATETERM_DONE, 4000, mark), nullptr);
+        const int receiving = int(modem.log().size());
+        ASSERT_GE(modem.waitForLog("receive", 4000, receiving), 0);
+        SpinUntil([] { return false; }, 1500);
+        EXPECT_EQ(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 0), nullptr);
+
+        QElapsedTimer waited;
+        waited.start();
+        modem.order("hangup dialtone");
+        ASSERT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 8000), nullptr);
+        EXPECT_GE(waited.elapsed(), row.earliestMs);
+        EXPECT_LE(waited.elapsed(), row.latestMs);
+        ASSERT_EQ(lines->lineDrop(call), 0);
+        ASSERT_GE(modem.waitForLog("on-hook", 5000), 0);
+    }
+}
+
+TEST_F(ModemLinesTest, ALongSilenceEndsTheCallOnAModemThatRefusesSilenceDetection)
+{
+    start({QStringList(kUsr) << "--error-optional"});
+    EmulatedModem& modem = *modems[0];
+    const std::uint32_t call = answerCall(modem);
+    ASSERT_GE(modem.waitForLog("receive", 4000), 0);
+    // The caller's sound keeps the call up; the far end gone quiet ends it.
+    SpinUntil([] { return false; }, 1000);
+    EXPECT_EQ(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 0), nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    modem.order("hangup silence");
+    const Event* gone = waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED,
+                                  ModemLines::kSilenceEndsCallMs + 3000);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->device, call);
+    EXPECT_GE(waited.elapsed(), ModemLines::kSilenceEndsCallMs - 500);
+    ASSERT_EQ(lines->lineDrop(call), 0);
+    ASSERT_GE(modem.waitForLog("on-hook", 5000), 0);
+}
+
+TEST_F(ModemLinesTest, AModemThatAnswersNoHangUpIsHungUpByDtrAndTakesTheNextCall)
+{
+    start({QStringList(kUsr) << "--stuck-off-hook"});
+    EmulatedModem& modem = *modems[0];
+    const std::uint32_t call = answerCall(modem);
+    ASSERT_GE(modem.waitForLog("receive", 4000), 0);
+    const int mark = int(modem.log().size());
+    ASSERT_EQ(lines->lineDrop(call), 0);
+    // The line selection, then the plain hang-up, each left unanswered.
+    const int dropped = modem.waitForLog("dtr dropped", 2 * ModemLines::kCommandMs + 3000, mark);
+    ASSERT_GE(dropped, 0);
+    const QStringList log = modem.log().mid(mark, dropped - mark);
+    EXPECT_EQ(log.filter("stuck").size(), 2) << log.join("\n").toStdString();
+    EXPECT_GE(log.indexOf("< ATH"), 0) << log.join("\n").toStdString();
+    EXPECT_GE(modem.waitForLog("on-hook", 100, mark), 0);
+    ASSERT_GE(modem.waitForLog("dtr raised", ModemLines::kDtrLowMs + 1000, dropped), 0);
+    ASSERT_EQ(lines->lineDeallocateCall(call), 0);
+    // Set up again from the start: it left voice mode with the line.
+    ASSERT_TRUE(SpinUntil([&] { return lines->isReady(0); }, ModemLines::kDtrSettleMs + 4000));
+    EXPECT_GE(modem.waitForLog("< AT+FCLASS=8", 100, dropped), 0);
+    EXPECT_TRUE(status.filter("1500").isEmpty()) << status.join("\n").toStdString();
+    const std::size_t next = events.size();
+    modem.order("ring 1 1000");
+    EXPECT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_OFFERING, 5000, next), nullptr);
+}
+
+TEST_F(ModemLinesTest, AModemThatNeverStopsReceivingEndsTheCallAndIsHungUpByDtr)
+{
+    start({QStringList(kConexant) << "--stuck-receive"});
+    EmulatedModem& modem = *modems[0];
+    const std::uint32_t call = answerCall(modem);
+    ASSERT_GE(modem.waitForLog("receive", 4000), 0);
+    const int mark = int(modem.log().size());
+    ASSERT_EQ(lines->lineDrop(call), 0);
+    // The stop, then the stop after a doubled DLE, each left unanswered.
+    const int dropped = modem.waitForLog("dtr dropped", 2 * ModemLines::kCommandMs + 3000, mark);
+    ASSERT_GE(dropped, 0);
+    EXPECT_EQ(modem.log().mid(mark, dropped - mark).filter("stuck").size(), 2);
+    EXPECT_GE(modem.waitForLog("on-hook", 100, mark), 0);
+    ASSERT_EQ(lines->lineDeallocateCall(call), 0);
+    ASSERT_TRUE(SpinUntil([&] { return lines->isReady(0); }, ModemLines::kDtrSettleMs + 5000));
+    EXPECT_TRUE(status.filter("1500").isEmpty()) << status.join("\n").toStdString();
+    const std::size_t next = events.size();
+    modem.order("ring 1 1000");
+    EXPECT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_OFFERING, 5000, next), nullptr);
 }

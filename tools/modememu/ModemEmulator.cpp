@@ -208,6 +208,8 @@ std::int16_t ModemEmulator::farSample()
 
 void ModemEmulator::fromHost(const char* data, long size)
 {
+    if (m_dtrLow)
+        return; // deaf while the host holds DTR low
     for (long i = 0; i < size; ++i) {
         const char c = data[i];
         if (m_stream == Stream::Tx) {
@@ -236,7 +238,9 @@ void ModemEmulator::fromHost(const char* data, long size)
         if (m_stream == Stream::Rx) {
             if (m_dlePending) {
                 m_dlePending = false;
-                if (c == '!' || c == '^' || c == 0x1B) {
+                if ((c == '!' || c == '^' || c == 0x1B) && m_o.stuckReceive) {
+                    log("stuck");
+                } else if (c == '!' || c == '^' || c == 0x1B) {
                     m_stream = Stream::None;
                     send(std::string(1, kDle) + kEtx);
                     result("OK");
@@ -276,6 +280,11 @@ void ModemEmulator::execute(const std::string& raw)
         return; // not a command: a real modem says nothing either
     log("< " + line);
     const std::string body = upper.substr(2);
+    if (m_o.stuckOffHook && m_offHook &&
+        (StartsWith(body, "H") || body.find("+VLS=0") != std::string::npos)) {
+        log("stuck");
+        return;
+    }
     std::size_t i = 0;
     bool deferred = false;
     while (i < body.size()) {
@@ -443,6 +452,9 @@ bool ModemEmulator::executeOne(const std::string& cmd)
             m_cidAt = -1;
             m_ringNumber = 0;
             log("off-hook");
+            // The click of its own relay taken for a dial tone.
+            if (m_o.falseDialTone)
+                m_pendingEvents.push_back({Now() + 150, "d"});
         }
         return true;
     }
@@ -457,6 +469,9 @@ bool ModemEmulator::executeOne(const std::string& cmd)
         m_txDecoder = VoiceDecoder(m_coding);
         m_rxEncoder = VoiceEncoder(m_coding);
         log(cmd == "+VRX" ? "receive" : "transmit");
+        // Its own playback heard back and taken for a dial tone.
+        if (m_o.falseDialTone && m_stream == Stream::Tx)
+            m_pendingEvents.push_back({m_streamStart + 200, "d"});
         return true;
     }
     if (StartsWith(cmd, "+VTS=")) {
@@ -495,6 +510,28 @@ void ModemEmulator::writeHeard()
         return;
     WriteWave(m_o.heardFile, m_heard);
     log("heard " + std::to_string(m_heard.size()));
+}
+
+// A speed of 0 on the terminal is how the host drops DTR here; the modem hangs
+// up and, like the usr family after any hang-up, leaves voice mode.
+void ModemEmulator::watchDtr()
+{
+    termios tio{};
+    if (m_slave < 0 || ::tcgetattr(m_slave, &tio) != 0)
+        return;
+    const bool low = ::cfgetospeed(&tio) == B0;
+    if (low == m_dtrLow)
+        return;
+    m_dtrLow = low;
+    if (!low) {
+        log("dtr raised");
+        return;
+    }
+    log("dtr dropped");
+    onHook();
+    m_class = 0;
+    m_cmd.clear();
+    m_okAt = -1;
 }
 
 // ---- the line ----
@@ -539,11 +576,19 @@ void ModemEmulator::order(const std::string& line)
         std::string how;
         in >> how;
         const char code = how == "busy" ? 'b' : how == "dialtone" ? 'd' : how == "loop" ? 'l' : 's';
-        // Silence from here on; the modem reports the tone after it recognised it.
+        // Silence from here on, or the exchange's dial tone; the modem reports the
+        // tone after it recognised it, and a dial tone again every 3 s while it lasts.
         m_farAudio = std::vector<std::int16_t>(8000);
+        if (how == "dialtone")
+            for (std::size_t i = 0; i < m_farAudio.size(); ++i)
+                m_farAudio[i] =
+                    static_cast<std::int16_t>(4000 * std::sin(2 * M_PI * 350 * double(i) / 8000) +
+                                              4000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
         m_farPos = 0;
+        const int reports = how == "dialtone" ? 4 : 1;
         if (how != "silence" || !m_o.errorOptional)
-            m_pendingEvents.push_back({now + 300, std::string(1, code)});
+            for (int k = 0; k < reports; ++k)
+                m_pendingEvents.push_back({now + 300 + 3000 * k, std::string(1, code)});
     } else if (what == "pickup") {
         m_ringsLeft = 0;
         m_nextRing = -1;
@@ -598,6 +643,7 @@ void ModemEmulator::tick()
     const std::int64_t now = Now();
     if (m_unplugged)
         return;
+    watchDtr();
     if (m_nextRing >= 0 && now >= m_nextRing && !m_offHook) {
         if (m_o.family == "conexant" && m_class == 8)
             send(std::string(1, kDle) + 'R');

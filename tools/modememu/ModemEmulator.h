@@ -13,6 +13,9 @@ struct EmulatorOptions {
     bool errorOptional = false;
     bool garbage = false;
     bool unformattedCid = false;
+    bool falseDialTone = false;
+    bool stuckOffHook = false;
+    bool stuckReceive = false;
     std::string audioFile;
     std::string heardFile;
     int onlyFormat = -1;
@@ -46,6 +49,7 @@ private:
     void order(const std::string& line);
 
     void tick();
+    void watchDtr();
     void streamAudio(std::int64_t now);
     void endStreams(const char* resultText);
     void onHook();
@@ -59,6 +63,7 @@ private:
     int m_slave = -1;
     bool m_unplugged = false;
     bool m_quit = false;
+    bool m_dtrLow = false;
 
     // Modem state.
     bool m_echo = true;

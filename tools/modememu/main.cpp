@@ -18,7 +18,11 @@
 // identity, silence detection and the inactivity timer), --garbage (noise
 // between answers), --unformatted-cid, --audio <8 kHz 16-bit mono WAVE>,
 // --heard <WAVE> (what the caller heard, rewritten at each hang-up),
-// --format <vsm id> (offer only this one of the family's formats).
+// --format <vsm id> (offer only this one of the family's formats),
+// --false-dialtone (reports a dial tone just after going off hook and while it
+// plays, as some modems of the usr family do), --stuck-off-hook (once off hook,
+// answers no hang-up command; only dropping DTR puts it on hook),
+// --stuck-receive (never stops receiving when asked; only dropping DTR ends it).
 
 #include "tools/modememu/ModemEmulator.h"
 
@@ -46,6 +50,12 @@ int main(int argc, char** argv)
             options.errorOptional = true;
         else if (arg == "--garbage")
             options.garbage = true;
+        else if (arg == "--false-dialtone")
+            options.falseDialTone = true;
+        else if (arg == "--stuck-off-hook")
+            options.stuckOffHook = true;
+        else if (arg == "--stuck-receive")
+            options.stuckReceive = true;
         else if (arg == "--unformatted-cid")
             options.unformattedCid = true;
         else if (arg == "--audio")
