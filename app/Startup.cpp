@@ -7,6 +7,7 @@
 #include "app/MessageBox.h"
 #include "app/NumericText.h"
 #include "app/StatusJournal.h"
+#include "config/SettingsCheck.h"
 #include "config/SettingsStore.h"
 
 #include <QFile>
@@ -148,6 +149,9 @@ bool Startup::MainWindowLoad()
         return fail(QStringLiteral("the journal cannot be opened."), opened.error());
     if (!mark("2") || !mark("3"))
         return false;
+    for (const QString& problem : CheckSettingsNumbers(settings))
+        WriteDiagnostic(
+            QStringLiteral("the settings file %1: %2").arg(settings.settingsPath(), problem));
 
     // A stored empty value reads like a missing one: not calibrated.
     const QString line = settings.ReadSetting(config, QStringLiteral("Line"));
@@ -164,7 +168,7 @@ bool Startup::MainWindowLoad()
     table.tempFolder = m_core.dataFile(QStringLiteral("tmp/"));
 
     const QString time = settings.ReadSetting(config, QStringLiteral("Time"));
-    table.maxRecordSeconds = time.isEmpty() ? 195 : ToWhole32(NumericValue(time));
+    table.maxRecordSeconds = MaxRecordSeconds(time);
     if (!mark("8"))
         return false;
 

@@ -175,6 +175,8 @@ const std::map<int, const char*>& table()
         {1300, "Pause"},
         {1600, "Greeting not played, the tone only:"},
         {1601, " sound stopped coming from the line, recording kept until then:"},
+        {1602, "Greeting played as far as the file goes:"},
+        {1603, "Playback stopped before the end:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -340,6 +342,8 @@ const std::map<int, const char*>& table()
         {2300, "暂停"},
         {2600, "问候语未播放，仅播放提示音:"},
         {2601, " 线路声音中断，已保留此前的录音:"},
+        {2602, "问候语文件不完整，只播放其中已有的部分:"},
+        {2603, "播放在结束前中断:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -505,6 +509,8 @@ const std::map<int, const char*>& table()
         {3300, "暫停"},
         {3600, "問候語未播放，僅播放提示音:"},
         {3601, " 線路聲音中斷，已保留此前的錄音:"},
+        {3602, "問候語檔案不完整，只播放其中已有的部分:"},
+        {3603, "播放在結束前中斷:"},
     };
     // clang-format on
     return t;

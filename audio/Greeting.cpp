@@ -81,6 +81,7 @@ std::optional<GreetingWave> ReadGreetingWave(const QByteArray& file)
     // A size field larger than the file (a cut-off copy) plays what is there.
     const qint64 available = std::min<qint64>(data->size, file.size() - data->dataOffset);
     wave.samples = file.mid(data->dataOffset, available);
+    wave.cutShort = available < data->size;
     return wave;
 }
 
@@ -148,6 +149,7 @@ void Greeting::LoadGreeting(const QString& path, int line)
     freeMemory(line);
     WaveFileFormat format = wave->format;
     QByteArray samples = std::move(wave->samples);
+    const bool cutShort = wave->cutShort;
     if (!IsLineFormat(format)) {
         auto converted = ConvertToLineFormat(format, samples);
         if (!converted) {
@@ -173,15 +175,23 @@ void Greeting::LoadGreeting(const QString& path, int line)
     m_greetingFormat.bitsPerSample = format.bitsPerSample;
     m_greetingFormat.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
     g.greetingLoaded = -1;
-    m_reportedProblem.clear();
+    if (cutShort)
+        reportOnce(1602, path, QStringLiteral("its header promises more sound than it holds"));
+    else
+        m_reportedProblem.clear();
 }
 
 void Greeting::reportUnusable(const QString& path, const QString& why)
 {
+    reportOnce(1600, path, why);
+}
+
+void Greeting::reportOnce(int textId, const QString& path, const QString& why)
+{
     if (why == m_reportedProblem)
         return;
     m_reportedProblem = why;
-    m_core.LogStatus(m_core.LoadText(1600) + u' ' + path + QStringLiteral(" (") + why + u')');
+    m_core.LogStatus(m_core.LoadText(textId) + u' ' + path + QStringLiteral(" (") + why + u')');
 }
 
 void Greeting::PlayGreeting(std::int32_t deviceId, int line)

@@ -18,6 +18,9 @@ class Capture;
 struct GreetingWave {
     WaveFileFormat format;
     QByteArray samples;
+    // The "data" chunk's size says more than the file holds (a cut-off copy, a
+    // header that lies): the samples are what it does hold.
+    bool cutShort = false;
 };
 
 // RIFF WAVE reading: the "fmt " chunk (at least 16 bytes) and the "data" chunk
@@ -74,6 +77,7 @@ private:
     // Says once why the greeting file cannot be played; again only when the
     // reason changes (another file put there), not at every call.
     void reportUnusable(const QString& path, const QString& why);
+    void reportOnce(int textId, const QString& path, const QString& why);
     QString m_reportedProblem;
     std::array<GreetingLine, 4> m_lines;
     std::array<std::unique_ptr<Timer>, 4> m_timer3;

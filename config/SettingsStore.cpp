@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -124,6 +126,12 @@ SettingsFileContent ParseSettingsFile(const QByteArray& raw)
         QByteArray bytes = lines[i];
         if (bytes.endsWith('\r'))
             bytes.chop(1);
+        // No setting is anywhere near this long (a folder path is at most 4 KiB);
+        // a line that is, is damage, and kept it would be rewritten at every save.
+        if (bytes.size() > kMaxLineBytes) {
+            skipped.push_back(i + 1);
+            continue;
+        }
         // Decoded per line: no UTF-8 sequence holds a newline byte.
         const QString line = QString::fromUtf8(bytes);
         const bool isText = line.toUtf8() == bytes && !bytes.contains('\0');

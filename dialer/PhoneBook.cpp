@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +22,18 @@ QString DecodeField(const QByteArray& field)
         if (c.category() == QChar::Other_Control)
             c = QChar::ReplacementCharacter;
     return text;
+}
+
+// Text as the phone book window writes it: UTF-8 up to the first zero byte,
+// without control characters.
+bool IsText(const QByteArray& field)
+{
+    const qsizetype end = field.indexOf('\0');
+    const QByteArray bytes = end < 0 ? field : field.left(end);
+    const QString text = QString::fromUtf8(bytes);
+    return text.toUtf8() == bytes && std::none_of(text.begin(), text.end(), [](QChar c) {
+               return c.category() == QChar::Other_Control;
+           });
 }
 
 QString TrimBlanks(const QString& text)
@@ -129,6 +142,22 @@ void PhoneBook::LoadPhoneBook()
     if (!exists)
         return;
     m_table = ParsePhoneBook(content);
+    // Bytes that are not text (another program's file, a damaged copy) show as
+    // replacement characters and match no caller: say which records, once.
+    int notText = 0;
+    int first = 0;
+    for (int i = 0; i < kPhoneBookCapacity; ++i) {
+        const PhoneBookEntry& e = m_table[static_cast<std::size_t>(i)];
+        if (e.present() && !(IsText(e.name) && IsText(e.tele)) && notText++ == 0)
+            first = i + 1;
+    }
+    if (notText > 0)
+        WriteDiagnostic(
+            QStringLiteral("%1: %2 of its records hold bytes that are not text (the first is "
+                           "record %3); they show with replacement characters")
+                .arg(m_path)
+                .arg(notText)
+                .arg(first));
     // Entries past the 300th can never be looked up: say so, naming the file.
     const qint64 size = QFileInfo(m_path).size();
     if (size > kReadBytes)

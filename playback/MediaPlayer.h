@@ -40,6 +40,9 @@ public:
     virtual std::optional<std::int64_t> positionMs() const = 0;
     // "playing", "paused" or "stopped".
     virtual std::optional<QString> mode() const = 0;
+    // Why the open file stopped before its end (the sound device or its server
+    // went away); empty while nothing went wrong.
+    virtual QString fault() const { return {}; }
 };
 
 // The player of a program without a sound card (headless runs): nothing opens,

@@ -97,8 +97,14 @@ void RecordingPlayer::tmMMTIMER_Timer()
         setBarValue(ToWhole32(static_cast<double>(positionMs) / 1000.0));
         return;
     }
-    if (!m_playerPaused)
+    if (!m_playerPaused) {
+        // A sound server that ends mid-play stops the file as its end would; the
+        // journal says why, or the recording would seem cut off for no reason.
+        if (const QString why = m_device.fault(); !why.isEmpty())
+            m_core.LogStatus(m_core.LoadText(1603) + u' ' + m_fileName + QStringLiteral(" (") +
+                             why + u')');
         cmdStop_Click();
+    }
 }
 
 void RecordingPlayer::HScroll1_Change(int value)

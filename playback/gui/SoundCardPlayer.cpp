@@ -174,3 +174,21 @@ std::optional<QString> SoundCardPlayer::mode() const
     }
     return QString::fromLatin1(kStopped);
 }
+
+QString SoundCardPlayer::fault() const
+{
+    if (!m_sink || m_sink->state() != QAudio::StoppedState)
+        return {};
+    switch (m_sink->error()) {
+    case QAudio::OpenError:
+        return QStringLiteral("the sound device could not be opened");
+    case QAudio::IOError:
+        return QStringLiteral("the sound device stopped taking sound");
+    case QAudio::FatalError:
+        return QStringLiteral("the sound device failed");
+    case QAudio::NoError:
+    case QAudio::UnderrunError:
+        break;
+    }
+    return {};
+}

@@ -26,6 +26,7 @@ public:
     std::optional<std::int64_t> lengthMs() const override;
     std::optional<std::int64_t> positionMs() const override;
     std::optional<QString> mode() const override;
+    QString fault() const override;
 
 private:
     std::unique_ptr<PcmSource> m_source;

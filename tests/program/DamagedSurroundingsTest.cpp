@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -142,9 +143,16 @@ std::function<void(const QString&)> IniWith(QByteArray lines)
 {
     return [lines](const QString& path) {
         QByteArray ini = ReadAll(path);
-        ini.replace("[Config]\n", "[Config]\n" + lines);
+        // Last in [Config], so they are what is read, not the values before them.
+        const qsizetype next = ini.indexOf("\n[", ini.indexOf("[Config]\n"));
+        ini.insert(next < 0 ? ini.size() : next + 1, lines);
         Put(path, ini);
     };
+}
+
+void PrintTo(const DamagedFile& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class DamagedAtStart : public testing::TestWithParam<DamagedFile> {};
@@ -176,8 +184,13 @@ TEST_P(DamagedAtStart, AMessageNamesTheFileAndCallsAreStillAnsweredAndRecorded)
             << said.join("\n").toStdString();
     }
     EXPECT_EQ(f.recordings().size(), c.recordings) << said.join("\n").toStdString();
-    for (const QString& name : f.recordings())
+    for (const QString& name : f.recordings()) {
         EXPECT_EQ(said.filter("Recording not saved").size(), 0) << name.toStdString();
+        // Both calls last about ten seconds; TrueSpeech takes 32 bytes per 30 ms.
+        // A damaged value must not cut a recording short.
+        EXPECT_GT(QFileInfo(RecordingFolder(f.home) + u'/' + name).size(), 8 * 32 * 1000 / 30)
+            << name.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"RandomGreeting", "Greeting.wav", Content(Noise(20000, 1)), "Greeting.wav", 2},
         DamagedFile{"GreetingIsAFolder", "Greeting.wav", MakeFolder, "Greeting.wav", 2},
         DamagedFile{"GreetingSizesLie", "Greeting.wav",
-                    Content(Wave(0xFFFFFFF0u, 1, 8000, 0xFFFFFF00u, 4000)), nullptr, 2},
+                    Content(Wave(0xFFFFFFF0u, 1, 8000, 0xFFFFFF00u, 4000)), "Greeting.wav", 2},
         DamagedFile{"GreetingWithoutChannels", "Greeting.wav",
                     Content(Wave(36 + 8000, 0, 8000, 8000, 8000)), "Greeting.wav", 2},
         DamagedFile{"GreetingWithoutSampleRate", "Greeting.wav",
@@ -198,17 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"OverlongRings", "Rings.txt",
                     Content("1,2,3,4,5,6,7 08:00 18:00 3" + QByteArray(3 << 20, '7') + "\n"),
                     "Rings.txt", 2},
-        DamagedFile{"BinaryPhoneBook", "PhoneBook.txt", Content(Noise(5000, 3)), nullptr, 2},
+        DamagedFile{"BinaryPhoneBook", "PhoneBook.txt", Content(Noise(5000, 3)), "PhoneBook.txt",
+                    2},
         DamagedFile{"OverlongPhoneBook", "PhoneBook.txt", Content(Noise(5 << 20, 4)),
                     "PhoneBook.txt", 2},
         DamagedFile{"SettingsWithBinaryJunk", "ini", IniWith(Noise(3000, 5) + "\n"), "Parlowin.ini",
                     2},
         DamagedFile{"SettingsWithA5MBValue", "ini",
-                    IniWith("Last_CallerID=" + QByteArray(5 << 20, '9') + "\n"), nullptr, 2},
+                    IniWith("Last_CallerID=" + QByteArray(5 << 20, '9') + "\n"), "Parlowin.ini", 2},
         DamagedFile{"SettingsNumbersOutOfRange", "ini",
-                    IniWith("Rings=99999999999999\nTime=-40\nLanguage=7\n"), nullptr, 2},
+                    IniWith("Rings=99999999999999\nTime=-40\nLanguage=7\n"),
+                    "Time=-40 is out of range", 2},
         DamagedFile{"SettingsNumbersThatAreNotNumbers", "ini",
-                    IniWith("Rings=four\nTime=lots\nLine=yes\n"), nullptr, 2},
+                    IniWith("Rings=four\nTime=lots\nLine=yes\n"), "Rings=four is not a number", 2},
         DamagedFile{"LogFilesIsAPlainFile", "LogFiles", ReplaceByPlainFile, "LogFiles", 2},
         DamagedFile{"CaptureFolderIsAPlainFile", "tmp", ReplaceByPlainFile, "tmp", 2},
         DamagedFile{"RecordingFolderIsAPlainFile", "waveFiles", ReplaceByPlainFile, "waveFiles",

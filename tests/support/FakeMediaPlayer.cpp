@@ -19,7 +19,15 @@ Result FakeMediaPlayer::open(const QString& path)
     m_position = 0;
     m_playingSince = -1;
     m_paused = false;
+    m_fault.clear();
     return {};
+}
+
+void FakeMediaPlayer::loseDevice(const QString& why)
+{
+    m_position = now();
+    m_playingSince = -1;
+    m_fault = why;
 }
 
 Result FakeMediaPlayer::play()

@@ -26,6 +26,10 @@ public:
     std::optional<std::int64_t> lengthMs() const override;
     std::optional<std::int64_t> positionMs() const override;
     std::optional<QString> mode() const override;
+    QString fault() const override { return m_open ? m_fault : QString(); }
+
+    // The sound device goes away: playing stops where it is, for `why`.
+    void loseDevice(const QString& why);
 
 private:
     void log(const QString& step)
@@ -40,4 +44,5 @@ private:
     std::int64_t m_position = 0;      // while not playing
     std::int64_t m_playingSince = -1; // test time of play, -1 when not playing
     bool m_paused = false;
+    QString m_fault;
 };

@@ -119,6 +119,24 @@ TEST(GreetingWave, AFileCutInsideItsHeadersIsNoWaveAndNothingPastItsEndIsRead)
     }
 }
 
+TEST(Greeting, AHeaderThatPromisesMoreThanTheFileHoldsPlaysWhatItHoldsAndSaysSoOnce)
+{
+    RecordingFixture f;
+    QByteArray file = wave(fmt(1, 8000, 16) + chunk("data", pcm(1600)));
+    file.chop(400); // the data chunk still says 1600 bytes
+    WriteAll(f.core.dataFile("Greeting.wav"), file);
+    for (std::uint32_t call : {51u, 52u}) {
+        f.core.lineTable.line[1].hLine = 2;
+        f.core.lineTable.line[1].hCall = call;
+        f.core.hooks.StartGreeting(1);
+        EXPECT_TRUE(f.audio.trace.join(u',').endsWith("out.write:1200"));
+        f.pipeline->greeting.StopGreeting(1);
+    }
+    const QStringList said = f.events().filter("Greeting.wav");
+    ASSERT_EQ(said.size(), 1) << f.events().join('\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(f.core.LoadText(1602))) << said[0].toStdString();
+}
+
 TEST(Greeting, ToneFollowsTenSecondGreetingWithinHalfASecond)
 {
     RecordingFixture f;

@@ -197,6 +197,30 @@ TEST(RecordingPlayer, PollFollowsThePositionAndStopsAtTheEnd)
     EXPECT_EQ(f.device.trace, "close,open:M2001-09-06~10-00-00.wav,play,seek:0,close");
 }
 
+TEST(RecordingPlayer, ASoundDeviceThatGoesAwayStopsThePlayerWithOneJournalLine)
+{
+    PlayerFixture f;
+    f.addRecording("M2001-09-06~10-00-00.wav", 8000);
+    f.lists.select(false, 0);
+    f.player.cmdPlay_Click();
+    f.clock.advance(2000);
+    f.device.loseDevice("the sound device stopped taking sound");
+    f.clock.advance(2000);
+    EXPECT_TRUE(f.player.cmdPlayEnabled());
+    EXPECT_FALSE(f.player.tmMMTIMER().isEnabled());
+    const QStringList said = f.program.journal.lines().filter(f.program.core.LoadText(1603));
+    ASSERT_EQ(said.size(), 1) << f.program.journal.lines().join('\n').toStdString();
+    EXPECT_TRUE(
+        said[0].contains("M2001-09-06~10-00-00.wav (the sound device stopped taking sound)"))
+        << said[0].toStdString();
+
+    // Played again to its end, it says nothing more.
+    f.player.cmdPlay_Click();
+    f.clock.advance(9000);
+    EXPECT_TRUE(f.player.cmdPlayEnabled());
+    EXPECT_EQ(f.program.journal.lines().filter(f.program.core.LoadText(1603)).size(), 1);
+}
+
 TEST(RecordingPlayer, PauseThenPlayGoesOnAndStopThenPlayStartsAgain)
 {
     PlayerFixture f;

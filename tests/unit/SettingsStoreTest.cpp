@@ -1,4 +1,5 @@
 #include "config/SettingsStore.h"
+#include "config/SettingsCheck.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -180,6 +181,7 @@ TEST(SettingsStore, ALineThatCannotBeReadIsSkippedAndTheRestHolds)
         {"an unknown escape", "SaveFile=c:\\q"},
         {"an empty key", "=5"},
         {"a half header", "[Line0"},
+        {"a value of 5 MB", "Last_CallerID=" + QByteArray(5 << 20, '9')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,4 +231,37 @@ TEST(SettingsStore, KeysUnderAHeaderThatCannotBeReadStayOutOfTheSectionBefore)
     EXPECT_EQ(store.ReadSetting("Line1", "Param1"), "3900");
     EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
     EXPECT_EQ(copiesBeside(s).size(), 1);
+}
+
+TEST(SettingsStore, NumbersThatAreNotNumbersOrOutOfRangeAreEachNamedWithWhatTheyReadAs)
+{
+    Store s;
+    WriteAll(s.home.settingsFile(), "[Config]\nRings=four\nTime=-40\nLanguage=2\nLine0=1\n"
+                                    "PopCallID=12abc\nMinOnStart=\nSaveFile=/srv/calls/\n"
+                                    "[Line0]\nParam1=lots\n");
+    const QStringList problems = CheckSettingsNumbers(s.open());
+    EXPECT_EQ(problems, QStringList({"Rings=four is not a number; it reads as 0",
+                                     "Time=-40 is out of range (16 to 2147483647); it reads as 195",
+                                     "PopCallID=12abc is not a number; it reads as 12"}));
+
+    WriteAll(s.home.settingsFile(), "[Config]\nRings=" + QByteArray(200, '7') + "\n");
+    const QStringList longOne = CheckSettingsNumbers(s.open());
+    ASSERT_EQ(longOne.size(), 1);
+    EXPECT_TRUE(
+        longOne[0].startsWith("Rings=777777777777777777777777... is out of range (0 to 99); "
+                              "it reads as 2147483647"))
+        << longOne[0].toStdString();
+
+    WriteAll(s.home.settingsFile(), "[Config]\nRings=3\nTime=195\nLanguage=0\nLine=1\n");
+    EXPECT_TRUE(CheckSettingsNumbers(s.open()).isEmpty());
+}
+
+TEST(SettingsStore, ATimeThatWouldStopEveryRecordingAtOnceIsReplacedByTheDefault)
+{
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"", 195},    {"lots", 195},  {"-40", 195},   {"15", 195},      {"12abc", 195},  {"16", 16},
+        {"195", 195}, {"3615", 3615}, {" 600 ", 600}, {"4100.5", 4100}, {"300abc", 300},
+    };
+    for (const auto& [stored, seconds] : cases)
+        EXPECT_EQ(MaxRecordSeconds(QString::fromLatin1(stored)), seconds) << stored;
 }

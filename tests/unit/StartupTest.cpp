@@ -173,8 +173,10 @@ TEST(Startup, SettingsReadAtLoad)
         {"195", 195, "", false, "/rec/", "/rec/"},
         {"300.5", 300, "1", true, "/rec", "/rec/"},
         {"301.5", 302, "x", true, "/a b/c/", "/a b/c/"},
-        {"12abc", 12, "00", true, "/r/", "/r/"},
-        {"abc", 0, "0", false, "/r/", "/r/"},
+        // 15 s or less would stop every recording as it starts.
+        {"12abc", 195, "00", true, "/r/", "/r/"},
+        {"abc", 195, "0", false, "/r/", "/r/"},
+        {"300abc", 300, "0", false, "/r/", "/r/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
