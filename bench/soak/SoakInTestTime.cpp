@@ -27,9 +27,12 @@ qint64 ResidentKb()
     return 0;
 }
 
+// Small blocks in use and the large ones the allocator maps on their own: a
+// growing buffer past the map threshold is heap as much as the rest.
 qint64 HeapInUseKb()
 {
-    return qint64(mallinfo2().uordblks) / 1024;
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd) / 1024;
 }
 
 } // namespace

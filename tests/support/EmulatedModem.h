@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/SpinUntil.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,3 @@ private:
     QByteArray m_partial;
     bool m_ready = false;
 };
-
-// Runs the event loop until `done` holds or `timeoutMs` passes.
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs);

@@ -3,11 +3,11 @@
 // take the next file, never hang on "playing" nor take the program down. The
 // test runs a private PulseAudio server of its own, so it can kill it.
 #include "playback/gui/SoundCardPlayer.h"
+#include "tests/support/SpinUntil.h"
 #include "tests/support/TempHome.h"
 
 #include <QAudioDevice>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QProcess>
@@ -17,18 +17,6 @@
 #include <vector>
 
 namespace {
-
-bool RunUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // Five seconds of a 440 Hz square wave, 8 kHz 16-bit mono.
 void WriteTone(const QString& path)
@@ -80,7 +68,7 @@ public:
         if (m_server.program().isEmpty())
             return;
         m_server.start();
-        RunUntil([&] { return QFileInfo::exists(m_socket); }, 10000);
+        SpinUntil([&] { return QFileInfo::exists(m_socket); }, 10000);
     }
     ~PrivateSoundServer() { kill(); }
 
@@ -125,13 +113,13 @@ TEST(SoundServerGone, ThePlayerStopsAndTheNextFileIsRefusedOrPlayedWithoutACrash
     SoundCardPlayer player;
     ASSERT_TRUE(player.open(path));
     ASSERT_TRUE(player.play());
-    ASSERT_TRUE(RunUntil([&] { return player.positionMs().value_or(0) >= 500; }, 5000))
+    ASSERT_TRUE(SpinUntil([&] { return player.positionMs().value_or(0) >= 500; }, 5000))
         << "it never started playing";
 
     server.kill();
     // Playing on without a server would leave the player window "playing"
     // forever; it has to say "stopped" so the window can stop it.
-    EXPECT_TRUE(RunUntil([&] { return player.mode() == QString("stopped"); }, 5000))
+    EXPECT_TRUE(SpinUntil([&] { return player.mode() == QString("stopped"); }, 5000))
         << "still " << player.mode().value_or("closed").toStdString();
     EXPECT_FALSE(player.fault().isEmpty()) << "stopped as if at the end of the file";
     const std::int64_t at = player.positionMs().value_or(-1);
@@ -145,7 +133,7 @@ TEST(SoundServerGone, ThePlayerStopsAndTheNextFileIsRefusedOrPlayedWithoutACrash
     SoundCardPlayer next;
     if (const Result opened = next.open(path); opened) {
         (void)next.play();
-        EXPECT_TRUE(RunUntil([&] { return next.mode() == QString("stopped"); }, 5000))
+        EXPECT_TRUE(SpinUntil([&] { return next.mode() == QString("stopped"); }, 5000))
             << "still " << next.mode().value_or("closed").toStdString();
     } else {
         EXPECT_FALSE(opened.error().isEmpty());
