@@ -6,9 +6,9 @@
 class SettingsStore;
 
 // The values of [Config] that the program reads as numbers, checked once at
-// start-up. A hand-edited "Rings=four" reads as 0 (never answered by count)
-// and "Time=-40" cuts every message at once: the program still runs on what
-// they read as, but the user is told which value it is and what it reads as.
+// start-up. A hand-edited "Rings=four" reads as 0 (never answered by count):
+// the program runs on what such a value reads as, and the user is told which
+// value it is and what it reads as.
 // One text per value found wrong, e.g. "Rings=four is not a number; it reads
 // as 0"; none for values that are absent or empty.
 [[nodiscard]] QStringList CheckSettingsNumbers(const SettingsStore& settings);

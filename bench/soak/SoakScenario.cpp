@@ -1,5 +1,7 @@
 #include "bench/soak/SoakScenario.h"
 
+#include "tests/support/SimulatedDevices.h"
+
 // Each line gets a call every 30 s, the lines 7.5 s apart so that calls overlap:
 // one picked up on an extension while the caller speaks, the next answered with
 // the greeting and a message, in turn.
@@ -7,10 +9,7 @@ QByteArray SoakScenario(int minutes, int& calls)
 {
     const QByteArray speech = "\"" PARLOWIN_SOURCE_DIR "/demo/caller-speech.wav\"";
     const QByteArray message = "\"" PARLOWIN_SOURCE_DIR "/demo/message.wav\"";
-    QByteArray s;
-    for (int n = 0; n < kSoakLines; ++n)
-        s += "device " + QByteArray::number(n) + " name=\"Simulated voice line " +
-             QByteArray::number(n) + "\" modes=12\n";
+    QByteArray s = SimulatedDevices(kSoakLines);
     calls = 0;
     const qint64 endMs = qint64(minutes) * 60000;
     for (qint64 k = 0;; ++k) {

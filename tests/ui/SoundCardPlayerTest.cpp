@@ -4,11 +4,11 @@
 #include "playback/gui/SoundCardPlayer.h"
 #include "audio/RecordingFileHeader.h"
 #include "audio/truespeech/TrueSpeechEncoder.h"
+#include "tests/support/SpinUntil.h"
 #include "tests/support/TempHome.h"
 
 #include <QAudioSource>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTest>
 #include <cmath>
@@ -174,18 +174,6 @@ std::pair<std::size_t, std::size_t> LoudSpan(const Samples& s, int threshold)
     return {first, last};
 }
 
-bool RunUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(SoundCardPlayer, PlaysAWholeFileOnTheSoundServerWithItsLengthAndContent)
@@ -209,10 +197,10 @@ TEST(SoundCardPlayer, PlaysAWholeFileOnTheSoundServerWithItsLengthAndContent)
         EXPECT_EQ(player.mode(), QString("stopped"));
         MonitorRecorder monitor;
         ASSERT_TRUE(monitor.recording());
-        ASSERT_TRUE(RunUntil([&] { return monitor.capturedMs() >= 300; }, 10000));
+        ASSERT_TRUE(SpinUntil([&] { return monitor.capturedMs() >= 300; }, 10000));
         ASSERT_TRUE(player.play());
-        EXPECT_TRUE(RunUntil([&] { return player.mode() == QString("playing"); }, 5000));
-        ASSERT_TRUE(RunUntil([&] { return player.mode() == QString("stopped"); }, 15000));
+        EXPECT_TRUE(SpinUntil([&] { return player.mode() == QString("playing"); }, 5000));
+        ASSERT_TRUE(SpinUntil([&] { return player.mode() == QString("stopped"); }, 15000));
         EXPECT_EQ(player.positionMs(), player.lengthMs());
         QTest::qWait(400);
         player.close();
@@ -245,7 +233,7 @@ TEST(SoundCardPlayer, PauseHoldsThePositionAndSeekMovesIt)
     SoundCardPlayer player;
     ASSERT_TRUE(player.open(path));
     ASSERT_TRUE(player.play());
-    ASSERT_TRUE(RunUntil([&] { return player.positionMs().value_or(0) > 500; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return player.positionMs().value_or(0) > 500; }, 5000));
     ASSERT_TRUE(player.pause());
     EXPECT_EQ(player.mode(), QString("paused"));
     const std::int64_t held = *player.positionMs();
@@ -254,7 +242,7 @@ TEST(SoundCardPlayer, PauseHoldsThePositionAndSeekMovesIt)
     ASSERT_TRUE(player.seek(6500));
     EXPECT_EQ(player.mode(), QString("paused"));
     ASSERT_TRUE(player.play());
-    ASSERT_TRUE(RunUntil([&] { return player.mode() == QString("stopped"); }, 8000));
+    ASSERT_TRUE(SpinUntil([&] { return player.mode() == QString("stopped"); }, 8000));
     player.close();
     EXPECT_EQ(player.positionMs(), std::nullopt);
 }

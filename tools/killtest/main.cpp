@@ -14,6 +14,7 @@
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingAudio.h"
+#include "tests/support/SimulatedDevices.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -39,10 +40,7 @@ QByteArray Scenario()
 {
     const QByteArray speech = "\"" PARLOWIN_SOURCE_DIR "/demo/caller-speech.wav\"";
     const QByteArray message = "\"" PARLOWIN_SOURCE_DIR "/demo/message.wav\"";
-    QByteArray s;
-    for (int n = 0; n < kLines; ++n)
-        s += "device " + QByteArray::number(n) + " name=\"Simulated voice line " +
-             QByteArray::number(n) + "\" modes=12\n";
+    QByteArray s = SimulatedDevices(kLines);
     for (int n = 0; n < kLines; ++n) {
         const QByteArray line = " " + QByteArray::number(n) + " ";
         auto at = [&](qint64 ms) { return QByteArray::number(ms) + line; };
