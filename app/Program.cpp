@@ -1,13 +1,13 @@
 #include "app/Program.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "audio/CaptureRecovery.h"
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "audio/TrueSpeechConversion.h"
-#include "telephony/CallOperations.h"
-#include "telephony/CallerId.h"
-#include "telephony/LineSetup.h"
-#include "telephony/TelephonyService.h"
+#include "calls/CallOperations.h"
+#include "calls/CallerId.h"
+#include "calls/LineSetup.h"
+#include "base/TelephonyService.h"
 #include "telephony/modem/ModemLines.h"
 #include "telephony/sim/ScenarioRunner.h"
 

@@ -1,14 +1,14 @@
 #include "app/Startup.h"
 
-#include "app/AtomicFile.h"
-#include "app/Clock.h"
-#include "app/Core.h"
-#include "app/Diagnostic.h"
-#include "app/MessageBox.h"
-#include "app/NumericText.h"
-#include "app/StatusJournal.h"
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
+#include "base/Core.h"
+#include "base/Diagnostic.h"
+#include "base/MessageBox.h"
+#include "base/NumericText.h"
+#include "base/StatusJournal.h"
 #include "config/SettingsCheck.h"
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Hook.h"
-#include "app/Result.h"
+#include "base/Hook.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <functional>

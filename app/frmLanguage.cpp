@@ -1,7 +1,7 @@
 #include "app/frmLanguage.h"
 
-#include "app/Core.h"
-#include "config/SettingsStore.h"
+#include "base/Core.h"
+#include "base/SettingsStore.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "app/frmMain.h"
 
-#include "app/Clock.h"
-#include "app/Core.h"
+#include "base/Clock.h"
+#include "base/Core.h"
 #include "app/Startup.h"
-#include "app/StatusJournal.h"
+#include "base/StatusJournal.h"
 #include "app/gui/Banner.h"
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "playback/gui/PlayerControls.h"
 #include "playback/gui/PlayerIcons.h"
 

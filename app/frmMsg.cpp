@@ -1,6 +1,6 @@
 #include "app/frmMsg.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <QLabel>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "app/frmSplash.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <QLabel>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "app/DataFolder.h"
+#include "base/DataFolder.h"
 #include "app/gui/ParlowinApp.h"
 #include "telephony/modem/ModemList.h"
 

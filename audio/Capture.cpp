@@ -1,10 +1,10 @@
 #include "audio/Capture.h"
 
-#include "app/AtomicFile.h"
-#include "app/Core.h"
+#include "base/AtomicFile.h"
+#include "base/Core.h"
 #include "audio/CaptureConversion.h"
 #include "audio/RecordingName.h"
-#include "telephony/TelephonyService.h"
+#include "base/TelephonyService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Clock.h"
-#include "audio/AudioService.h"
+#include "base/Clock.h"
+#include "base/AudioService.h"
 
 #include <QString>
 #include <array>

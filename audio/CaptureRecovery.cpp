@@ -1,6 +1,6 @@
 #include "audio/CaptureRecovery.h"
 
-#include "app/Core.h"
+#include "base/Core.h"
 #include "audio/Capture.h"
 #include "audio/RecordingName.h"
 #include "audio/RecordingWriter.h"

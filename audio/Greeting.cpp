@@ -1,6 +1,6 @@
 #include "audio/Greeting.h"
 
-#include "app/Core.h"
+#include "base/Core.h"
 #include "audio/Capture.h"
 
 #include <QFile>

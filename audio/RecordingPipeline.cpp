@@ -1,6 +1,6 @@
 #include "audio/RecordingPipeline.h"
 
-#include "app/Core.h"
+#include "base/Core.h"
 
 RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion> conv)
     : core(c), conversion(std::move(conv)), lists(c.settings), capture(c, *conversion),

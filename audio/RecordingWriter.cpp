@@ -1,7 +1,7 @@
 #include "audio/RecordingWriter.h"
 
-#include "app/AtomicFile.h"
-#include "app/Core.h"
+#include "base/AtomicFile.h"
+#include "base/Core.h"
 #include "audio/Capture.h"
 #include "audio/CaptureConversion.h"
 #include "audio/RecordingFileHeader.h"

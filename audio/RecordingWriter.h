@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AtomicFile.h"
-#include "app/Clock.h"
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
 
 #include <QByteArray>
 #include <QString>

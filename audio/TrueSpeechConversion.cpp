@@ -1,6 +1,6 @@
 #include "audio/TrueSpeechConversion.h"
 
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioService.h"
+#include "base/AudioService.h"
 
 // What every line backend's wave devices accept of formats and of the buffer
 // headers they are handed, so that simulated lines and modem lines refuse the

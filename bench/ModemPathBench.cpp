@@ -2,7 +2,7 @@
 // time: bytes and CPU per second of call per line (answered call, the modem
 // streaming the caller into a recording buffer chain), and the worst delay from
 // the modem sending RING to the ring event reaching the program.
-#include "app/QtClock.h"
+#include "base/QtClock.h"
 #include "telephony/modem/ModemLines.h"
 #include "telephony/modem/ModemProbe.h"
 #include "tests/support/EmulatedModem.h"

@@ -9,13 +9,13 @@
 // ringing after a random ring, and measures from the moment the pickup was due
 // (last ring + learnt interval) to the moment lineAnswer reached the service.
 
-#include "app/Core.h"
-#include "app/QtClock.h"
-#include "app/StatusJournal.h"
-#include "config/SettingsStore.h"
-#include "telephony/CallStates.h"
-#include "telephony/LineSetup.h"
-#include "telephony/RingCadence.h"
+#include "base/Core.h"
+#include "base/QtClock.h"
+#include "base/StatusJournal.h"
+#include "base/SettingsStore.h"
+#include "calls/CallStates.h"
+#include "calls/LineSetup.h"
+#include "calls/RingCadence.h"
 #include "tests/support/RefusingTelephony.h"
 
 #include <QCoreApplication>

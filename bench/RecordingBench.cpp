@@ -2,12 +2,12 @@
 // capture, encoder and writer take, how late the 1 ms buffer hand-over runs, and
 // how late a pickup timer of each line fires meanwhile. The pickup decision has
 // 100 ms of tolerance, so encoding must never hold the UI thread for long.
-#include "app/Core.h"
-#include "app/QtClock.h"
-#include "app/StatusJournal.h"
+#include "base/Core.h"
+#include "base/QtClock.h"
+#include "base/StatusJournal.h"
 #include "audio/RecordingPipeline.h"
 #include "audio/TrueSpeechCaptureConversion.h"
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "tests/support/RefusingAudio.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "config/SessionAutostart.h"
 
-#include "app/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "config/EnsureFolderPath.h"
 
 #include <QDir>

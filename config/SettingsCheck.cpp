@@ -1,7 +1,7 @@
 #include "config/SettingsCheck.h"
 
-#include "app/NumericText.h"
-#include "config/SettingsStore.h"
+#include "base/NumericText.h"
+#include "base/SettingsStore.h"
 
 namespace {
 

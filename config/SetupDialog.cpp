@@ -1,12 +1,12 @@
 #include "config/SetupDialog.h"
 
-#include "app/Core.h"
-#include "app/MessageBox.h"
-#include "app/NumericText.h"
+#include "base/Core.h"
+#include "base/MessageBox.h"
+#include "base/NumericText.h"
 #include "config/EnsureFolderPath.h"
 #include "config/SessionAutostart.h"
-#include "config/SettingsStore.h"
-#include "telephony/TelephonyService.h"
+#include "base/SettingsStore.h"
+#include "base/TelephonyService.h"
 
 #include <QCoreApplication>
 #include <algorithm>

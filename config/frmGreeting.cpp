@@ -1,7 +1,7 @@
 #include "config/frmGreeting.h"
 
-#include "app/Core.h"
-#include "app/MessageBox.h"
+#include "base/Core.h"
+#include "base/MessageBox.h"
 #include "audio/gui/WavePlayback.h"
 #include "audio/gui/WaveRecorder.h"
 

@@ -1,6 +1,6 @@
 #include "config/frmSetup.h"
 
-#include "app/Core.h"
+#include "base/Core.h"
 #include "config/SetupDialog.h"
 #include "rules/frmSetRings.h"
 

@@ -1,12 +1,12 @@
 #include "dialer/DialOut.h"
 
-#include "app/Core.h"
-#include "app/MessageBox.h"
-#include "audio/AudioService.h"
-#include "config/SettingsStore.h"
+#include "base/Core.h"
+#include "base/MessageBox.h"
+#include "base/AudioService.h"
+#include "base/SettingsStore.h"
 #include "dialer/DialNumber.h"
 #include "records/NumberRecords.h"
-#include "telephony/TelephonyService.h"
+#include "base/TelephonyService.h"
 
 namespace {
 

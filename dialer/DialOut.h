@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Clock.h"
-#include "app/LineTable.h"
+#include "base/Clock.h"
+#include "base/LineTable.h"
 #include "dialer/PhoneBook.h"
 
 #include <QObject>

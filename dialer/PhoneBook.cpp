@@ -1,8 +1,8 @@
 #include "dialer/PhoneBook.h"
 
-#include "app/Diagnostic.h"
+#include "base/Diagnostic.h"
 
-#include "app/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>

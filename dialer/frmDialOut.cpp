@@ -1,6 +1,6 @@
 #include "dialer/frmDialOut.h"
 
-#include "app/Core.h"
+#include "base/Core.h"
 #include "dialer/DialOut.h"
 #include "dialer/frmPBAdd.h"
 #include "records/frmDialRecords.h"

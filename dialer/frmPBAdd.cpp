@@ -1,6 +1,6 @@
 #include "dialer/frmPBAdd.h"
 
-#include "app/Core.h"
+#include "base/Core.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "playback/RecordingPlayer.h"
 
-#include "app/Clock.h"
-#include "app/Core.h"
-#include "app/MessageBox.h"
-#include "app/NumericText.h"
+#include "base/Clock.h"
+#include "base/Core.h"
+#include "base/MessageBox.h"
+#include "base/NumericText.h"
 #include "playback/MediaPlayer.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "playback/frmBrows.h"
 
-#include "app/Core.h"
-#include "config/SettingsStore.h"
+#include "base/Core.h"
+#include "base/SettingsStore.h"
 #include "playback/RecordingPlayer.h"
 #include "playback/gui/PlayerControls.h"
 

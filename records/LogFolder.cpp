@@ -1,6 +1,6 @@
 #include "records/LogFolder.h"
 
-#include "app/StatusJournal.h"
+#include "base/StatusJournal.h"
 
 #include <QDir>
 #include <QFile>

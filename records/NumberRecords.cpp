@@ -1,6 +1,6 @@
 #include "records/NumberRecords.h"
 
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "records/RecordLists.h"
 
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 namespace {
 const QString kData = QStringLiteral("Data");

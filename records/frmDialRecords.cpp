@@ -1,7 +1,7 @@
 #include "records/frmDialRecords.h"
 
-#include "app/Core.h"
-#include "config/SettingsStore.h"
+#include "base/Core.h"
+#include "base/SettingsStore.h"
 #include "records/NumberRecords.h"
 
 #include <QGroupBox>

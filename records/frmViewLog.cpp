@@ -1,7 +1,7 @@
 #include "records/frmViewLog.h"
 
-#include "app/Core.h"
-#include "app/MessageBox.h"
+#include "base/Core.h"
+#include "base/MessageBox.h"
 #include "records/LogFolder.h"
 
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "rules/RingRuleEditor.h"
 
-#include "app/AtomicFile.h"
-#include "app/MessageBox.h"
-#include "app/NumericText.h"
+#include "base/AtomicFile.h"
+#include "base/MessageBox.h"
+#include "base/NumericText.h"
 #include "rules/RingRules.h"
 
 #include <QFile>

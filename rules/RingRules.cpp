@@ -1,7 +1,7 @@
 #include "rules/RingRules.h"
 
-#include "app/Clock.h"
-#include "app/Core.h"
+#include "base/Clock.h"
+#include "base/Core.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "telephony/TelephonyFactory.h"
 
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "telephony/modem/ModemLines.h"
 #include "telephony/modem/ModemProbe.h"
 #include "telephony/sim/Scenario.h"

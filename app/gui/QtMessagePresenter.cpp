@@ -1,7 +1,7 @@
 #include "app/gui/QtMessagePresenter.h"
 
-#include "app/Clock.h"
-#include "app/MessageBox.h"
+#include "base/Clock.h"
+#include "base/MessageBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>

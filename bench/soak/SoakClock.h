@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/QtClock.h"
+#include "base/QtClock.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // when gnuplot is installed, soak.png into the output folder.
 //
 //   parlowin_soak [--minutes 60] [--out soak-results] [--test-time]
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 #include "app/Program.h"
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "bench/soak/SoakClock.h"

@@ -1,6 +1,6 @@
 #include "playback/gui/PlayerControls.h"
 
-#include "app/Core.h"
+#include "base/Core.h"
 #include "playback/RecordingPlayer.h"
 #include "playback/gui/PlayerIcons.h"
 

@@ -1,6 +1,6 @@
 #include "telephony/modem/ModemCallerId.h"
 
-#include "telephony/TelephonyService.h"
+#include "base/TelephonyService.h"
 
 using namespace tapi;
 

@@ -1,7 +1,7 @@
 // One voice modem's state machine: setting it up, rings and caller identity,
 // answering, dialling, the audio streams of a call, hanging up and faults.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "telephony/modem/ModemLinesInternal.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // transmit (AT+VTX) while audio waits to go into the line, and the turns
 // between them.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "telephony/modem/ModemLinesInternal.h"
 
 using namespace tapi;

@@ -3,9 +3,9 @@
 
 #include "telephony/modem/ModemLines.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "telephony/modem/ModemLinesInternal.h"
-#include "telephony/sim/DtmfTone.h"
+#include "audio/DtmfTone.h"
 
 using namespace tapi;
 

@@ -1,7 +1,7 @@
 // The call's wave devices on a voice modem: capture of what the modem receives
 // and playback into the line through its transmit stream.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/WaveBufferRules.h"
 #include "telephony/modem/ModemLinesInternal.h"

@@ -1,7 +1,7 @@
 #include "telephony/sim/Scenario.h"
 
 #include "audio/AudioFileDecoder.h"
-#include "telephony/sim/DtmfTone.h"
+#include "audio/DtmfTone.h"
 
 #include <QDir>
 #include <QFile>

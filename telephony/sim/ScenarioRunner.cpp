@@ -1,7 +1,7 @@
 #include "telephony/sim/ScenarioRunner.h"
 
-#include "app/Clock.h"
-#include "app/Core.h"
+#include "base/Clock.h"
+#include "base/Core.h"
 
 #include <QtGlobal>
 #include <algorithm>

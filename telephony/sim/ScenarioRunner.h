@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Clock.h"
-#include "app/Hook.h"
+#include "base/Clock.h"
+#include "base/Hook.h"
 #include "telephony/sim/Scenario.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "telephony/sim/SimHeardRecord.h"
 
-#include "app/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "audio/AudioFileDecoder.h"
 #include "telephony/sim/SimLines.h"
 

@@ -1,8 +1,8 @@
 // The line operations of the simulated lines, with the checks and results a
 // telephony provider gives.
 
-#include "app/Clock.h"
-#include "telephony/sim/DtmfTone.h"
+#include "base/Clock.h"
+#include "audio/DtmfTone.h"
 #include "telephony/sim/SimLinesInternal.h"
 
 using namespace tapi;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/Clock.h"
-#include "audio/AudioService.h"
+#include "base/Clock.h"
+#include "base/AudioService.h"
 #include "telephony/PostedDeliveries.h"
-#include "telephony/TelephonyService.h"
+#include "base/TelephonyService.h"
 
 #include <QString>
 #include <QStringList>

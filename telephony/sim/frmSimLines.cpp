@@ -1,6 +1,6 @@
 #include "telephony/sim/frmSimLines.h"
 
-#include "app/Core.h"
+#include "base/Core.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/gui/WaveRecorder.h"
 #include "telephony/sim/ScenarioRunner.h"

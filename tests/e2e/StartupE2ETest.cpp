@@ -1,4 +1,4 @@
-#include "app/StatusJournal.h"
+#include "base/StatusJournal.h"
 #include "tests/support/TempHome.h"
 
 #include <QCoreApplication>

@@ -2,12 +2,12 @@
 // the number and the name a line delivers, whatever bytes they hold. The number
 // becomes part of a recording's file name and the journal, so whatever arrives
 // must leave a name that stays in the recording folder and reads back.
-#include "telephony/CallerId.h"
-#include "app/Clock.h"
-#include "app/Core.h"
-#include "app/StatusJournal.h"
+#include "calls/CallerId.h"
+#include "base/Clock.h"
+#include "base/Core.h"
+#include "base/StatusJournal.h"
 #include "audio/RecordingName.h"
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "dialer/PhoneBook.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/RefusingTelephony.h"

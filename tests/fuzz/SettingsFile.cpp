@@ -1,5 +1,5 @@
 // The settings file (Parlowin.ini) as the settings store loads and saves it.
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>

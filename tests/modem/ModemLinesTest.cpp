@@ -1,7 +1,7 @@
 // The voice-modem lines against emulated modems of two families, through real
 // pseudo-terminals and in real time.
 #include "telephony/modem/ModemLines.h"
-#include "app/QtClock.h"
+#include "base/QtClock.h"
 #include "telephony/modem/ModemProbe.h"
 #include "tests/support/EmulatedModem.h"
 

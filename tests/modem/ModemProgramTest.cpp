@@ -2,7 +2,7 @@
 // clock: what only the windows can start (dialling out) driven through their
 // models, the way a user's clicks drive them.
 #include "app/Program.h"
-#include "app/QtClock.h"
+#include "base/QtClock.h"
 #include "telephony/modem/ModemLines.h"
 #include "telephony/modem/ModemProbe.h"
 #include "tests/support/EmulatedModem.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/Core.h"
-#include "app/MessageBox.h"
-#include "app/StatusJournal.h"
-#include "config/SettingsStore.h"
+#include "base/Core.h"
+#include "base/MessageBox.h"
+#include "base/StatusJournal.h"
+#include "base/SettingsStore.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "app/Hook.h"
+#include "base/Hook.h"
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>

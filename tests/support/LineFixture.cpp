@@ -1,6 +1,6 @@
 #include "tests/support/LineFixture.h"
 
-#include "telephony/LineSetup.h"
+#include "calls/LineSetup.h"
 
 #include <gtest/gtest.h>
 

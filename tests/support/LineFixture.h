@@ -1,7 +1,7 @@
 #pragma once
 
-#include "telephony/CallStates.h"
-#include "telephony/RingCadence.h"
+#include "calls/CallStates.h"
+#include "calls/RingCadence.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/FakeTelephony.h"
 

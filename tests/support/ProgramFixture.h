@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 #include "app/Program.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/HomeFiles.h"

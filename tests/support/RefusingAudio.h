@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioService.h"
+#include "base/AudioService.h"
 
 // The base of every audio test double: each operation refuses with
 // MMSYSERR_NOTSUPPORTED, opens no device and calls no callback, so a double

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "telephony/TelephonyService.h"
+#include "base/TelephonyService.h"
 
 // The base of every telephony test double: each operation refuses with
 // LINEERR_OPERATIONUNAVAIL and leaves its out-parameters alone, so a double

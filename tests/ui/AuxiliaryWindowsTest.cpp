@@ -1,8 +1,8 @@
 #include "records/RecordLists.h"
 #include "tests/support/CoreFixture.h"
-#include "ui/frmAbout.h"
-#include "ui/frmBackup.h"
-#include "ui/frmTip.h"
+#include "app/frmAbout.h"
+#include "records/frmBackup.h"
+#include "app/frmTip.h"
 
 #include <QCheckBox>
 #include <QDir>

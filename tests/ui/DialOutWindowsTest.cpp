@@ -4,7 +4,7 @@
 #include "dialer/frmDialOut.h"
 #include "dialer/frmPBAdd.h"
 #include "records/frmDialRecords.h"
-#include "telephony/frmPopCallID.h"
+#include "calls/frmPopCallID.h"
 #include "telephony/sim/SimLines.h"
 #include "tests/support/ProgramFixture.h"
 

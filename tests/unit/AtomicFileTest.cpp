@@ -1,7 +1,7 @@
 // A file replaced on a disk that fills up keeps its old content and the
 // replacement reports why, for every size of content: never an empty or torn
 // file reported as written.
-#include "app/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "telephony/CallOperations.h"
+#include "calls/CallOperations.h"
 #include "tests/support/LineFixture.h"
 
 #include <gtest/gtest.h>

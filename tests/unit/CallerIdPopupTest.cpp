@@ -1,7 +1,7 @@
 // The caller identity pop-up's display time and rows on the fake clock.
-#include "telephony/CallerIdPopup.h"
-#include "app/Core.h"
-#include "config/SettingsStore.h"
+#include "calls/CallerIdPopup.h"
+#include "base/Core.h"
+#include "base/SettingsStore.h"
 #include "tests/support/CoreFixture.h"
 
 #include <gtest/gtest.h>

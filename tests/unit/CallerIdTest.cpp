@@ -1,4 +1,4 @@
-#include "telephony/CallerId.h"
+#include "calls/CallerId.h"
 
 #include "dialer/PhoneBook.h"
 #include "records/NumberRecords.h"

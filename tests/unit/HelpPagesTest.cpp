@@ -1,5 +1,5 @@
-#include "app/HelpPage.h"
-#include "app/ShippedFiles.h"
+#include "base/HelpPage.h"
+#include "base/ShippedFiles.h"
 #include "tests/support/TempHome.h"
 
 #include <QStringDecoder>

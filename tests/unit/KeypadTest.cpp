@@ -1,8 +1,8 @@
 // The keypad's timing on the fake clock: the fourth tick after the last key runs
 // the command, the rhythm keeps the phase of an entry's first key, and each
 // command's effect.
-#include "telephony/Keypad.h"
-#include "app/Core.h"
+#include "calls/Keypad.h"
+#include "base/Core.h"
 #include "tests/support/CoreFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "telephony/LineSetup.h"
+#include "calls/LineSetup.h"
 #include "tests/support/LineFixture.h"
 
 #include <gtest/gtest.h>

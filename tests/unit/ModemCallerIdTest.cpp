@@ -1,5 +1,5 @@
 #include "telephony/modem/ModemCallerId.h"
-#include "telephony/TelephonyService.h"
+#include "base/TelephonyService.h"
 
 #include <QList>
 #include <gtest/gtest.h>

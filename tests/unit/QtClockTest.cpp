@@ -1,4 +1,4 @@
-#include "app/QtClock.h"
+#include "base/QtClock.h"
 
 #include <QEventLoop>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 #include "app/Program.h"
 #include "records/RecordLists.h"
 #include "tests/support/FakeClock.h"

@@ -1,4 +1,4 @@
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "config/SettingsCheck.h"
 #include "tests/support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "app/Core.h"
+#include "base/Core.h"
 #include "telephony/TelephonyFactory.h"
 #include "telephony/sim/Scenario.h"
 #include "telephony/sim/ScenarioRunner.h"

@@ -1,5 +1,5 @@
 #include "audio/TrueSpeechConversion.h"
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 //   parlowin-killtest [--kills 20] [--seed N] [--exe path/to/parlowin]
 #include "audio/RecordingName.h"
 #include "audio/RecordingWriter.h"
-#include "config/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingAudio.h"

@@ -2,7 +2,7 @@
 // writes. IN is raw 8 kHz 16-bit little-endian mono (.raw, .pcm, .s16) or any file FFmpeg reads,
 // which is converted to 8 kHz mono first.
 
-#include "app/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/RecordingFileHeader.h"
 #include "audio/truespeech/TrueSpeechStream.h"

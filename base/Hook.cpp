@@ -1,0 +1,27 @@
+#include "base/Hook.h"
+
+#include <cstdio>
+
+namespace {
+
+MissingHookReporter& reporter()
+{
+    static MissingHookReporter r;
+    return r;
+}
+
+} // namespace
+
+void SetMissingHookReporter(MissingHookReporter r)
+{
+    reporter() = std::move(r);
+}
+
+void ReportMissingHook(const char* hookName)
+{
+    if (reporter()) {
+        reporter()(hookName);
+        return;
+    }
+    std::fprintf(stderr, "Parlowin: nothing is installed for %s; the call did nothing\n", hookName);
+}

@@ -1,0 +1,279 @@
+#include "calls/CallStates.h"
+
+#include "base/Core.h"
+#include "base/NumericText.h"
+#include "base/AudioService.h"
+#include "calls/CallOperations.h"
+#include "calls/RingCadence.h"
+#include "base/TelephonyService.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace {
+
+constexpr int kOutgoingRecordDelayMs = 1000;
+constexpr int kDropDelayMs = 500;
+constexpr int kToneReportMs = 2000;
+
+QString LineName(int n)
+{
+    return QStringLiteral("Line") + QString::number(n);
+}
+
+} // namespace
+
+CallStates::CallStates(Core& core, RingCadence& rings) : m_core(core), m_rings(rings)
+{
+    for (int n = 0; n < kLineCount; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        m_timer4[i] = core.clock.createTimer([this, n] { Timer4_Timer(n); });
+        m_timer4[i]->setInterval(kOutgoingRecordDelayMs);
+        m_timDropCall[i] = core.clock.createTimer([this, n] { timDropCall_Timer(n); });
+        m_timDropCall[i]->setInterval(kDropDelayMs);
+        m_timToneDone[i] = core.clock.createTimer([this, n] { timToneDone_Timer(n); });
+        m_timToneDone[i]->setInterval(kToneReportMs);
+    }
+}
+
+CallStates::~CallStates() = default;
+
+void CallStates::InstallHooks()
+{
+    m_core.hooks.EnableDropCall = [this](int n) { EnableDropCall(n); };
+    m_core.hooks.SendStarTone = [this](int n) { SendStarTone(n); };
+}
+
+void CallStates::LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::uint32_t,
+                              std::uint32_t dwParam1, std::uint32_t, std::uint32_t dwParam3)
+{
+    try {
+        switch (dwMsg) {
+        case tapi::LINE_CALLINFO:
+            // Only a pure caller-identity change: other bits mean the provider
+            // is reporting something else that merely includes it.
+            if (dwParam1 == tapi::LINECALLINFOSTATE_CALLERID) {
+                const int n = m_core.lineTable.lineOfCall(hDevice);
+                if (n >= 0)
+                    m_core.hooks.OnCallerId(n);
+            }
+            break;
+        case tapi::LINE_CALLSTATE:
+            OnCallState(hDevice, dwParam1);
+            break;
+        case tapi::LINE_GENERATE:
+            OnGenerateDone(hDevice);
+            break;
+        case tapi::LINE_LINEDEVSTATE:
+            m_rings.OnRing(hDevice, dwParam1, dwParam3);
+            break;
+        case tapi::LINE_MONITORDIGITS: {
+            const int n = m_core.lineTable.lineOfCall(hDevice);
+            if (n >= 0)
+                m_core.hooks.OnDigit(n, QChar(static_cast<char16_t>(static_cast<std::uint16_t>(
+                                            LowWordToInteger(dwParam1)))));
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        qWarning("Line event %u ended early: %s", dwMsg, e.what());
+    } catch (...) {
+        qWarning("Line event %u ended early", dwMsg);
+    }
+}
+
+void CallStates::OnCallState(std::uint32_t hCall, std::uint32_t callState)
+{
+    if (callState == tapi::LINECALLSTATE_OFFERING) {
+        OnOffering(hCall);
+        return;
+    }
+    const int n = m_core.lineTable.lineOfCall(hCall);
+    if (n < 0)
+        return;
+    switch (callState) {
+    case tapi::LINECALLSTATE_CONNECTED:
+        OnConnected(n);
+        break;
+    case tapi::LINECALLSTATE_DISCONNECTED:
+        OnDisconnected(n);
+        break;
+    case tapi::LINECALLSTATE_IDLE:
+        OnIdle(n);
+        break;
+    default:
+        break;
+    }
+}
+
+void CallStates::OnOffering(std::uint32_t hCall)
+{
+    if (!m_core.telephony)
+        return;
+    LineCallInfo info;
+    if (m_core.telephony->lineGetCallInfo(hCall, info) != 0)
+        return;
+    const int n = m_core.lineTable.lineOfLine(info.hLine);
+    if (n < 0)
+        return;
+    LineState& line = m_core.lineTable.line[n];
+    line.hCall = hCall;
+    m_rings.CallOffered(n);
+    m_core.LogStatus(LineName(n) + QStringLiteral("Ring..."));
+    line.callerSuffix.clear();
+    m_core.lineTable.ringsToAnswer = ToWhole32(NumericValue(m_core.txtRings()));
+    m_core.hooks.ApplyRingRules();
+}
+
+void CallStates::OnConnected(int n)
+{
+    LineState& line = m_core.lineTable.line[n];
+    // A line that will not watch for keys costs the caller the keypad only; the
+    // call is answered and recorded all the same.
+    (void)StartDigitMonitor(m_core, n);
+    if (line.autoAnswered != 0) {
+        m_core.hooks.StartGreeting(n);
+        return;
+    }
+    if (line.dialOutPending != 0) {
+        Timer4(n).start(kOutgoingRecordDelayMs);
+        line.dialOutPending = 0;
+        return;
+    }
+    StartRecordingOfKind(n, QStringLiteral("M"));
+}
+
+void CallStates::OnDisconnected(int n)
+{
+    LineState& line = m_core.lineTable.line[n];
+    m_core.LogStatus(LineName(n) + m_core.LoadText(1063));
+    line.digits.clear();
+    if (line.recording == 1)
+        StopRecording(n);
+    CancelOutgoingRecording(n);
+    EnableDropCall(n);
+}
+
+void CallStates::OnIdle(int n)
+{
+    LineState& line = m_core.lineTable.line[n];
+    m_rings.Timer1(n).stop();
+    m_core.hooks.DisableTimer2(n);
+    // The greeting and its tone belong to this call; left running, they would
+    // reach whatever call the line has next.
+    m_core.hooks.StopGreeting(n);
+    timToneDone(n).stop();
+    m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+    // A capture that was started after the disconnect (a cancelled star tone
+    // reported after DISCONNECTED) has no one left to end it once Timer2 is off.
+    if (line.recording == 1)
+        StopRecording(n);
+    CancelOutgoingRecording(n);
+    // The handle is forgotten either way; a refusal leaves nothing of ours behind.
+    if (m_core.telephony)
+        (void)m_core.telephony->lineDeallocateCall(line.hCall);
+    line.hCall = 0;
+}
+
+void CallStates::OnGenerateDone(std::uint32_t hCall)
+{
+    const int n = m_core.lineTable.lineOfCall(hCall);
+    if (n < 0)
+        return;
+    if (m_toneGivenUp[static_cast<std::size_t>(n)]) {
+        m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+        return;
+    }
+    StartAnsweredRecording(n);
+}
+
+void CallStates::StartAnsweredRecording(int n)
+{
+    timToneDone(n).stop();
+    m_core.hooks.DisableTimer3(n);
+    m_core.lineTable.line[n].autoAnswered = 1;
+    StartRecordingOfKind(n, QStringLiteral("A"));
+}
+
+void CallStates::SendStarTone(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+    if (::SendStarTone(m_core, n) != 0) {
+        StartAnsweredRecording(n);
+        return;
+    }
+    timToneDone(n).start(kToneReportMs);
+}
+
+void CallStates::timToneDone_Timer(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    timToneDone(n).stop();
+    m_toneGivenUp[static_cast<std::size_t>(n)] = true;
+    StartAnsweredRecording(n);
+}
+
+void CallStates::Timer4_Timer(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    Timer4(n).stop();
+    StartRecordingOfKind(n, QStringLiteral("O"));
+    m_core.hooks.EnableDialOutTimer1(n);
+}
+
+void CallStates::timDropCall_Timer(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    timDropCall(n).stop();
+    // A call the line will not drop ends when the far end hangs up; IDLE frees it.
+    (void)DropCall(m_core, n);
+}
+
+void CallStates::EnableDropCall(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    timDropCall(n).start(kDropDelayMs);
+}
+
+void CallStates::StartRecordingOfKind(int n, const QString& kind)
+{
+    LineState& line = m_core.lineTable.line[n];
+    const QString runningKind = line.recordKind;
+    line.recordKind = kind;
+    // A refused start leaves the running capture, and the kind it was named by, alone.
+    if (!m_core.hooks.StartRecording(n)) {
+        line.recordKind = runningKind;
+        return;
+    }
+    m_core.LogStatus(LineName(n) + m_core.LoadText(1060));
+}
+
+void CallStates::StopRecording(int n)
+{
+    // Cleared before the reset: the buffers the reset returns must see that the
+    // capture is over, so none of them is queued again.
+    LineState& line = m_core.lineTable.line[n];
+    line.recording = 0;
+    // Nothing else could stop a device that refuses the reset; whatever buffer it
+    // still returns is taken as the last.
+    if (m_core.audio)
+        (void)m_core.audio->waveInReset(line.hWaveIn);
+}
+
+void CallStates::CancelOutgoingRecording(int n)
+{
+    // An outgoing call that ends within its first second never gets a recording;
+    // the dial-out window still learns that nothing is recording.
+    if (!Timer4(n).isEnabled())
+        return;
+    Timer4(n).stop();
+    m_core.hooks.EnableDialOutTimer1(n);
+}

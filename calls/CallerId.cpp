@@ -1,0 +1,65 @@
+#include "calls/CallerId.h"
+
+#include "base/Core.h"
+#include "base/SettingsStore.h"
+#include "dialer/PhoneBook.h"
+#include "records/NumberRecords.h"
+#include "base/TelephonyService.h"
+
+namespace {
+
+constexpr qsizetype kVariableAreaBytes = 2001;
+
+// False when the field could not have fit the call information's variable area.
+[[nodiscard]] bool ReadField(const QString& field, QString& text)
+{
+    if (field.toUtf8().size() > kVariableAreaBytes)
+        return false;
+    const qsizetype end = field.indexOf(QChar(0));
+    text = end < 0 ? field : field.left(end);
+    return true;
+}
+
+} // namespace
+
+void OnCallerId(Core& core, const PhoneBook& phoneBook, int n)
+{
+    LineTable& lt = core.lineTable;
+    const std::uint32_t hCall = lt.line[static_cast<std::size_t>(n)].hCall;
+    core.hooks.ClearCallerIdPopup();
+    LineCallInfo info;
+    if (!core.telephony || core.telephony->lineGetCallInfo(hCall, info) != 0)
+        return;
+
+    const QString unknown = QStringLiteral("UNKNOWN");
+    QString number = unknown;
+    if ((info.callerIdFlags & tapi::LINECALLPARTYID_ADDRESS) && !ReadField(info.callerId, number))
+        return;
+    lt.callerNumber = number;
+    QString name = unknown;
+    if ((info.callerIdFlags & tapi::LINECALLPARTYID_NAME) && !ReadField(info.callerIdName, name))
+        return;
+    lt.callerName = name;
+
+    for (LineState& line : lt.line)
+        if (line.hCall == hCall)
+            line.callerSuffix = u'~' + number;
+    core.LogStatus(QStringLiteral("CallerID:") + number);
+
+    // Every match is journaled; the last one names the caller on the pop-up.
+    QString shownName = name;
+    for (const QString& entryName : phoneBook.FindNames(number)) {
+        core.LogStatus(entryName);
+        shownName = entryName;
+    }
+
+    // One rewrite of the settings file for the last caller and the records.
+    core.settings.beginBatch();
+    core.settings.WriteSetting(QStringLiteral("Config"), QStringLiteral("Last_CallerID"), number);
+    core.hooks.PutDialOutNumber(number);
+    AddReceivedNumber(core.settings, number);
+    core.settings.endBatch();
+
+    // Last, because the pop-up lets pending events run while it restarts its timer.
+    core.hooks.ShowCallerIdPopup(n, number, shownName);
+}

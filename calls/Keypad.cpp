@@ -1,0 +1,73 @@
+#include "calls/Keypad.h"
+
+#include "base/Core.h"
+#include "base/AudioService.h"
+#include "calls/CallOperations.h"
+
+Keypad::Keypad(Core& core) : m_core(core)
+{
+    for (int n = 0; n < kLineCount; ++n) {
+        auto& timer = m_timTollSaver[static_cast<std::size_t>(n)];
+        timer = core.clock.createTimer([this, n] { timTollSaver_Timer(n); });
+        timer->setInterval(kTickMs);
+    }
+}
+
+Keypad::~Keypad() = default;
+
+void Keypad::InstallHooks()
+{
+    m_core.hooks.OnDigit = [this](int n, QChar key) { OnDigit(n, key); };
+}
+
+void Keypad::OnDigit(int n, QChar key)
+{
+    if (!IsLineIndex(n))
+        return;
+    if (!timTollSaver(n).isEnabled())
+        timTollSaver(n).start(kTickMs);
+    LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
+    line.digits += key;
+    line.digitIdleTicks = 0;
+}
+
+void Keypad::timTollSaver_Timer(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
+    line.digitIdleTicks += 1;
+    if (line.digitIdleTicks < kIdleTicks)
+        return;
+    timTollSaver(n).stop();
+    line.digitIdleTicks = 0;
+    RunKeypadCommand(n);
+    line.digits.clear();
+}
+
+void Keypad::RunKeypadCommand(int n)
+{
+    if (!IsLineIndex(n))
+        return;
+    LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
+    const QString& keys = line.digits;
+    if (keys.size() == 1 && keys[0] >= u'1' && keys[0] <= u'4') {
+        const int k = keys[0].digitValue();
+        m_core.LogStatus(QStringLiteral("Line") + QString::number(n) + m_core.LoadText(1063 + k));
+        m_core.hooks.PlayOneShotSound(m_core.dataFile(QStringLiteral("0%1.wav").arg(k)));
+        return;
+    }
+    if (keys == QLatin1String("*"))
+        return;
+    if (keys == QLatin1String("#")) {
+        // Cleared before the reset, so the buffers the reset returns are taken
+        // as the last ones. A line that is not recording is still hung up.
+        line.recording = 0;
+        if (m_core.audio)
+            (void)m_core.audio->waveInReset(line.hWaveIn);
+        m_core.LogStatus(u'#' + m_core.LoadText(1033));
+        m_core.hooks.EnableDropCall(n);
+        return;
+    }
+    m_core.LogStatus(QStringLiteral("[ ") + keys + QStringLiteral(" ]"));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "base/LineTable.h"
+
+#include <QDialog>
+#include <array>
+
+class CallerIdPopup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+struct Core;
+
+// The caller identity pop-up: one row per line (number and name, greyed unless
+// the row's caller is the latest), the display time field `Text1`. It shows and
+// hides as the model (CallerIdPopup) says. No close box, not in the task bar,
+// centred. Numbers and names are plain text, never rich text from a caller.
+class frmPopCallID : public QDialog {
+public:
+    frmPopCallID(Core& core, CallerIdPopup& model, QWidget* parent = nullptr);
+    ~frmPopCallID() override;
+
+    QGroupBox* Frame1 = nullptr;
+    std::array<QLabel*, kLineCount> Label1{};
+    std::array<QLabel*, kLineCount> lblCallerID{};
+    std::array<QLabel*, kLineCount> Label2{};
+    std::array<QLabel*, kLineCount> lblCallerName{};
+    QLineEdit* Text1 = nullptr;
+
+protected:
+    void reject() override {} // only its timer closes it
+
+private:
+    void refresh();
+
+    CallerIdPopup& m_model;
+};
