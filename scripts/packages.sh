@@ -7,11 +7,12 @@
 # dpkg-dev (dpkg-shlibdeps) lets cpack work out the package's dependencies; file,
 # man-db, desktop-file-utils and appstream check the files it installs.
 # clang with its runtimes (sanitizers, libFuzzer) and llvm (llvm-symbolizer, for
-# readable reports) build and run the sanitizer job.
+# readable reports) build and run the sanitizer job; clang-format checks the
+# layout of the code, and ccache lets a second build reuse the first one's work.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev llvm
+    clang libclang-rt-14-dev llvm clang-format ccache
     xvfb xauth pulseaudio pulseaudio-utils espeak-ng sox ffmpeg codec2-examples
     fonts-dejavu-core fonts-wqy-zenhei
     poppler-utils dpkg-dev file man-db desktop-file-utils appstream)
