@@ -97,18 +97,11 @@ struct DecodeSession {
 
 } // namespace
 
-bool DecodeToPcm8kMono(const QString& path, std::vector<std::int16_t>* samples, QString* error)
+ResultOr<std::vector<std::int16_t>> DecodeToPcm8kMono(const QString& path)
 {
-    auto fail = [&](const QString& why) {
-        if (samples)
-            samples->clear();
-        if (error)
-            *error = path + QStringLiteral(": ") + why;
-        return false;
+    auto fail = [&](const QString& why) -> ResultOr<std::vector<std::int16_t>> {
+        return Result::failure(path + QStringLiteral(": ") + why);
     };
-    if (!samples)
-        return fail(QStringLiteral("no output"));
-    samples->clear();
 
     DecodeSession s;
     int rc = avformat_open_input(&s.format, QFile::encodeName(path).constData(), nullptr, nullptr);
@@ -151,8 +144,7 @@ bool DecodeToPcm8kMono(const QString& path, std::vector<std::int16_t>* samples, 
         rc = s.resampler.convert(nullptr, 0, out);
     if (rc < 0)
         return fail(AvErrorText(rc));
-    *samples = std::move(out);
-    return true;
+    return out;
 }
 
 bool ConvertPcmTo8kMono(const char* data, std::size_t byteCount, int sampleRateHz, int channels,

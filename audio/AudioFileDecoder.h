@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ResultOr.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -8,12 +10,9 @@
 constexpr int kLineSampleRateHz = 8000;
 
 // Decodes any audio file FFmpeg can read (RIFF WAVE of any codec, TrueSpeech
-// included) and converts it to the line format. On success `samples` holds the
-// whole file and the result is true; on failure `samples` is left empty and
-// `error` says why (the path is part of the text). Either pointer may be null
-// only for `error`.
-[[nodiscard]] bool DecodeToPcm8kMono(const QString& path, std::vector<std::int16_t>* samples,
-                                     QString* error);
+// included) and converts it to the line format: the whole file, or why not (the
+// path is part of the text).
+ResultOr<std::vector<std::int16_t>> DecodeToPcm8kMono(const QString& path);
 
 // Converts interleaved PCM (8-bit unsigned or 16-bit signed little-endian, 1 to 8
 // channels, any rate) to the line format, appending to `samples`. Trailing bytes

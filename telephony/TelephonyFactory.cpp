@@ -116,10 +116,10 @@ Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, Telepho
     if (scenarioPath.isEmpty()) {
         made.simLines = std::make_unique<SimLines>(clock);
     } else {
-        Scenario scenario;
-        QString error;
-        if (!LoadScenario(scenarioPath, scenario, error))
-            return Result::failure(error);
+        ResultOr<Scenario> loaded = LoadScenario(scenarioPath);
+        if (!loaded)
+            return loaded.result();
+        Scenario scenario = std::move(loaded).value();
         made.simLines = std::make_unique<SimLines>(clock, scenario.devices);
         made.simLines->setHeardFolder(scenario.heardFolder);
         // Failure rules hold from the first operation: start-up's lineInitialize

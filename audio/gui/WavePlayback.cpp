@@ -16,10 +16,10 @@ WavePlayback::~WavePlayback()
 Result WavePlayback::Play(const QString& path)
 {
     Stop();
-    std::vector<std::int16_t> samples;
-    QString error;
-    if (!DecodeToPcm8kMono(path, &samples, &error))
-        return Result::failure(error);
+    ResultOr<std::vector<std::int16_t>> decoded = DecodeToPcm8kMono(path);
+    if (!decoded)
+        return decoded.result();
+    std::vector<std::int16_t> samples = std::move(decoded).value();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return Result::failure(QStringLiteral("no sound output device"));

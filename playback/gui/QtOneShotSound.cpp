@@ -29,10 +29,10 @@ void QtOneShotSound::play(const QString& path)
     stop();
     if (!QFileInfo(path).isFile())
         return;
-    std::vector<std::int16_t> samples;
-    QString why;
-    if (!DecodeToPcm8kMono(path, &samples, &why) || samples.empty())
+    ResultOr<std::vector<std::int16_t>> decoded = DecodeToPcm8kMono(path);
+    if (!decoded || decoded.value().empty())
         return;
+    std::vector<std::int16_t> samples = std::move(decoded).value();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return;

@@ -71,10 +71,10 @@ Result SoundCardPlayer::open(const QString& path)
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return Result::failure(QStringLiteral("no sound device"));
-    std::vector<std::int16_t> samples;
-    QString error;
-    if (!DecodeToPcm8kMono(path, &samples, &error))
-        return Result::failure(error);
+    ResultOr<std::vector<std::int16_t>> decoded = DecodeToPcm8kMono(path);
+    if (!decoded)
+        return decoded.result();
+    std::vector<std::int16_t> samples = std::move(decoded).value();
     QAudioFormat format;
     format.setSampleRate(kLineSampleRateHz);
     format.setChannelCount(1);

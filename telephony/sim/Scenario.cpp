@@ -243,13 +243,12 @@ ScenarioEvent ParseEvent(const Fields& f, const QString& baseFolder, DecodedFile
         e.path = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(file));
         auto& samples = decoded[e.path];
         if (!samples) {
-            auto fresh = std::make_shared<std::vector<std::int16_t>>();
-            QString why;
-            if (!DecodeToPcm8kMono(e.path, fresh.get(), &why)) {
+            ResultOr<std::vector<std::int16_t>> fresh = DecodeToPcm8kMono(e.path);
+            if (!fresh) {
                 decoded.erase(e.path);
-                throw Fault{QStringLiteral("cannot read audio file: %1").arg(why)};
+                throw Fault{QStringLiteral("cannot read audio file: %1").arg(fresh.error())};
             }
-            samples = std::move(fresh);
+            samples = std::make_shared<std::vector<std::int16_t>>(std::move(fresh).value());
         }
         e.audio = samples;
     } else if (name == QLatin1String("keys")) {
@@ -360,22 +359,22 @@ bool ParseScenario(const QString& text, const QString& baseFolder, Scenario& sce
     return true;
 }
 
-bool LoadScenario(const QString& path, Scenario& scenario, QString& error)
+ResultOr<Scenario> LoadScenario(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1: cannot read the scenario: %2").arg(path, file.errorString());
-        return false;
-    }
+    const auto unreadable = [&] {
+        return Result::failure(
+            QStringLiteral("%1: cannot read the scenario: %2").arg(path, file.errorString()));
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("%1: cannot read the scenario: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return unreadable();
+    Scenario scenario;
     ScenarioError fault;
-    if (!ParseScenario(QString::fromUtf8(bytes), QFileInfo(path).absolutePath(), scenario, fault)) {
-        error = QStringLiteral("%1:%2: %3").arg(path).arg(fault.lineNumber).arg(fault.message);
-        return false;
-    }
-    return true;
+    if (!ParseScenario(QString::fromUtf8(bytes), QFileInfo(path).absolutePath(), scenario, fault))
+        return Result::failure(
+            QStringLiteral("%1:%2: %3").arg(path).arg(fault.lineNumber).arg(fault.message));
+    return scenario;
 }

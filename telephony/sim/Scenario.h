@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ResultOr.h"
 #include "telephony/sim/SimLines.h"
 
 #include <QString>
@@ -91,6 +92,6 @@ struct ScenarioError {
 [[nodiscard]] bool ParseScenario(const QString& text, const QString& baseFolder, Scenario& scenario,
                                  ScenarioError& error);
 
-// Reads and parses a scenario file. On failure the result is false and `error`
-// is one line for standard error: "<path>:<line>: <message>".
-[[nodiscard]] bool LoadScenario(const QString& path, Scenario& scenario, QString& error);
+// Reads and parses a scenario file. A failure's reason is one line for standard
+// error: "<path>:<line>: <message>".
+ResultOr<Scenario> LoadScenario(const QString& path);

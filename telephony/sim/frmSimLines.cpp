@@ -176,13 +176,13 @@ void frmSimLines::cmdPickup_Click()
 
 bool frmSimLines::talkFrom(const QString& path)
 {
-    auto samples = std::make_shared<std::vector<std::int16_t>>();
-    QString error;
-    if (!DecodeToPcm8kMono(path, samples.get(), &error)) {
-        lblResult->setText(m_core.LoadText(1397) + QStringLiteral(" ") + error);
+    ResultOr<std::vector<std::int16_t>> decoded = DecodeToPcm8kMono(path);
+    if (!decoded) {
+        lblResult->setText(m_core.LoadText(1397) + QStringLiteral(" ") + decoded.error());
         lblResult->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
         return false;
     }
+    auto samples = std::make_shared<std::vector<std::int16_t>>(std::move(decoded).value());
     ScenarioEvent e;
     e.kind = ScenarioEvent::Kind::Audio;
     e.audio = std::move(samples);

@@ -31,10 +31,9 @@ QString DemoFile(const char* name)
 
 std::vector<std::int16_t> DecodeSource(const QString& path)
 {
-    std::vector<std::int16_t> pcm;
-    QString why;
-    EXPECT_TRUE(DecodeToPcm8kMono(path, &pcm, &why)) << why.toStdString();
-    return pcm;
+    ResultOr<std::vector<std::int16_t>> pcm = DecodeToPcm8kMono(path);
+    EXPECT_TRUE(pcm) << pcm.error().toStdString();
+    return pcm ? std::move(pcm).value() : std::vector<std::int16_t>{};
 }
 
 FarEndMatch CompareWithFarEnd(const QString& recording, const std::vector<std::int16_t>& speech,

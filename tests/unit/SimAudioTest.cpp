@@ -82,26 +82,26 @@ TEST(SimAudio, DecodesAWaveFileToTheLineFormat)
     QTemporaryDir dir;
     const auto samples = Pattern(12000);
     WriteTestWave(dir.filePath("line.wav"), 8000, 1, samples);
-    std::vector<std::int16_t> decoded;
-    QString error;
-    ASSERT_TRUE(DecodeToPcm8kMono(dir.filePath("line.wav"), &decoded, &error))
-        << error.toStdString();
-    EXPECT_EQ(decoded, samples);
+    const ResultOr<std::vector<std::int16_t>> line = DecodeToPcm8kMono(dir.filePath("line.wav"));
+    ASSERT_TRUE(line) << line.error().toStdString();
+    EXPECT_EQ(line.value(), samples);
 
     // 16 kHz stereo: half as many samples come out, one channel.
     std::vector<std::int16_t> stereo(32000);
     for (std::size_t i = 0; i < stereo.size(); ++i)
         stereo[i] = static_cast<std::int16_t>(i % 2 ? 1000 : 3000);
     WriteTestWave(dir.filePath("wide.wav"), 16000, 2, stereo);
-    ASSERT_TRUE(DecodeToPcm8kMono(dir.filePath("wide.wav"), &decoded, &error));
-    EXPECT_NEAR(double(decoded.size()), 8000.0, 40.0);
-    EXPECT_NEAR(decoded[4000], 2000, 300); // both channels mixed
+    const ResultOr<std::vector<std::int16_t>> wide = DecodeToPcm8kMono(dir.filePath("wide.wav"));
+    ASSERT_TRUE(wide);
+    EXPECT_NEAR(double(wide.value().size()), 8000.0, 40.0);
+    EXPECT_NEAR(wide.value()[4000], 2000, 300); // both channels mixed
 
-    EXPECT_FALSE(DecodeToPcm8kMono(dir.filePath("missing.wav"), &decoded, &error));
-    EXPECT_TRUE(decoded.empty());
-    EXPECT_TRUE(error.contains("missing.wav"));
+    const ResultOr<std::vector<std::int16_t>> missing =
+        DecodeToPcm8kMono(dir.filePath("missing.wav"));
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(missing.error().contains("missing.wav"));
     WriteAll(dir.filePath("junk.wav"), QByteArray(100, 'x'));
-    EXPECT_FALSE(DecodeToPcm8kMono(dir.filePath("junk.wav"), &decoded, &error));
+    EXPECT_FALSE(DecodeToPcm8kMono(dir.filePath("junk.wav")));
 }
 
 TEST(SimAudio, CaptureReturnsFullBuffersEvery1250MsWithTheFarEndsVoice)

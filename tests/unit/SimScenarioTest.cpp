@@ -177,20 +177,22 @@ TEST(SimScenario, FilesAndAudioPathsRelativeToTheScenario)
     WriteAll(dir.filePath("run/call.scn"), "device 0 name=L modes=8\n"
                                            "0 0 ring count=1 interval=100\n"
                                            "500 0 audio file=../voices/caller.wav\n");
-    Scenario s;
-    QString error;
-    ASSERT_TRUE(LoadScenario(dir.filePath("run/call.scn"), s, error)) << error.toStdString();
+    const ResultOr<Scenario> loaded = LoadScenario(dir.filePath("run/call.scn"));
+    ASSERT_TRUE(loaded) << loaded.error().toStdString();
+    const Scenario& s = loaded.value();
     ASSERT_EQ(s.events.size(), 2u);
     EXPECT_EQ(s.events[1].path, QDir::cleanPath(dir.filePath("voices/caller.wav")));
     ASSERT_TRUE(s.events[1].audio);
     EXPECT_EQ(s.events[1].audio->size(), 4000u);
 
     WriteAll(dir.filePath("run/bad.scn"), "# one\n0 0 audio file=caller.wav\n");
-    EXPECT_FALSE(LoadScenario(dir.filePath("run/bad.scn"), s, error));
-    EXPECT_TRUE(error.startsWith(dir.filePath("run/bad.scn") + ":2: cannot read audio file"))
-        << error.toStdString();
-    EXPECT_FALSE(LoadScenario(dir.filePath("run/none.scn"), s, error));
-    EXPECT_TRUE(error.startsWith(dir.filePath("run/none.scn") + ": cannot read the scenario"));
+    const ResultOr<Scenario> bad = LoadScenario(dir.filePath("run/bad.scn"));
+    EXPECT_FALSE(bad);
+    EXPECT_TRUE(bad.error().startsWith(dir.filePath("run/bad.scn") + ":2: cannot read audio file"))
+        << bad.error().toStdString();
+    const ResultOr<Scenario> none = LoadScenario(dir.filePath("run/none.scn"));
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(none.error().startsWith(dir.filePath("run/none.scn") + ": cannot read the scenario"));
 }
 
 TEST(SimScenario, RunnerPlaysEventsFromTheStartMomentAndQuitPressesExit)

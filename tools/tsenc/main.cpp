@@ -53,12 +53,13 @@ int main(int argc, char** argv)
             return 1;
         }
     } else {
-        std::vector<std::int16_t> samples;
-        QString error;
-        if (!DecodeToPcm8kMono(QString::fromLocal8Bit(argv[1]), &samples, &error)) {
-            std::fprintf(stderr, "parlowin-tsenc: %s\n", error.toLocal8Bit().constData());
+        const ResultOr<std::vector<std::int16_t>> decoded =
+            DecodeToPcm8kMono(QString::fromLocal8Bit(argv[1]));
+        if (!decoded) {
+            std::fprintf(stderr, "parlowin-tsenc: %s\n", decoded.error().toLocal8Bit().constData());
             return 1;
         }
+        const std::vector<std::int16_t>& samples = decoded.value();
         pcm.resize(samples.size() * 2);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const auto v = static_cast<std::uint16_t>(samples[i]);
