@@ -7,6 +7,7 @@
 #include "base/MessageBox.h"
 #include "base/NumericText.h"
 #include "base/StatusJournal.h"
+#include "base/TelephonyService.h"
 #include "config/SettingsCheck.h"
 #include "base/SettingsStore.h"
 
@@ -236,18 +237,52 @@ void Startup::checkModems()
     if (!m_core.setup.loaded)
         return;
     SettingsStore& settings = m_core.settings;
+    const QString section = QStringLiteral("Modem");
     for (int n = 0; n < kLineCount; ++n) {
-        const QString key = QStringLiteral("Line%1").arg(n);
+        const QString rowKey = QStringLiteral("Line%1").arg(n);
+        const QString deviceKey = QStringLiteral("Device%1").arg(n);
         const QString row = m_core.setup.txtLine[n];
-        // An absent device (a modem unplugged for this start) is not another
-        // modem: its line keeps the cadence and the name it learnt.
-        if (row.isEmpty() || IsNoLineText(row) ||
-            settings.ReadSetting(QStringLiteral("Modem"), key) == row)
+        const QString device = persistentDeviceName(n);
+        const QString storedDevice = settings.ReadSetting(section, deviceKey);
+        bool another = false;
+        if (!device.isEmpty()) {
+            // A modem is known by its persistent name, whatever port it is on and
+            // whatever its row says while it is not there.
+            another = !storedDevice.isEmpty() && storedDevice != device;
+            if (storedDevice != device)
+                settings.SaveConfig(section, deviceKey, device);
+        } else if (!storedDevice.isEmpty()) {
+            // Lines without a device of their own (simulated ones) say nothing
+            // about the modem this line had.
             continue;
-        // Another modem on this index: its cadence is learnt again at the next start.
-        settings.WriteSetting(key, QStringLiteral("Param1"), QStringLiteral("0"));
-        settings.SaveConfig(QStringLiteral("Modem"), key, row);
+        } else if (row.isEmpty() || IsNoLineText(row)) {
+            // An absent device (a modem unplugged for this start) is not another
+            // modem: its line keeps the cadence and the name it learnt.
+            continue;
+        } else {
+            const QString storedRow = settings.ReadSetting(section, rowKey);
+            // Settings that never named a device (written by hand or by a script)
+            // learn its row and keep the cadence.
+            another = !storedRow.isEmpty() && storedRow != row;
+        }
+        // Another device on this index: its cadence is learnt again at the next start.
+        if (another)
+            settings.WriteSetting(rowKey, QStringLiteral("Param1"), QStringLiteral("0"));
+        if (settings.ReadSetting(section, rowKey) != row && !row.isEmpty() && !IsNoLineText(row))
+            settings.SaveConfig(section, rowKey, row);
     }
+}
+
+QString Startup::persistentDeviceName(int n) const
+{
+    const LineTable& table = m_core.lineTable;
+    if (!m_core.telephony || table.hLineApp == 0 || n >= table.lineDeviceCount)
+        return {};
+    LineDevCaps caps;
+    if (m_core.telephony->lineGetDevCaps(table.hLineApp, static_cast<std::uint32_t>(n),
+                                         table.lineApiVersion, caps) != 0)
+        return {};
+    return caps.deviceKey;
 }
 
 void Startup::Shutdown()

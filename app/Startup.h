@@ -76,6 +76,9 @@ private:
     void run(const Hook<void()>& hook);
     void readRingIntervals();
     void checkModems();
+    // The line's device as it is known across restarts and ports; empty for a
+    // line that is no device of its own.
+    QString persistentDeviceName(int n) const;
 
     Core& m_core;
     StartupHooks m_hooks;

@@ -91,6 +91,9 @@ using LineCallbackFn =
 struct LineDevCaps {
     QString lineName;
     std::uint32_t mediaModes = 0; // dwMediaModes
+    // What the device is known by across restarts and ports (a modem's persistent
+    // serial name); empty for lines that are no device of their own.
+    QString deviceKey;
 };
 
 struct LineCallInfo {

@@ -153,6 +153,7 @@ const std::map<int, const char*>& table()
         {1500, "Modem fault on line"},
         {1501, "Modem is back on line"},
         {1502, "Modem feature not available on line"},
+        {1503, "Modem missing on line"},
         // Dial-out, phone book and caller identity windows.
         {1200, "Only dial characters can be dialled: 0-9 * # A-D , W P T + (blanks are left out). Not dialled:"},
         {1201, "Please choose line 0, 1, 2 or 3"},
@@ -321,6 +322,7 @@ const std::map<int, const char*>& table()
         {2500, "调制解调器故障，线路"},
         {2501, "调制解调器已恢复，线路"},
         {2502, "调制解调器不支持此功能，线路"},
+        {2503, "调制解调器未连接，线路"},
         {2200, "只能拨打拨号字符:0-9 * # A-D , W P T + (空格会被忽略)。未拨打:"},
         {2201, "请选择线路 0, 1, 2 或 3"},
         {2202, "电话簿已满:最多可存 300 条"},
@@ -488,6 +490,7 @@ const std::map<int, const char*>& table()
         {3500, "數據機故障，線路"},
         {3501, "數據機已恢復，線路"},
         {3502, "數據機不支援此功能，線路"},
+        {3503, "數據機未連接，線路"},
         {3200, "只能撥打撥號字元:0-9 * # A-D , W P T + (空格會被忽略)。未撥打:"},
         {3201, "請選擇線路 0, 1, 2 或 3"},
         {3202, "電話簿已滿:最多可存 300 筆"},

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 TelephonyBackend::TelephonyBackend() = default;
 TelephonyBackend::~TelephonyBackend() = default;
@@ -40,9 +42,17 @@ TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile)
         return choice;
     const SettingsFileContent content = ParseSettingsFile(file.readAll());
     for (const SettingsSection& section : content.sections) {
-        if (section.name.compare(QLatin1String("Telephony"), Qt::CaseInsensitive) != 0)
+        const bool isModems = section.name.compare(QLatin1String("Modem"), Qt::CaseInsensitive) == 0;
+        if (!isModems &&
+            section.name.compare(QLatin1String("Telephony"), Qt::CaseInsensitive) != 0)
             continue;
         for (const SettingsEntry& e : section.entries) {
+            if (isModems) {
+                for (std::size_t n = 0; n < choice.knownModems.size(); ++n)
+                    if (e.key.compare(QStringLiteral("Device%1").arg(n), Qt::CaseInsensitive) == 0)
+                        choice.knownModems[n] = e.value.trimmed();
+                continue;
+            }
             if (e.key.compare(QLatin1String("Ports"), Qt::CaseInsensitive) == 0)
                 choice.ports = e.value.trimmed();
             else if (e.key.compare(QLatin1String("Backend"), Qt::CaseInsensitive) == 0)
@@ -60,33 +70,82 @@ void SayOnStderr(const QString& text)
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
 }
 
-// The voice modems of the choice, as lines 0 to 3; empty when none answers.
+ModemInfo Awaited(const QString& port)
+{
+    ModemInfo info;
+    info.port = port;
+    info.stableKey = port;
+    info.awaited = true;
+    return info;
+}
+
+void SayAwaited(const ModemInfo& info)
+{
+    SayOnStderr(QStringLiteral("Parlowin: the modem at %1 is not there now (%2); its line "
+                               "waits for it")
+                    .arg(info.port, info.skipped));
+}
+
+// The voice modems of the choice, as lines 0 to 3; empty when none is listed,
+// known or found.
 std::vector<ModemInfo> ChosenModems(const TelephonyChoice& choice)
 {
-    std::vector<ModemInfo> found;
+    std::vector<ModemInfo> lines;
     if (!choice.ports.isEmpty()) {
-        for (const QString& port : choice.ports.split(u';', Qt::SkipEmptyParts)) {
-            ModemInfo info = ProbeModem(port.trimmed());
-            if (info.voice)
-                found.push_back(std::move(info));
-            else
+        for (const QString& listed : choice.ports.split(u';', Qt::SkipEmptyParts)) {
+            ModemInfo info = ProbeModem(listed.trimmed());
+            if (info.voice) {
+                lines.push_back(std::move(info));
+            } else if (ModemAbsent(info)) {
+                SayAwaited(info);
+                lines.push_back(Awaited(info.port));
+            } else {
                 SayOnStderr(QStringLiteral("Parlowin: %1 is no line: %2 (parlowin --modems "
                                            "tells more)")
                                 .arg(info.port, info.skipped));
+            }
         }
-        return found;
+        return lines;
     }
     if (!choice.probeSerialPorts)
-        return found;
-    for (const QString& port : CandidateSerialPorts()) {
+        return lines;
+    std::vector<ModemInfo> found;
+    for (const QString& port : CandidateSerialPorts(choice.deviceFolder)) {
         if (!SerialPortPresent(port))
             continue;
         ModemInfo info = ProbeModem(port, 700);
         if (info.voice)
             found.push_back(std::move(info));
     }
-    SortStable(found);
-    return found;
+    SortStable(found, choice.byIdFolder);
+
+    // A modem keeps the line it had, wherever it is plugged in now; one that is
+    // not there keeps its line empty for it. New modems take the lines left.
+    std::array<std::optional<ModemInfo>, 4> placed;
+    for (std::size_t n = 0; n < placed.size(); ++n) {
+        const QString& known = choice.knownModems[n];
+        if (known.isEmpty())
+            continue;
+        auto it = std::find_if(found.begin(), found.end(),
+                               [&](const ModemInfo& m) { return m.stableKey == known; });
+        if (it != found.end()) {
+            placed[n] = std::move(*it);
+            found.erase(it);
+        } else {
+            ModemInfo info = Awaited(known);
+            info.skipped = QStringLiteral("not found");
+            SayAwaited(info);
+            placed[n] = std::move(info);
+        }
+    }
+    auto next = found.begin();
+    for (auto& slot : placed)
+        if (!slot && next != found.end())
+            slot = std::move(*next++);
+    for (auto& slot : placed)
+        if (slot)
+            lines.push_back(std::move(*slot));
+    return lines;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/Result.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 
 class AudioService;
@@ -36,10 +37,16 @@ QString SimScriptFromEnvironment();
 // "sim" forces simulated lines; "Ports" lists the modems' ports, separated by
 // ";" (any character device, a link to a pseudo-terminal included). Without
 // either, a run that may look for modems asks the serial ports of the machine.
+// Section "Modem", keys "Device0" to "Device3": the stable name of the modem each
+// line had when last seen (written at start-up).
 struct TelephonyChoice {
     QString backend;
     QString ports;
     bool probeSerialPorts = false;
+    std::array<QString, 4> knownModems;
+    // Where serial devices and their persistent names are looked for.
+    QString deviceFolder = QStringLiteral("/dev");
+    QString byIdFolder = QStringLiteral("/dev/serial/by-id");
 };
 // Reads the choice from the settings file (never writes it).
 TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile);
@@ -51,8 +58,9 @@ TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile);
 // scenario file and line; `backend` is then untouched and the run must not start.
 //
 // With modems chosen (listed in "Ports", or found by probing), the voice modems
-// that answer become lines 0 to 3: listed ports in their order, found ones in a
-// stable order (ModemProbe.h). When none answers, simulated lines are used and
-// standard error says why.
+// become lines 0 to 3: listed ports in their order; found ones on the line they
+// had before (knownModems), new ones after them in a stable order (ModemProbe.h).
+// A listed or known modem that is not there now keeps its line, which waits for
+// it. Simulated lines are used only when no modem is listed, known or found.
 Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, TelephonyBackend& backend,
                               const TelephonyChoice& choice = {});

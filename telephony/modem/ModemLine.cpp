@@ -4,6 +4,8 @@
 #include "base/Clock.h"
 #include "telephony/modem/ModemLinesInternal.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 using namespace tapi;
@@ -301,11 +303,16 @@ void ModemLines::Line::handleEvent(char code)
         if (connected)
             dialTone();
         return;
+    case 's': // silence from the start
+    case 'q': // quiet after speech
+        // The modem's silence detection is set for messages; a conversation
+        // gone quiet is on hold, not over.
+        if (connected && c->incoming && c->machineSpoke)
+            farEndGone(LINEDISCONNECTMODE_NORMAL);
+        return;
     case 'b': // busy
     case 'l': // loop current interrupted
     case 'L': // loop current reversed
-    case 's': // silence from the start
-    case 'q': // quiet after speech
         if (connected)
             farEndGone(LINEDISCONNECTMODE_NORMAL);
         return;
@@ -364,7 +371,9 @@ void ModemLines::Line::heardQuiet(const std::vector<std::int16_t>& pcm)
     }
     if (quietSinceMs < 0)
         quietSinceMs = now;
-    if (now - quietSinceMs >= kSilenceEndsCallMs) {
+    const Call* c = current();
+    const bool message = c && c->incoming && c->machineSpoke;
+    if (now - quietSinceMs >= (message ? kSilenceEndsCallMs : kSilenceEndsConversationMs)) {
         quietSinceMs = -1;
         farEndGone(LINEDISCONNECTMODE_NORMAL);
     }
@@ -403,20 +412,60 @@ void ModemLines::Line::fault(const QString& reason)
     scheduleReopen();
 }
 
+// The modem was not there when its line opened: the line waits for it as for a
+// modem unplugged mid-call, and says once which modem it is waiting for.
+void ModemLines::Line::missing()
+{
+    port.close();
+    phase = Phase::Lost;
+    if (!faultReported) {
+        faultReported = true;
+        owner.postStatus(kTextMissing, index,
+                         QStringLiteral("%1, looked for every %2 s")
+                             .arg(info.stableKey.isEmpty() ? info.port : info.stableKey)
+                             .arg(kReopenMs / 1000));
+    }
+    scheduleReopen();
+}
+
 void ModemLines::Line::scheduleReopen()
 {
-    reopenTimer = clock.singleShot(kReopenMs, [this] { tryReopen(); });
+    reopenTimer = clock.singleShot(probeRefused ? kReprobeMs : kReopenMs, [this] { tryReopen(); });
 }
 
 void ModemLines::Line::tryReopen()
 {
     if (phase != Phase::Lost)
         return;
+    if (!info.voice && !adoptProbed()) {
+        scheduleReopen();
+        return;
+    }
     if (!openPort()) {
         scheduleReopen();
         return;
     }
     setUp(true);
+}
+
+// A modem that was not there at start-up is asked who it is and what it can do
+// once its port appears, as the start-up would have asked it. The probe blocks
+// for a moment; a port that is there but does not answer (a modem switched off)
+// is asked again only every half minute, so the windows do not stall.
+bool ModemLines::Line::adoptProbed()
+{
+    if (!SerialPortPresent(info.port) || !QFileInfo::exists(info.port))
+        return false;
+    ModemInfo probed = ProbeModem(info.port, kProbeAnswerMs);
+    probeRefused = !probed.voice;
+    if (!probed.voice)
+        return false;
+    probed.stableKey = info.stableKey;
+    info = std::move(probed);
+    ranked = UsableOffers(info);
+    formatIndex = 0;
+    dialToneDoubtful = ReportsFalseDialTones(info);
+    return true;
 }
 
 // ---- calls ----

@@ -16,6 +16,13 @@ constexpr std::uint32_t kHighestApiVersion = 0x30000;
 constexpr int kMaxLines = 4;
 constexpr int kDefaultToneMs = 250;
 
+// A modem that is awaited was a voice modem when it was last seen.
+std::uint32_t OfferedModes(const ModemInfo& info)
+{
+    return info.voice || info.awaited ? LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE
+                                      : 0;
+}
+
 } // namespace
 
 ModemLines::ModemLines(Clock& clock, std::vector<ModemInfo> modems) : m_clock(clock)
@@ -145,8 +152,8 @@ std::int32_t ModemLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t de
     const ModemInfo& info = m_lines[device]->info;
     const QString who = info.identity.isEmpty() ? QStringLiteral("Voice modem") : info.identity;
     caps.lineName = who + QStringLiteral(" (") + info.port + u')';
-    caps.mediaModes =
-        info.voice ? LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE : 0;
+    caps.mediaModes = OfferedModes(info);
+    caps.deviceKey = info.stableKey.isEmpty() ? info.port : info.stableKey;
     return 0;
 }
 
@@ -162,8 +169,7 @@ std::int32_t ModemLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device,
     Line& l = *m_lines[device];
     if (apiVersion < kLowestApiVersion || apiVersion > kHighestApiVersion)
         return LINEERR_INCOMPATIBLEAPIVERSION;
-    const std::uint32_t offered =
-        l.info.voice ? LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE : 0;
+    const std::uint32_t offered = OfferedModes(l.info);
     if ((privileges & 0x4) && (mediaModes == 0 || (mediaModes & ~offered) != 0))
         return LINEERR_INVALMEDIAMODE;
     if (l.hLine != 0)
@@ -174,11 +180,11 @@ std::int32_t ModemLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device,
     hLine = l.hLine;
     // A modem that is not there now is looked for every few seconds; the line
     // stays open and starts working when it comes back.
-    l.phase = Line::Phase::Lost;
-    if (l.openPort())
+    l.phase = Line::Phase::Init;
+    if (l.info.voice && l.openPort())
         l.setUp(false);
     else
-        l.fault(QStringLiteral("cannot open %1").arg(l.info.port));
+        l.missing();
     return 0;
 }
 
@@ -336,6 +342,7 @@ std::int32_t ModemLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t d
     }
     item.hCall = hCall;
     c.generating = true;
+    c.machineSpoke = true;
     l->tx.push_back(std::move(item));
     l->updateTick();
     l->steer();

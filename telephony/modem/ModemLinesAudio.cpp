@@ -235,6 +235,8 @@ std::int32_t ModemLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
     item.header = header;
     header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
     Line& l = *m_lines[static_cast<std::size_t>(out.device)];
+    if (Line::Call* c = l.current())
+        c->machineSpoke = true;
     l.tx.push_back(std::move(item));
     l.updateTick();
     l.steer();

@@ -55,6 +55,9 @@ struct ModemLines::Line {
         bool dtmfPress = false;    // between DLE / and DLE ~
         bool dtmfReported = false; // the key of this press was reported
         bool deallocated = false;
+        // Audio went from the computer into the call (a greeting, a tone): the
+        // machine answered it, so the caller is leaving a message.
+        bool machineSpoke = false;
     };
     // One piece of audio for the line: a wave-out buffer or a generated tone.
     struct TxItem {
@@ -88,8 +91,10 @@ struct ModemLines::Line {
     void handleAudio(const QByteArray& bytes);
     void heardQuiet(const std::vector<std::int16_t>& pcm);
     void fault(const QString& reason);
+    void missing();
     void scheduleReopen();
     void tryReopen();
+    bool adoptProbed();
 
     // Commands: one script at a time, one step at a time.
     void run(std::vector<Step> steps, std::function<void(bool)> done);
@@ -148,6 +153,7 @@ struct ModemLines::Line {
     VoiceEncoder encoder;
     Phase phase = Phase::Closed;
     bool faultReported = false;
+    bool probeRefused = false; // an awaited modem's port answered the probe with no modem
     OneShot reopenTimer;
     Traffic traffic;
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr char kNoAnswer[] = "no answer to AT";
+
 struct Answer {
     v253::Reply reply = v253::Reply::None; // None: no final result in time
     QList<QByteArray> lines;
@@ -46,10 +48,10 @@ Answer Ask(SerialPort& port, v253::StreamParser& parser, const QByteArray& comma
 
 } // namespace
 
-QString SerialByIdName(const QString& port)
+QString SerialByIdName(const QString& port, const QString& byIdFolder)
 {
     const QString target = QFileInfo(port).canonicalFilePath();
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    const QDir byId(byIdFolder);
     const QStringList links = byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QString& link : links) {
         const QString full = byId.filePath(link);
@@ -59,10 +61,10 @@ QString SerialByIdName(const QString& port)
     return {};
 }
 
-QStringList CandidateSerialPorts()
+QStringList CandidateSerialPorts(const QString& deviceFolder)
 {
     QStringList ports;
-    const QDir dev(QStringLiteral("/dev"));
+    const QDir dev(deviceFolder);
     for (const char* pattern : {"ttyACM*", "ttyUSB*", "ttyS*"}) {
         const QStringList names =
             dev.entryList({QLatin1String(pattern)}, QDir::System | QDir::Files, QDir::Name);
@@ -72,10 +74,16 @@ QStringList CandidateSerialPorts()
     return ports;
 }
 
-void SortStable(std::vector<ModemInfo>& modems)
+bool ModemAbsent(const ModemInfo& info)
+{
+    return !info.voice && (info.openError.kind == PortOpenError::Kind::NotFound ||
+                           info.skipped == QLatin1String(kNoAnswer));
+}
+
+void SortStable(std::vector<ModemInfo>& modems, const QString& byIdFolder)
 {
     for (ModemInfo& m : modems) {
-        const QString byId = SerialByIdName(m.port);
+        const QString byId = SerialByIdName(m.port, byIdFolder);
         m.stableKey = byId.isEmpty() ? m.port : byId;
     }
     std::stable_sort(modems.begin(), modems.end(), [](const ModemInfo& a, const ModemInfo& b) {
@@ -119,7 +127,7 @@ ModemInfo ProbeModem(const QString& path, int answerMs)
     for (int attempt = 0; attempt < 2 && a.reply != v253::Reply::Ok; ++attempt)
         a = Ask(port, parser, "AT", answerMs);
     if (a.reply != v253::Reply::Ok) {
-        info.skipped = QStringLiteral("no answer to AT");
+        info.skipped = QLatin1String(kNoAnswer);
         return info;
     }
     (void)Ask(port, parser, "ATZ", answerMs * 2);

@@ -442,25 +442,59 @@ TEST_F(ModemLinesTest, DialToneReportsOfTheModemItselfEndNoCallButARealDialToneD
     }
 }
 
-TEST_F(ModemLinesTest, ALongSilenceEndsTheCallOnAModemThatRefusesSilenceDetection)
+TEST_F(ModemLinesTest, ALongSilenceEndsAMessageButNotAConversation)
 {
-    start({QStringList(kUsr) << "--error-optional"});
-    EmulatedModem& modem = *modems[0];
-    const std::uint32_t call = answerCall(modem);
-    ASSERT_GE(modem.waitForLog("receive", 4000), 0);
-    // The caller's sound keeps the call up; the far end gone quiet ends it.
-    SpinUntil([] { return false; }, 1000);
-    EXPECT_EQ(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 0), nullptr);
-    QElapsedTimer waited;
-    waited.start();
-    modem.order("hangup silence");
-    const Event* gone = waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED,
-                                  ModemLines::kSilenceEndsCallMs + 3000);
-    ASSERT_NE(gone, nullptr);
-    EXPECT_EQ(gone->device, call);
-    EXPECT_GE(waited.elapsed(), ModemLines::kSilenceEndsCallMs - 500);
-    ASSERT_EQ(lines->lineDrop(call), 0);
-    ASSERT_GE(modem.waitForLog("on-hook", 5000), 0);
+    // A message (the machine greeted the caller, here with the tone) ends when the
+    // far end goes quiet, even on a modem that refuses silence detection. A
+    // conversation (nothing went into the line: picked up on an extension) goes
+    // on through the quiet and the modem's own silence report, as for a caller
+    // on hold, until the far end hangs up.
+    struct Case {
+        const char* name;
+        QStringList modemArgs;
+        bool greeted;
+    };
+    const Case cases[] = {
+        {"message, no silence detection", QStringList(kUsr) << "--error-optional", true},
+        {"conversation, silence reported", kUsr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        modems.clear();
+        lines.reset();
+        hLine.clear();
+        start({c.modemArgs});
+        EmulatedModem& modem = *modems[0];
+        const std::uint32_t call = answerCall(modem);
+        ASSERT_GE(modem.waitForLog("receive", 4000), 0);
+        if (c.greeted) {
+            const std::size_t before = events.size();
+            ASSERT_EQ(lines->lineGenerateDigits(call, LINEDIGITMODE_DTMF, "*", 200), 0);
+            ASSERT_NE(waitEvent(LINE_GENERATE, LINEGENERATETERM_DONE, 4000, before), nullptr);
+        }
+        // The caller's sound keeps the call up.
+        SpinUntil([] { return false; }, 1000);
+        EXPECT_EQ(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 0), nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        modem.order("hangup silence");
+        if (c.greeted) {
+            const Event* gone = waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED,
+                                          ModemLines::kSilenceEndsCallMs + 3000);
+            ASSERT_NE(gone, nullptr);
+            EXPECT_EQ(gone->device, call);
+            EXPECT_GE(waited.elapsed(), ModemLines::kSilenceEndsCallMs - 500);
+        } else {
+            EXPECT_EQ(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED,
+                                ModemLines::kSilenceEndsCallMs + 2000),
+                      nullptr);
+            modem.order("hangup loop");
+            ASSERT_NE(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 4000), nullptr);
+        }
+        ASSERT_EQ(lines->lineDrop(call), 0);
+        ASSERT_GE(modem.waitForLog("on-hook", 5000), 0);
+    }
 }
 
 TEST_F(ModemLinesTest, AModemThatAnswersNoHangUpIsHungUpByDtrAndTakesTheNextCall)
