@@ -3,6 +3,7 @@
 // recording on disk.
 #include "tests/support/EmulatedModem.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ToneShare.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -27,22 +28,6 @@ QByteArray Calibrated(const TempHome& home, const QStringList& ports, int lines)
     }
     ini += "[Telephony]\nPorts=" + ports.join(';').toUtf8() + "\n";
     return ini;
-}
-
-double ToneShare(const std::vector<std::int16_t>& pcm, double hz)
-{
-    if (pcm.empty())
-        return 0;
-    const double k = 2 * std::cos(2 * M_PI * hz / 8000);
-    double s1 = 0, s2 = 0, total = 0;
-    for (std::int16_t x : pcm) {
-        const double s = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-        total += double(x) * x;
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return total > 0 ? 2 * power / (total * double(pcm.size())) : 0;
 }
 
 std::vector<std::int16_t> ReadPcm(const QString& path)

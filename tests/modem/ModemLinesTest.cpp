@@ -4,6 +4,7 @@
 #include "base/QtClock.h"
 #include "telephony/modem/ModemProbe.h"
 #include "tests/support/EmulatedModem.h"
+#include "tests/support/ToneShare.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,23 +18,6 @@ namespace {
 struct Event {
     std::uint32_t device, msg, p1, p2, p3;
 };
-
-// Power of `hz` in `pcm` relative to its whole power (Goertzel).
-double ToneShare(const std::vector<std::int16_t>& pcm, double hz)
-{
-    if (pcm.empty())
-        return 0;
-    const double k = 2 * std::cos(2 * M_PI * hz / 8000);
-    double s1 = 0, s2 = 0, total = 0;
-    for (std::int16_t x : pcm) {
-        const double s = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-        total += double(x) * x;
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return total > 0 ? 2 * power / (total * double(pcm.size())) : 0;
-}
 
 std::vector<std::int16_t> ReadHeard(const QString& path)
 {

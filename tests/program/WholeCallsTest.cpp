@@ -4,6 +4,7 @@
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RecordingAudio.h"
+#include "tests/support/ToneShare.h"
 
 #include "audio/SpeechQuality.h"
 
