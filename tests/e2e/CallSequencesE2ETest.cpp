@@ -4,7 +4,7 @@
 // timers as a user runs them.
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/support/SimHarness.h"
+#include "tests/support/TestWave.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
