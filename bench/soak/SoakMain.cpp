@@ -15,6 +15,7 @@
 #include "bench/soak/SoakScenario.h"
 #include "telephony/TelephonyFactory.h"
 #include "tests/support/CalibratedSettings.h"
+#include "tests/support/DemoFiles.h"
 #include "tests/support/ForwardingAudio.h"
 #include "tests/support/HomeFiles.h"
 #include "tests/support/ProgramFixture.h"
@@ -184,8 +185,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the data folder cannot be prepared\n");
         return 2;
     }
-    QFile::copy(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/Greeting.wav"),
-                home.data() + QStringLiteral("/Greeting.wav"));
+    QFile::copy(DemoFile("Greeting.wav"), home.data() + QStringLiteral("/Greeting.wav"));
 
     SoakClock clock;
     TelephonyBackend backend;
