@@ -5,35 +5,16 @@
 #include "base/QtClock.h"
 #include "telephony/modem/ModemLines.h"
 #include "telephony/modem/ModemProbe.h"
+#include "tests/support/CpuSeconds.h"
 #include "tests/support/EmulatedModem.h"
+#include "tests/support/ProcessApplication.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <sys/resource.h>
 
 using namespace tapi;
 
 namespace {
-
-QCoreApplication& ModemApp()
-{
-    if (auto* app = QCoreApplication::instance())
-        return *app;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-double CpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 std::int64_t SteadyMs()
 {
@@ -90,7 +71,7 @@ struct Rig {
 // One answered call per line; the counters are per line and per second of call.
 void BM_ModemCallSerialPath(benchmark::State& state)
 {
-    ModemApp();
+    ProcessApplication();
     const int lineCount = static_cast<int>(state.range(0));
     const int seconds = static_cast<int>(state.range(1));
     for (auto _ : state) {
@@ -170,7 +151,7 @@ void BM_ModemCallSerialPath(benchmark::State& state)
 // monotonic clock).
 void BM_ModemRingToOnRing(benchmark::State& state)
 {
-    ModemApp();
+    ProcessApplication();
     const int rings = static_cast<int>(state.range(0));
     for (auto _ : state) {
         Rig rig;

@@ -11,14 +11,14 @@
 
 #include "base/Core.h"
 #include "base/QtClock.h"
-#include "base/StatusJournal.h"
 #include "base/SettingsStore.h"
+#include "base/StatusJournal.h"
 #include "calls/CallStates.h"
 #include "calls/LineSetup.h"
 #include "calls/RingCadence.h"
+#include "tests/support/ProcessApplication.h"
 #include "tests/support/RefusingTelephony.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -34,17 +34,6 @@ namespace {
 constexpr int kGapMs = 300;    // ring to ring; real lines ring about 4000 ms apart
 constexpr int kMarginMs = 100; // what the calibration adds to the measured gap
 constexpr int kLines = 4;
-
-QCoreApplication& App()
-{
-    if (auto* app = QCoreApplication::instance())
-        return *app;
-    static int argc = 1;
-    static char name[] = "parlowin_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // Just the events a ringing line produces and the one operation that ends them.
 class RingSource final : public RefusingTelephony {
@@ -98,7 +87,7 @@ private:
 
 void BM_PickupTimerLateness(benchmark::State& state)
 {
-    App();
+    ProcessApplication();
     QTemporaryDir dir;
     QtClock clock;
     SettingsStore settings(dir.path() + "/Parlowin.ini", dir.path() + "/settings.txt");

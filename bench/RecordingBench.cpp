@@ -2,15 +2,16 @@
 // capture, encoder and writer take, how late the 1 ms buffer hand-over runs, and
 // how late a pickup timer of each line fires meanwhile. The pickup decision has
 // 100 ms of tolerance, so encoding must never hold the UI thread for long.
-#include "base/Core.h"
-#include "base/QtClock.h"
-#include "base/StatusJournal.h"
 #include "audio/RecordingPipeline.h"
 #include "audio/TrueSpeechCaptureConversion.h"
+#include "base/Core.h"
+#include "base/QtClock.h"
 #include "base/SettingsStore.h"
+#include "base/StatusJournal.h"
+#include "tests/support/CpuSeconds.h"
+#include "tests/support/ProcessApplication.h"
 #include "tests/support/RefusingAudio.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -19,31 +20,11 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <map>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr int kLines = 4;
 constexpr int kBufferMs = 1250; // 20000 bytes at 16000 bytes/s
-
-QCoreApplication& RecordingApp()
-{
-    if (auto* app = QCoreApplication::instance())
-        return *app;
-    static int argc = 1;
-    static char name[] = "parlowin_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-double CpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Call audio in real time: every 1.25 s the queued buffer of each line comes
 // back full of speech-like tone.
@@ -145,7 +126,7 @@ private:
 
 void BM_FourLinesRecording(benchmark::State& state)
 {
-    RecordingApp();
+    ProcessApplication();
     trueSpeechConversion::FindTrueSpeechDriver();
     QTemporaryDir dir;
     QtClock clock;

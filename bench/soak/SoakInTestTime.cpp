@@ -1,6 +1,7 @@
 #include "bench/soak/SoakInTestTime.h"
 
 #include "bench/soak/SoakScenario.h"
+#include "tests/support/DemoFiles.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QDir>
@@ -54,8 +55,7 @@ int SoakInTestTime(int minutes, const QString& out)
     const QString scenario =
         f.writeScenario(QStringLiteral("soak.scn"), SoakScenario(minutes, calls));
     QDir().mkpath(f.home.data());
-    QFile::copy(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/Greeting.wav"),
-                f.home.data() + QStringLiteral("/Greeting.wav"));
+    QFile::copy(DemoFile("Greeting.wav"), f.home.data() + QStringLiteral("/Greeting.wav"));
     if (!f.start(scenario)) {
         std::fprintf(stderr, "the program did not start: %s\n", qPrintable(f.scenarioError));
         return 2;

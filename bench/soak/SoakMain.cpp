@@ -7,14 +7,16 @@
 // when gnuplot is installed, soak.png into the output folder.
 //
 //   parlowin_soak [--minutes 60] [--out soak-results] [--test-time]
-#include "base/MessageBox.h"
 #include "app/Program.h"
 #include "audio/TrueSpeechCaptureConversion.h"
+#include "base/MessageBox.h"
 #include "bench/soak/SoakClock.h"
 #include "bench/soak/SoakInTestTime.h"
 #include "bench/soak/SoakScenario.h"
 #include "telephony/TelephonyFactory.h"
 #include "tests/support/CalibratedSettings.h"
+#include "tests/support/DemoFiles.h"
+#include "tests/support/ForwardingAudio.h"
 #include "tests/support/HomeFiles.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RecordingAudio.h"
@@ -39,9 +41,9 @@ constexpr int kFlatFromMinute = 5;
 
 // Passes every operation through to the lines' own audio, noting when each
 // capture buffer comes back and how many bytes it holds.
-class TapAudio final : public AudioService {
+class TapAudio final : public ForwardingAudio {
 public:
-    TapAudio(AudioService& inner, SoakClock& clock) : m_inner(inner), m_clock(clock) {}
+    TapAudio(AudioService& inner, SoakClock& clock) : ForwardingAudio(inner), m_clock(clock) {}
 
     std::map<std::uint32_t, double> returnedAtMs;
     std::map<std::uint32_t, bool> waitingForBuffer;
@@ -53,7 +55,7 @@ public:
     std::int32_t waveInOpen(std::uint32_t& handle, std::int32_t id, const WaveFormat& f,
                             WaveCallbackFn cb) override
     {
-        return m_inner.waveInOpen(
+        return inner().waveInOpen(
             handle, id, f,
             [this, cb = std::move(cb)](std::uint32_t h, std::uint32_t msg, WaveHeader* header) {
                 if (msg == wave::WIM_DATA && header) {
@@ -64,10 +66,6 @@ public:
                 cb(h, msg, header);
             });
     }
-    std::int32_t waveInPrepareHeader(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveInPrepareHeader(h, w);
-    }
     std::int32_t waveInAddBuffer(std::uint32_t h, WaveHeader* w) override
     {
         if (waitingForBuffer[h]) {
@@ -76,42 +74,16 @@ public:
             handOver.add(late);
             handOverRun.add(late);
         }
-        return m_inner.waveInAddBuffer(h, w);
-    }
-    std::int32_t waveInStart(std::uint32_t h) override { return m_inner.waveInStart(h); }
-    std::int32_t waveInReset(std::uint32_t h) override { return m_inner.waveInReset(h); }
-    std::int32_t waveInUnprepareHeader(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveInUnprepareHeader(h, w);
+        return inner().waveInAddBuffer(h, w);
     }
     std::int32_t waveInClose(std::uint32_t h) override
     {
         waitingForBuffer.erase(h);
         returnedAtMs.erase(h);
-        return m_inner.waveInClose(h);
+        return inner().waveInClose(h);
     }
-    std::int32_t waveOutOpen(std::uint32_t& handle, std::int32_t id, const WaveFormat& f,
-                             WaveCallbackFn cb) override
-    {
-        return m_inner.waveOutOpen(handle, id, f, std::move(cb));
-    }
-    std::int32_t waveOutPrepareHeader(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveOutPrepareHeader(h, w);
-    }
-    std::int32_t waveOutWrite(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveOutWrite(h, w);
-    }
-    std::int32_t waveOutReset(std::uint32_t h) override { return m_inner.waveOutReset(h); }
-    std::int32_t waveOutUnprepareHeader(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveOutUnprepareHeader(h, w);
-    }
-    std::int32_t waveOutClose(std::uint32_t h) override { return m_inner.waveOutClose(h); }
 
 private:
-    AudioService& m_inner;
     SoakClock& m_clock;
 };
 
@@ -213,8 +185,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the data folder cannot be prepared\n");
         return 2;
     }
-    QFile::copy(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/Greeting.wav"),
-                home.data() + QStringLiteral("/Greeting.wav"));
+    QFile::copy(DemoFile("Greeting.wav"), home.data() + QStringLiteral("/Greeting.wav"));
 
     SoakClock clock;
     TelephonyBackend backend;

@@ -1,5 +1,6 @@
 #include "bench/soak/SoakScenario.h"
 
+#include "tests/support/DemoFiles.h"
 #include "tests/support/SimulatedDevices.h"
 
 // Each line gets a call every 30 s, the lines 7.5 s apart so that calls overlap:
@@ -7,8 +8,8 @@
 // the greeting and a message, in turn.
 QByteArray SoakScenario(int minutes, int& calls)
 {
-    const QByteArray speech = "\"" PARLOWIN_SOURCE_DIR "/demo/caller-speech.wav\"";
-    const QByteArray message = "\"" PARLOWIN_SOURCE_DIR "/demo/message.wav\"";
+    const QByteArray speech = ScenarioDemoFile("caller-speech.wav");
+    const QByteArray message = ScenarioDemoFile("message.wav");
     QByteArray s = SimulatedDevices(kSoakLines);
     calls = 0;
     const qint64 endMs = qint64(minutes) * 60000;

@@ -3,15 +3,15 @@
 
 #include "telephony/modem/ModemLines.h"
 
-#include "base/Clock.h"
-#include "telephony/modem/ModemLinesInternal.h"
 #include "audio/DtmfTone.h"
+#include "base/Clock.h"
+#include "telephony/LineArguments.h"
+#include "telephony/modem/ModemLinesInternal.h"
 
 using namespace tapi;
 
 namespace {
 
-constexpr std::uint32_t kLowestApiVersion = 0x10003;
 constexpr std::uint32_t kHighestApiVersion = 0x30000;
 constexpr int kMaxLines = 4;
 constexpr int kDefaultToneMs = 250;
@@ -130,25 +130,18 @@ std::int32_t ModemLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::ui
                                                  std::uint32_t highVersion,
                                                  std::uint32_t& apiVersion)
 {
-    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
-        return LINEERR_INVALAPPHANDLE;
-    if (device >= m_lines.size())
-        return LINEERR_BADDEVICEID;
-    if (lowVersion > highVersion || kHighestApiVersion < lowVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
-    apiVersion = std::min(highVersion, kHighestApiVersion);
-    return 0;
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
+        return r;
+    return NegotiateLineApiVersion(lowVersion, highVersion, kHighestApiVersion, apiVersion);
 }
 
 std::int32_t ModemLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
                                         std::uint32_t apiVersion, LineDevCaps& caps)
 {
-    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
-        return LINEERR_INVALAPPHANDLE;
-    if (device >= m_lines.size())
-        return LINEERR_BADDEVICEID;
-    if (apiVersion < kLowestApiVersion || apiVersion > kHighestApiVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
+        return r;
+    if (std::int32_t r = CheckLineApiVersion(apiVersion, kHighestApiVersion))
+        return r;
     const ModemInfo& info = m_lines[device]->info;
     const QString who = info.identity.isEmpty() ? QStringLiteral("Voice modem") : info.identity;
     caps.lineName = who + QStringLiteral(" (") + info.port + u')';
@@ -162,16 +155,14 @@ std::int32_t ModemLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device,
                                   std::uint32_t instance, std::uint32_t privileges,
                                   std::uint32_t mediaModes)
 {
-    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
-        return LINEERR_INVALAPPHANDLE;
-    if (device >= m_lines.size())
-        return LINEERR_BADDEVICEID;
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
+        return r;
     Line& l = *m_lines[device];
-    if (apiVersion < kLowestApiVersion || apiVersion > kHighestApiVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
+    if (std::int32_t r = CheckLineApiVersion(apiVersion, kHighestApiVersion))
+        return r;
     const std::uint32_t offered = OfferedModes(l.info);
-    if ((privileges & 0x4) && (mediaModes == 0 || (mediaModes & ~offered) != 0))
-        return LINEERR_INVALMEDIAMODE;
+    if (std::int32_t r = CheckOwnerMediaModes(privileges, mediaModes, offered))
+        return r;
     if (l.hLine != 0)
         return LINEERR_ALLOCATED;
     l.hLine = m_nextLine++;
@@ -221,18 +212,13 @@ std::int32_t ModemLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info
 std::int32_t ModemLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
                                    const QString& deviceClass, std::int32_t& deviceId)
 {
-    Line* l = nullptr;
-    if (select == LINECALLSELECT_CALL)
-        l = lineOfCall(hCall);
-    else if (select == LINECALLSELECT_LINE)
-        l = lineOfHandle(hLine);
-    else
-        return LINEERR_INVALPARAM;
+    if (std::int32_t r = CheckCallSelect(select))
+        return r;
+    Line* l = select == LINECALLSELECT_CALL ? lineOfCall(hCall) : lineOfHandle(hLine);
     if (!l)
-        return select == LINECALLSELECT_CALL ? LINEERR_INVALCALLHANDLE : LINEERR_INVALLINEHANDLE;
-    if (deviceClass.compare(QLatin1String("wave/in"), Qt::CaseInsensitive) != 0 &&
-        deviceClass.compare(QLatin1String("wave/out"), Qt::CaseInsensitive) != 0)
-        return LINEERR_INVALDEVICECLASS;
+        return UnknownSelectedHandle(select);
+    if (std::int32_t r = CheckWaveDeviceClass(deviceClass))
+        return r;
     deviceId = l->index;
     return 0;
 }
@@ -318,20 +304,15 @@ std::int32_t ModemLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t d
     Line* l = lineOfCall(hCall);
     if (!l)
         return LINEERR_INVALCALLHANDLE;
-    if (digitMode != LINEDIGITMODE_DTMF)
-        return LINEERR_INVALPARAM;
-    for (QChar key : digits)
-        if (!IsDtmfKey(key.toUpper()))
-            return LINEERR_INVALDIGITS;
+    if (std::int32_t r = CheckDtmfDigits(digitMode, digits))
+        return r;
     Line::Call& c = l->calls.at(hCall);
     if (c.state != Line::Call::State::Connected)
         return LINEERR_INVALCALLSTATE;
     l->cancelTone(c);
     if (digits.isEmpty())
         return 0;
-    const int toneMs = durationMs == 0
-                           ? kDefaultToneMs
-                           : static_cast<int>(std::min<std::uint32_t>(durationMs, 10000));
+    const int toneMs = GeneratedToneMs(durationMs, kDefaultToneMs);
     // The tone is made here and played like any audio: every modem can play
     // samples, not every modem generates tones the same way.
     Line::TxItem item;
@@ -396,8 +377,8 @@ std::int32_t ModemLines::lineClose(std::uint32_t hLine)
 
 std::int32_t ModemLines::lineShutdown(std::uint32_t hLineApp)
 {
-    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
-        return LINEERR_INVALAPPHANDLE;
+    if (std::int32_t r = CheckLineApp(hLineApp, m_hLineApp))
+        return r;
     for (auto& l : m_lines)
         if (l->hLine != 0)
             (void)lineClose(l->hLine);

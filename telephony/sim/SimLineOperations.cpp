@@ -1,17 +1,12 @@
 // The line operations of the simulated lines, with the checks and results a
 // telephony provider gives.
 
-#include "base/Clock.h"
 #include "audio/DtmfTone.h"
+#include "base/Clock.h"
+#include "telephony/LineArguments.h"
 #include "telephony/sim/SimLinesInternal.h"
 
 using namespace tapi;
-
-namespace {
-
-constexpr std::uint32_t kLowestApiVersion = 0x10003;
-
-} // namespace
 
 std::int32_t SimLines::lineInitialize(LineCallbackFn callback, const QString& appName,
                                       std::uint32_t& hLineApp, std::uint32_t& deviceCount)
@@ -34,15 +29,10 @@ std::int32_t SimLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint
 {
     if (std::int32_t r = injected("lineNegotiateAPIVersion", static_cast<int>(device)))
         return r;
-    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
-        return LINEERR_INVALAPPHANDLE;
-    if (device >= m_devices.size())
-        return LINEERR_BADDEVICEID;
-    const std::uint32_t supported = m_devices[device]->config.apiVersion;
-    if (lowVersion > highVersion || supported < lowVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
-    apiVersion = std::min(highVersion, supported);
-    return 0;
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_devices.size()))
+        return r;
+    return NegotiateLineApiVersion(lowVersion, highVersion, m_devices[device]->config.apiVersion,
+                                   apiVersion);
 }
 
 std::int32_t SimLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
@@ -50,13 +40,11 @@ std::int32_t SimLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t devi
 {
     if (std::int32_t r = injected("lineGetDevCaps", static_cast<int>(device)))
         return r;
-    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
-        return LINEERR_INVALAPPHANDLE;
-    if (device >= m_devices.size())
-        return LINEERR_BADDEVICEID;
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_devices.size()))
+        return r;
     const SimDeviceConfig& config = m_devices[device]->config;
-    if (apiVersion < kLowestApiVersion || apiVersion > config.apiVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
+    if (std::int32_t r = CheckLineApiVersion(apiVersion, config.apiVersion))
+        return r;
     caps.lineName = config.name;
     caps.mediaModes = config.mediaModes;
     return 0;
@@ -68,16 +56,13 @@ std::int32_t SimLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
 {
     if (std::int32_t r = injected("lineOpen", static_cast<int>(device)))
         return r;
-    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
-        return LINEERR_INVALAPPHANDLE;
-    if (device >= m_devices.size())
-        return LINEERR_BADDEVICEID;
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_devices.size()))
+        return r;
     Device& d = *m_devices[device];
-    if (apiVersion < kLowestApiVersion || apiVersion > d.config.apiVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
-    // An owner must name the media modes it takes calls for, and the device must offer them.
-    if ((privileges & 0x4) && (mediaModes == 0 || (mediaModes & ~d.config.mediaModes) != 0))
-        return LINEERR_INVALMEDIAMODE;
+    if (std::int32_t r = CheckLineApiVersion(apiVersion, d.config.apiVersion))
+        return r;
+    if (std::int32_t r = CheckOwnerMediaModes(privileges, mediaModes, d.config.mediaModes))
+        return r;
     if (d.hLine != 0)
         return LINEERR_ALLOCATED;
     d.hLine = m_nextLine++;
@@ -132,13 +117,12 @@ std::int32_t SimLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::
     }
     if (std::int32_t r = injected("lineGetID", device))
         return r;
-    if (select != LINECALLSELECT_CALL && select != LINECALLSELECT_LINE)
-        return LINEERR_INVALPARAM;
+    if (std::int32_t r = CheckCallSelect(select))
+        return r;
     if (device < 0)
-        return select == LINECALLSELECT_CALL ? LINEERR_INVALCALLHANDLE : LINEERR_INVALLINEHANDLE;
-    if (deviceClass.compare(QLatin1String("wave/in"), Qt::CaseInsensitive) != 0 &&
-        deviceClass.compare(QLatin1String("wave/out"), Qt::CaseInsensitive) != 0)
-        return LINEERR_INVALDEVICECLASS;
+        return UnknownSelectedHandle(select);
+    if (std::int32_t r = CheckWaveDeviceClass(deviceClass))
+        return r;
     deviceId = device;
     return 0;
 }
@@ -233,11 +217,8 @@ std::int32_t SimLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t dig
         return r;
     if (!call)
         return LINEERR_INVALCALLHANDLE;
-    if (digitMode != LINEDIGITMODE_DTMF)
-        return LINEERR_INVALPARAM;
-    for (QChar key : digits)
-        if (!IsDtmfKey(key.toUpper()))
-            return LINEERR_INVALDIGITS;
+    if (std::int32_t r = CheckDtmfDigits(digitMode, digits))
+        return r;
     if (call->state != SimCallState::Connected)
         return LINEERR_INVALCALLSTATE;
     // A new request ends the one still sounding; an empty one only does that.
@@ -245,9 +226,7 @@ std::int32_t SimLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t dig
     if (digits.isEmpty())
         return 0;
 
-    const int toneMs = durationMs == 0
-                           ? kDefaultToneMs
-                           : static_cast<int>(std::min<std::uint32_t>(durationMs, 10000));
+    const int toneMs = GeneratedToneMs(durationMs, kDefaultToneMs);
     // Each key sounds for the duration and is followed by as much silence.
     std::vector<std::int16_t> pcm;
     for (int i = 0; i < digits.size(); ++i) {
@@ -319,8 +298,8 @@ std::int32_t SimLines::lineShutdown(std::uint32_t hLineApp)
 {
     if (std::int32_t r = injected("lineShutdown", -1))
         return r;
-    if (m_hLineApp == 0 || hLineApp != m_hLineApp)
-        return LINEERR_INVALAPPHANDLE;
+    if (std::int32_t r = CheckLineApp(hLineApp, m_hLineApp))
+        return r;
     for (auto& d : m_devices)
         closeDevice(*d);
     m_hLineApp = 0;

@@ -1,6 +1,7 @@
 // Ring cadence on the real executable in real time: a calibration call that
 // rings seven times 4000 ms apart, then, on the same data folder, a call picked
 // up on an extension that the program must notice within the learnt tolerance.
+#include "tests/support/DemoFiles.h"
 #include "tests/support/ProgramRun.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ constexpr int kJitterMs = 30;
 
 QString speechFile()
 {
-    return QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/caller-speech.wav");
+    return DemoFile("caller-speech.wav");
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // through the real program in real time: the same sequences the whole-program
 // tests play on the fake clock, here with the event loop, the process and its
 // timers as a user runs them.
+#include "tests/support/DemoFiles.h"
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/support/SimHarness.h"
+#include "tests/support/TestWave.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -17,11 +18,6 @@ QByteArray CalibratedSettings(const TempHome& home)
            home.data().toUtf8() +
            "/waveFiles/\n[Line0]\nParam1=2100\nParam2=2100\nParam3=2100\n"
            "Param4=2100\nParam5=2100\nParam6=2150\n[Modem]\nLine0=Simulated voice line 0  [12]\n";
-}
-
-QByteArray Demo(const char* name)
-{
-    return "\"" + DemoFile(name).toUtf8() + "\"";
 }
 
 int Count(const QStringList& lines, const QString& text)
@@ -47,14 +43,14 @@ TEST(CallSequencesE2E, HangUpDuringTheGreetingThenAPickupThenAnAnsweredCall)
                                        "1000 0 ring count=10 interval=2000\n"
                                        "10000 0 hangup\n"
                                        "11000 0 audio file=" +
-                                           Demo("caller-speech.wav") +
+                                           ScenarioDemoFile("caller-speech.wav") +
                                            "\n"
                                            "11000 0 ring count=10 interval=2000\n"
                                            "11500 0 pickup\n"
                                            "22000 0 hangup\n"
                                            "24000 0 ring count=10 interval=2000\n"
                                            "40000 0 audio file=" +
-                                           Demo("message.wav") +
+                                           ScenarioDemoFile("message.wav") +
                                            "\n"
                                            "48000 0 hangup\n"
                                            "51000 quit\n");
@@ -95,7 +91,7 @@ TEST(CallSequencesE2E, AModemUnpluggedForOneStartStillRecordsWhenItIsBack)
     }
     ProgramRun back(home, PARLOWIN_EXE);
     const QString script =
-        back.writeScenario("back.scn", "500 0 audio file=" + Demo("caller-speech.wav") +
+        back.writeScenario("back.scn", "500 0 audio file=" + ScenarioDemoFile("caller-speech.wav") +
                                            "\n"
                                            "1000 0 ring count=10 interval=2000\n"
                                            "3500 0 pickup\n"

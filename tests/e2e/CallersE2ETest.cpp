@@ -2,6 +2,7 @@
 // with identity and a phone book entry who presses 1 and then "#", and outgoing
 // calls dialled from the dial-out window that are answered, busy or never answered.
 #include "dialer/PhoneBook.h"
+#include "tests/support/DemoFiles.h"
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramRun.h"
 
@@ -16,11 +17,6 @@ QByteArray CalibratedSettings(const TempHome& home)
            home.data().toUtf8() +
            "/waveFiles/\n[Line0]\nParam1=2100\nParam2=2100\nParam3=2100\n"
            "Param4=2100\nParam5=2100\nParam6=2150\n[Modem]\nLine0=Simulated voice line 0  [12]\n";
-}
-
-QByteArray Demo(const char* name)
-{
-    return "\"" + DemoFile(name).toUtf8() + "\"";
 }
 
 } // namespace
@@ -38,7 +34,7 @@ TEST(CallersE2E, ACallerNamedByThePhoneBookPressesOneThenHash)
     const QString script = run.writeScenario(
         "caller.scn", "heard folder=heard\n"
                       "1000 0 audio file=" +
-                          Demo("caller-speech.wav") +
+                          ScenarioDemoFile("caller-speech.wav") +
                           "\n"
                           "1000 0 ring count=10 interval=2000\n"
                           "1500 0 callerid number=5550123 name=\"Garden Centre\"\n"
@@ -83,7 +79,7 @@ TEST(CallersE2E, OutgoingCallsAnsweredBusyAndNeverAnswered)
     const QString script = run.writeScenario("dial.scn", "heard folder=heard\n"
                                                          "500 0 answer after=2000\n"
                                                          "500 0 audio file=" +
-                                                             Demo("caller-speech.wav") +
+                                                             ScenarioDemoFile("caller-speech.wav") +
                                                              "\n"
                                                              "1000 0 dial number=5550123\n"
                                                              "9000 0 hangup\n"

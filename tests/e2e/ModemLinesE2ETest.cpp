@@ -3,8 +3,9 @@
 // recording on disk.
 #include "tests/support/EmulatedModem.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestWave.h"
+#include "tests/support/ToneShare.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -29,57 +30,12 @@ QByteArray Calibrated(const TempHome& home, const QStringList& ports, int lines)
     return ini;
 }
 
-double ToneShare(const std::vector<std::int16_t>& pcm, double hz)
-{
-    if (pcm.empty())
-        return 0;
-    const double k = 2 * std::cos(2 * M_PI * hz / 8000);
-    double s1 = 0, s2 = 0, total = 0;
-    for (std::int16_t x : pcm) {
-        const double s = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-        total += double(x) * x;
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return total > 0 ? 2 * power / (total * double(pcm.size())) : 0;
-}
-
-std::vector<std::int16_t> ReadPcm(const QString& path)
-{
-    QFile f(path);
-    std::vector<std::int16_t> pcm;
-    if (!f.open(QIODevice::ReadOnly))
-        return pcm;
-    const QByteArray all = f.readAll();
-    if (all.size() > 44) {
-        pcm.resize(static_cast<std::size_t>((all.size() - 44) / 2));
-        std::memcpy(pcm.data(), all.constData() + 44, pcm.size() * 2);
-    }
-    return pcm;
-}
-
 void WriteGreeting(const QString& path, int ms, double hz)
 {
     std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
     for (std::size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
-    QByteArray wav("RIFF");
-    auto u32 = [&wav](std::uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&wav](std::uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
-    u32(36 + std::uint32_t(pcm.size() * 2));
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(std::uint32_t(pcm.size() * 2));
-    wav.append(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size() * 2));
-    WriteAll(path, wav);
+    WriteTestWave(path, 8000, 1, pcm);
 }
 
 bool ModemSetUp(EmulatedModem& modem)
@@ -120,7 +76,7 @@ TEST(ModemE2E, AnsweredCallWithGreetingMessageAndCallerIdentity)
     EXPECT_TRUE(recordings[0].startsWith(u'A')) << recordings[0].toStdString();
     EXPECT_TRUE(recordings[0].contains("5551234")) << recordings[0].toStdString();
     // What the caller heard: the greeting, then the tone.
-    const std::vector<std::int16_t> heard = ReadPcm(modem.heardFile());
+    const std::vector<std::int16_t> heard = ReadTestWaveSamples(modem.heardFile());
     ASSERT_GE(heard.size(), 12000u);
     EXPECT_GT(ToneShare({heard.begin() + 800, heard.begin() + 8800}, 1000), 0.4);
     bool star = false;

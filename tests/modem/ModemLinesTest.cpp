@@ -4,9 +4,10 @@
 #include "base/QtClock.h"
 #include "telephony/modem/ModemProbe.h"
 #include "tests/support/EmulatedModem.h"
+#include "tests/support/TestWave.h"
+#include "tests/support/ToneShare.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -17,37 +18,6 @@ namespace {
 struct Event {
     std::uint32_t device, msg, p1, p2, p3;
 };
-
-// Power of `hz` in `pcm` relative to its whole power (Goertzel).
-double ToneShare(const std::vector<std::int16_t>& pcm, double hz)
-{
-    if (pcm.empty())
-        return 0;
-    const double k = 2 * std::cos(2 * M_PI * hz / 8000);
-    double s1 = 0, s2 = 0, total = 0;
-    for (std::int16_t x : pcm) {
-        const double s = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-        total += double(x) * x;
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return total > 0 ? 2 * power / (total * double(pcm.size())) : 0;
-}
-
-std::vector<std::int16_t> ReadHeard(const QString& path)
-{
-    QFile f(path);
-    std::vector<std::int16_t> pcm;
-    if (!f.open(QIODevice::ReadOnly))
-        return pcm;
-    const QByteArray all = f.readAll();
-    if (all.size() <= 44)
-        return pcm;
-    pcm.resize(static_cast<std::size_t>((all.size() - 44) / 2));
-    std::memcpy(pcm.data(), all.constData() + 44, pcm.size() * 2);
-    return pcm;
-}
 
 // Lines on emulated modems, opened the way the program opens them.
 class ModemLinesTest : public ::testing::Test {
@@ -300,7 +270,7 @@ TEST_F(ModemLinesTest, AnsweredCallGreetsTonesRecordsAndEndsWhenTheFarEndGoes)
         ASSERT_EQ(lines->waveOutClose(out), 0);
         ASSERT_EQ(lines->lineDeallocateCall(call), 0);
         ASSERT_GE(modem.waitForLog("heard", 3000), 0);
-        const std::vector<std::int16_t> heard = ReadHeard(modem.heardFile());
+        const std::vector<std::int16_t> heard = ReadTestWaveSamples(modem.heardFile());
         ASSERT_GE(heard.size(), 5000u);
         const std::vector<std::int16_t> first(heard.begin() + 400, heard.begin() + 3600);
         EXPECT_GT(ToneShare(first, 1000), 0.4) << "the greeting did not reach the line";

@@ -4,7 +4,7 @@
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RecordingAudio.h"
-#include "tests/support/SimHarness.h"
+#include "tests/support/TestWave.h"
 
 #include "audio/SpeechQuality.h"
 

@@ -3,6 +3,7 @@
 // file replaced by garbage. Each ends as one status line and no crash, the call
 // goes on to its end, and what could not be written is kept and becomes a
 // recording at the next start once the disk allows it.
+#include "tests/support/ForwardingAudio.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RecordingAudio.h"
 #include "tests/support/SmallDisk.h"
@@ -156,13 +157,13 @@ namespace {
 
 // The line's own audio, except that the wave-in device stops handing buffers
 // back after `delivered` of them, as a device that hangs does.
-class StallingAudio final : public AudioService {
+class StallingAudio final : public ForwardingAudio {
 public:
-    StallingAudio(AudioService& inner, int delivered) : m_inner(inner), m_left(delivered) {}
+    StallingAudio(AudioService& inner, int delivered) : ForwardingAudio(inner), m_left(delivered) {}
     std::int32_t waveInOpen(std::uint32_t& h, std::int32_t id, const WaveFormat& f,
                             WaveCallbackFn cb) override
     {
-        return m_inner.waveInOpen(
+        return inner().waveInOpen(
             h, id, f,
             [this, cb = std::move(cb)](std::uint32_t handle, std::uint32_t msg, WaveHeader* w) {
                 if (msg == wave::WIM_DATA && m_left-- <= 0)
@@ -170,43 +171,8 @@ public:
                 cb(handle, msg, w);
             });
     }
-    std::int32_t waveInPrepareHeader(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveInPrepareHeader(h, w);
-    }
-    std::int32_t waveInAddBuffer(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveInAddBuffer(h, w);
-    }
-    std::int32_t waveInStart(std::uint32_t h) override { return m_inner.waveInStart(h); }
-    std::int32_t waveInReset(std::uint32_t h) override { return m_inner.waveInReset(h); }
-    std::int32_t waveInUnprepareHeader(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveInUnprepareHeader(h, w);
-    }
-    std::int32_t waveInClose(std::uint32_t h) override { return m_inner.waveInClose(h); }
-    std::int32_t waveOutOpen(std::uint32_t& h, std::int32_t id, const WaveFormat& f,
-                             WaveCallbackFn cb) override
-    {
-        return m_inner.waveOutOpen(h, id, f, std::move(cb));
-    }
-    std::int32_t waveOutPrepareHeader(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveOutPrepareHeader(h, w);
-    }
-    std::int32_t waveOutWrite(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveOutWrite(h, w);
-    }
-    std::int32_t waveOutReset(std::uint32_t h) override { return m_inner.waveOutReset(h); }
-    std::int32_t waveOutUnprepareHeader(std::uint32_t h, WaveHeader* w) override
-    {
-        return m_inner.waveOutUnprepareHeader(h, w);
-    }
-    std::int32_t waveOutClose(std::uint32_t h) override { return m_inner.waveOutClose(h); }
 
 private:
-    AudioService& m_inner;
     int m_left;
 };
 

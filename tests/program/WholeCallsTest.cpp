@@ -4,6 +4,7 @@
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RecordingAudio.h"
+#include "tests/support/ToneShare.h"
 
 #include "audio/SpeechQuality.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 QByteArray ReadDemoScenario(const char* name)
 {
-    return ReadAll(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/") + QLatin1String(name));
+    return ReadAll(DemoFile(name));
 }
 
 // The journal from the first offered call on.
@@ -73,7 +74,7 @@ TEST(WholeCalls, ShippedCalibrationLearnsTheCadenceAndEndsTheProgram)
     ProgramFixture f;
     WriteAll(f.home.settingsFile(),
              "[Config]\nLanguage=0\nLine0=1\nSaveFile=" + f.home.data().toUtf8() + "/waveFiles/\n");
-    ASSERT_TRUE(f.start(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/calibrate.scn")));
+    ASSERT_TRUE(f.start(DemoFile("calibrate.scn")));
     ASSERT_TRUE(f.runUntilEnded(60000));
     EXPECT_EQ(f.frontEnd->asked, QStringList({"notice", "calibrated", "exit", "ended"}));
     const QString ini = f.settingsText();

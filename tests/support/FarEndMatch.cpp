@@ -24,11 +24,6 @@ constexpr double kMaxOverrunMs = 250.0;
 
 } // namespace
 
-QString DemoFile(const char* name)
-{
-    return QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/") + QLatin1String(name);
-}
-
 std::vector<std::int16_t> DecodeSource(const QString& path)
 {
     ResultOr<std::vector<std::int16_t>> pcm = DecodeToPcm8kMono(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/DemoFiles.h"
 #include "tests/support/HomeFiles.h"
 
 #include <QString>
@@ -25,8 +26,7 @@ FarEndMatch CompareWithFarEnd(const QString& recording, const std::vector<std::i
 // leftover block and the reset's delay, and no endless overrun.
 void ExpectFaithful(const FarEndMatch& m);
 
-// An audio file of the demonstration, decoded to 8 kHz mono.
-QString DemoFile(const char* name);
+// An audio file (DemoFile), decoded to 8 kHz mono.
 std::vector<std::int16_t> DecodeSource(const QString& path);
 // The call of `calls` that rang on `line`, or null.
 const HeardCall* CallOnLine(const std::vector<HeardCall>& calls, int line);

@@ -2,6 +2,7 @@
 
 #include "telephony/TelephonyFactory.h"
 #include "tests/support/CalibratedSettings.h"
+#include "tests/support/DemoFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,8 +69,7 @@ ProgramFixture::ProgramFixture(QDateTime start) : clock(std::move(start))
 {
     SetMessagePresenter([this](const MessageRequest& r) { messages.push_back(r); });
     for (const char* file : {"caller-speech.wav", "message.wav", "Greeting.wav"})
-        QFile::copy(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/") + QLatin1String(file),
-                    home.root() + u'/' + QLatin1String(file));
+        QFile::copy(DemoFile(file), home.root() + u'/' + QLatin1String(file));
 }
 
 ProgramFixture::~ProgramFixture()

@@ -6,7 +6,6 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 bool ReadWaveDataChunk(const QString& path, QByteArray& data, QString* why)
 {
@@ -135,29 +134,4 @@ int AlignSpeech(const std::vector<std::int16_t>& reference, const std::vector<st
         }
     }
     return lag;
-}
-
-std::vector<double> ToneShares(const std::vector<std::int16_t>& pcm,
-                               const std::vector<double>& frequenciesHz)
-{
-    double total = 0;
-    for (std::int16_t s : pcm)
-        total += double(s) * s;
-    std::vector<double> shares;
-    const double n = double(pcm.size());
-    for (double f : frequenciesHz) {
-        // Goertzel: the energy at one frequency.
-        const double w = 2 * std::numbers::pi * f / 8000.0;
-        const double c = 2 * std::cos(w);
-        double s1 = 0, s2 = 0;
-        for (std::int16_t x : pcm) {
-            const double s0 = x + c * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-        // A sine of amplitude A over n samples gives power (A n / 2)^2 and energy A^2 n / 2.
-        shares.push_back(total > 0 && n > 0 ? 2 * power / (n * total) : 0);
-    }
-    return shares;
 }

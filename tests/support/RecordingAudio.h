@@ -20,8 +20,3 @@ bool DecodeRecordingWithFfmpeg(const QString& path, std::vector<std::int16_t>& p
 // `reference`, searched over the whole of both: first on 10 ms log-energy
 // envelopes, then sample by sample around the envelope's best match.
 int AlignSpeech(const std::vector<std::int16_t>& reference, const std::vector<std::int16_t>& test);
-
-// The strength of each of `frequenciesHz` in `pcm` (8 kHz), as a share of the
-// signal's energy (0 to 1).
-std::vector<double> ToneShares(const std::vector<std::int16_t>& pcm,
-                               const std::vector<double>& frequenciesHz);

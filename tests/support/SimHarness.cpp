@@ -1,9 +1,5 @@
 #include "tests/support/SimHarness.h"
 
-#include "tests/support/TempHome.h"
-
-#include <QtEndian>
-
 using namespace tapi;
 
 namespace {
@@ -72,35 +68,4 @@ std::uint32_t SimHarness::open(int device)
                    LINECALLPRIVILEGE_MONITOR_OWNER, LINEMEDIAMODE_AUTOMATEDVOICE);
     lines.lineSetStatusMessages(hLine, LINEDEVSTATE_RINGING, 0);
     return hLine;
-}
-
-void WriteTestWave(const QString& path, int sampleRateHz, int channels,
-                   const std::vector<std::int16_t>& samples)
-{
-    auto le32 = [](QByteArray& b, std::uint32_t v) {
-        char x[4];
-        qToLittleEndian(v, x);
-        b.append(x, 4);
-    };
-    auto le16 = [](QByteArray& b, std::uint16_t v) {
-        char x[2];
-        qToLittleEndian(v, x);
-        b.append(x, 2);
-    };
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    QByteArray b("RIFF");
-    le32(b, 36 + dataBytes);
-    b.append("WAVEfmt ");
-    le32(b, 16);
-    le16(b, 1);
-    le16(b, static_cast<std::uint16_t>(channels));
-    le32(b, static_cast<std::uint32_t>(sampleRateHz));
-    le32(b, static_cast<std::uint32_t>(sampleRateHz * channels * 2));
-    le16(b, static_cast<std::uint16_t>(channels * 2));
-    le16(b, 16);
-    b.append("data");
-    le32(b, dataBytes);
-    for (std::int16_t s : samples)
-        le16(b, static_cast<std::uint16_t>(s));
-    WriteAll(path, b);
 }

@@ -34,7 +34,3 @@ struct SimHarness {
     // What `react` schedules on the clock; cancelled with the harness.
     std::vector<OneShot> later;
 };
-
-// A PCM RIFF WAVE file (16-bit) with the given interleaved samples.
-void WriteTestWave(const QString& path, int sampleRateHz, int channels,
-                   const std::vector<std::int16_t>& samples);

@@ -2,6 +2,7 @@
 #include "audio/gui/WaveRecorder.h"
 #include "config/frmGreeting.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/ToneShare.h"
 
 #include <QAudioDevice>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <span>
 #include <vector>
 
 namespace {
@@ -52,19 +54,6 @@ void PlayIntoNullSink(const QString& rawFile)
     EXPECT_EQ(pacat.exitCode(), 0) << pacat.readAllStandardError().toStdString();
 }
 
-double Power(const qint16* s, int n, double hz)
-{
-    // Goertzel: the signal's power at one frequency.
-    const double k = 2 * std::cos(2 * M_PI * hz / kRate);
-    double a = 0, b = 0;
-    for (int i = 0; i < n; ++i) {
-        const double c = s[i] + k * a - b;
-        b = a;
-        a = c;
-    }
-    return a * a + b * b - k * a * b;
-}
-
 // Per 100 ms of the recording: 'L' where 500 Hz is strong and dominates, 'H'
 // for 1500 Hz, '.' otherwise.
 QString ToneMap(const QByteArray& pcm)
@@ -73,7 +62,8 @@ QString ToneMap(const QByteArray& pcm)
     const int n = static_cast<int>(pcm.size() / 2);
     QString map;
     for (int at = 0; at + 800 <= n; at += 800) {
-        const double low = Power(s + at, 800, 500), high = Power(s + at, 800, 1500);
+        const std::span<const qint16> block(s + at, 800);
+        const double low = TonePower(block, 500), high = TonePower(block, 1500);
         const double floor = 1e12; // well above the null sink's silence
         map += low > floor && low > 20 * high    ? u'L'
                : high > floor && high > 20 * low ? u'H'

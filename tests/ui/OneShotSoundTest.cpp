@@ -2,6 +2,7 @@
 // that is no sound and a real prompt all return at once, with or without a
 // sound server (none runs in the window tests).
 #include "playback/gui/QtOneShotSound.h"
+#include "tests/support/DemoFiles.h"
 #include "tests/support/TempHome.h"
 
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@ TEST(QtOneShotSound, ReturnsAtOnceAndPlaysNothingItCannot)
     QElapsedTimer timer;
     timer.start();
     for (const QString& path : {home.data() + "/01.wav", home.data() + "/02.wav", home.data(),
-                                QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/message.wav"), QString()})
+                                DemoFile("message.wav"), QString()})
         sound.play(path);
     // Eight seconds of prompt are not waited for.
     EXPECT_LT(timer.elapsed(), 3000);

@@ -1,9 +1,10 @@
-#include "base/MessageBox.h"
 #include "app/Program.h"
 #include "app/frmMain.h"
+#include "base/MessageBox.h"
 #include "playback/frmBrows.h"
 #include "playback/gui/PlayerControls.h"
 #include "records/RecordLists.h"
+#include "tests/support/DefaultLines.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeMediaPlayer.h"
 #include "tests/support/TempHome.h"
@@ -23,13 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TelephonyBackend DefaultLines(Clock& clock)
-{
-    TelephonyBackend lines;
-    EXPECT_TRUE(CreateTelephonyBackend(clock, {}, lines));
-    return lines;
-}
 
 // The main window joined to the program's lists and player as the program joins
 // them, over a fake media player; recordings in <data>/waveFiles/.

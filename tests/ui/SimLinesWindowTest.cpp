@@ -1,6 +1,7 @@
 #include "telephony/sim/frmSimLines.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/SimHarness.h"
+#include "tests/support/TestWave.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -6,6 +6,7 @@
 #include "audio/truespeech/TrueSpeechEncoder.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestWave.h"
 
 #include <QAudioSource>
 #include <QCoreApplication>
@@ -44,36 +45,10 @@ Samples TestSignal()
     return out;
 }
 
-void Append32(QByteArray& b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.append(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-void Append16(QByteArray& b, std::uint16_t v)
-{
-    b.append(static_cast<char>(v & 0xff));
-    b.append(static_cast<char>(v >> 8));
-}
-
 // A 16-bit mono PCM RIFF WAVE; what it plays is the samples themselves.
 Samples WritePcmWave(const QString& path, const Samples& samples)
 {
-    QByteArray b("RIFF");
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    Append32(b, 36 + dataBytes);
-    b.append("WAVEfmt ");
-    Append32(b, 16);
-    Append16(b, 1);
-    Append16(b, 1);
-    Append32(b, 8000);
-    Append32(b, 16000);
-    Append16(b, 2);
-    Append16(b, 16);
-    b.append("data");
-    Append32(b, dataBytes);
-    b.append(reinterpret_cast<const char*>(samples.data()), static_cast<qsizetype>(dataBytes));
-    WriteAll(path, b);
+    WriteTestWave(path, 8000, 1, samples);
     return samples;
 }
 

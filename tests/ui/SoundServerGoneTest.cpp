@@ -5,6 +5,7 @@
 #include "playback/gui/SoundCardPlayer.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestWave.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -24,25 +25,7 @@ void WriteTone(const QString& path)
     std::vector<std::int16_t> samples(5 * 8000);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = (i / 9) % 2 ? 6000 : -6000;
-    auto le = [](QByteArray& b, std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            b.append(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    QByteArray b("RIFF");
-    le(b, 36 + dataBytes, 4);
-    b.append("WAVEfmt ");
-    le(b, 16, 4);
-    le(b, 1, 2);
-    le(b, 1, 2);
-    le(b, 8000, 4);
-    le(b, 16000, 4);
-    le(b, 2, 2);
-    le(b, 16, 2);
-    b.append("data");
-    le(b, dataBytes, 4);
-    b.append(reinterpret_cast<const char*>(samples.data()), qsizetype(dataBytes));
-    WriteAll(path, b);
+    WriteTestWave(path, 8000, 1, samples);
 }
 
 // A PulseAudio server on a socket of its own with one null sink.

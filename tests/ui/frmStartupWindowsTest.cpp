@@ -5,6 +5,7 @@
 #include "app/frmMsg.h"
 #include "app/frmSplash.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/DefaultLines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,12 +58,6 @@ TEST(frmSplash, ShowsTheVersionAndOpensTheMainWindowAfter2500Ms)
 }
 
 namespace {
-TelephonyBackend DefaultLines(Clock& clock)
-{
-    TelephonyBackend lines;
-    EXPECT_TRUE(CreateTelephonyBackend(clock, {}, lines));
-    return lines;
-}
 
 // The main window added to the assembled program, as the program adds it.
 struct MainWindow {

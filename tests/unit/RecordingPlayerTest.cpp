@@ -1,6 +1,7 @@
-#include "base/MessageBox.h"
 #include "app/Program.h"
+#include "base/MessageBox.h"
 #include "records/RecordLists.h"
+#include "tests/support/DefaultLines.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeMediaPlayer.h"
 #include "tests/support/TempHome.h"
@@ -10,13 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TelephonyBackend DefaultLines(Clock& clock)
-{
-    TelephonyBackend lines;
-    EXPECT_TRUE(CreateTelephonyBackend(clock, {}, lines));
-    return lines;
-}
 
 // The assembled program's player panel over a fake media player, recordings in
 // the folder <data>/waveFiles/.

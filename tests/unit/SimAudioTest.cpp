@@ -1,6 +1,7 @@
 #include "audio/AudioFileDecoder.h"
 #include "tests/support/SimHarness.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestWave.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "tests/support/SimHarness.h"
+#include "tests/support/ToneShare.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
+#include <span>
 
 using namespace tapi;
 
@@ -25,22 +25,6 @@ void AnswerAtRing(SimHarness& h, std::uint32_t ring)
             EXPECT_EQ(h.lines.lineDeallocateCall(hDevice), 0);
         }
     };
-}
-
-// Energy of one frequency in a block (Goertzel), relative to the block's energy.
-double ToneShare(const std::vector<std::int16_t>& pcm, std::size_t from, std::size_t count,
-                 double hz)
-{
-    const double k = 2.0 * std::cos(2.0 * std::numbers::pi * hz / 8000.0);
-    double s1 = 0, s2 = 0, energy = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
-        const double s0 = pcm[i] + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        energy += double(pcm[i]) * pcm[i];
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return energy > 0 ? power / (energy * count / 2.0) : 0.0;
 }
 
 } // namespace
@@ -255,9 +239,10 @@ TEST(SimLines, GeneratedToneIsHeardAndReportedWhenDone)
     EXPECT_EQ(call->heardEvents, QStringList{"tone:*"});
     ASSERT_EQ(call->heardPcm.size(), std::size_t(SimLines::kDefaultToneMs * 8));
     // "*" is 941 Hz with 1209 Hz; a neighbouring key's 1336 Hz is absent.
-    EXPECT_GT(ToneShare(call->heardPcm, 0, 800, 941), 0.3);
-    EXPECT_GT(ToneShare(call->heardPcm, 0, 800, 1209), 0.3);
-    EXPECT_LT(ToneShare(call->heardPcm, 0, 800, 1336), 0.05);
+    const std::span<const std::int16_t> first = std::span(call->heardPcm).first(800);
+    EXPECT_GT(ToneShare(first, 941), 0.3);
+    EXPECT_GT(ToneShare(first, 1209), 0.3);
+    EXPECT_LT(ToneShare(first, 1336), 0.05);
 }
 
 TEST(SimLines, HangupDuringTheToneCancelsItBeforeTheDisconnect)

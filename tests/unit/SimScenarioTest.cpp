@@ -4,6 +4,7 @@
 #include "telephony/sim/ScenarioRunner.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/SimHarness.h"
+#include "tests/support/TestWave.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -12,6 +12,7 @@
 #include "audio/RecordingWriter.h"
 #include "base/SettingsStore.h"
 #include "tests/support/CalibratedSettings.h"
+#include "tests/support/DemoFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingAudio.h"
 #include "tests/support/SimulatedDevices.h"
@@ -38,8 +39,8 @@ constexpr int kScenarioMs = 52000;
 // written while others run.
 QByteArray Scenario()
 {
-    const QByteArray speech = "\"" PARLOWIN_SOURCE_DIR "/demo/caller-speech.wav\"";
-    const QByteArray message = "\"" PARLOWIN_SOURCE_DIR "/demo/message.wav\"";
+    const QByteArray speech = ScenarioDemoFile("caller-speech.wav");
+    const QByteArray message = ScenarioDemoFile("message.wav");
     QByteArray s = SimulatedDevices(kLines);
     for (int n = 0; n < kLines; ++n) {
         const QByteArray line = " " + QByteArray::number(n) + " ";
@@ -125,8 +126,7 @@ int main(int argc, char** argv)
     QDir().mkpath(QFileInfo(home.settingsFile()).path());
     QDir().mkpath(home.data());
     WriteAll(home.settingsFile(), CalibratedSettings(home, kLines));
-    QFile::copy(QStringLiteral(PARLOWIN_SOURCE_DIR "/demo/Greeting.wav"),
-                home.data() + QStringLiteral("/Greeting.wav"));
+    QFile::copy(DemoFile("Greeting.wav"), home.data() + QStringLiteral("/Greeting.wav"));
     const QString scenario = home.root() + QStringLiteral("/calls.scn");
     WriteAll(scenario, Scenario());
     const QString quiet = home.root() + QStringLiteral("/quiet.scn");
