@@ -2,10 +2,9 @@
 
 #include "base/Core.h"
 #include "base/NumericText.h"
-#include "base/AudioService.h"
+#include "base/TelephonyService.h"
 #include "calls/CallOperations.h"
 #include "calls/RingCadence.h"
-#include "base/TelephonyService.h"
 
 #include <QDebug>
 #include <exception>
@@ -151,7 +150,7 @@ void CallStates::OnDisconnected(int n)
     m_core.LogStatus(LineName(n) + m_core.LoadText(1063));
     line.digits.clear();
     if (line.recording == 1)
-        StopRecording(n);
+        m_core.hooks.StopRecording(n);
     CancelOutgoingRecording(n);
     EnableDropCall(n);
 }
@@ -169,7 +168,7 @@ void CallStates::OnIdle(int n)
     // A capture that was started after the disconnect (a cancelled star tone
     // reported after DISCONNECTED) has no one left to end it once Timer2 is off.
     if (line.recording == 1)
-        StopRecording(n);
+        m_core.hooks.StopRecording(n);
     CancelOutgoingRecording(n);
     // The handle is forgotten either way; a refusal leaves nothing of ours behind.
     if (m_core.telephony)
@@ -254,18 +253,6 @@ void CallStates::StartRecordingOfKind(int n, const QString& kind)
         return;
     }
     m_core.LogStatus(LineName(n) + m_core.LoadText(1060));
-}
-
-void CallStates::StopRecording(int n)
-{
-    // Cleared before the reset: the buffers the reset returns must see that the
-    // capture is over, so none of them is queued again.
-    LineState& line = m_core.lineTable.line[n];
-    line.recording = 0;
-    // Nothing else could stop a device that refuses the reset; whatever buffer it
-    // still returns is taken as the last.
-    if (m_core.audio)
-        (void)m_core.audio->waveInReset(line.hWaveIn);
 }
 
 void CallStates::CancelOutgoingRecording(int n)

@@ -2,11 +2,10 @@
 
 #include "base/Core.h"
 #include "base/MessageBox.h"
-#include "base/AudioService.h"
 #include "base/SettingsStore.h"
+#include "base/TelephonyService.h"
 #include "dialer/DialNumber.h"
 #include "records/NumberRecords.h"
-#include "base/TelephonyService.h"
 
 namespace {
 
@@ -122,13 +121,11 @@ void DialOut::cmdDrop_Click()
         return;
     setIdle();
     LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
-    line.recording = 0;
     // A call dropped before it connected must not make the line's next picked-up
     // call an outgoing one.
     line.dialOutPending = 0;
-    // Without a capture there is nothing to reset; the call is dropped all the same.
-    if (m_core.audio)
-        (void)m_core.audio->waveInReset(line.hWaveIn);
+    // Without a recording there is nothing to stop; the call is dropped all the same.
+    m_core.hooks.StopRecording(n);
     m_core.LogStatus(u'@' + m_core.LoadText(1033));
     m_core.hooks.EnableDropCall(n);
 }
