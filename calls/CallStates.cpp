@@ -149,6 +149,9 @@ void CallStates::OnDisconnected(int n)
     LineState& line = m_core.lineTable.line[n];
     m_core.LogStatus(LineName(n) + m_core.LoadText(1063));
     line.digits.clear();
+    // A dialled call that ends before it connects (busy, given up, dropped) must
+    // not make the line's next call, picked up on an extension, an outgoing one.
+    line.dialOutPending = 0;
     if (line.recording == 1)
         m_core.hooks.StopRecording(n);
     CancelOutgoingRecording(n);
@@ -165,6 +168,8 @@ void CallStates::OnIdle(int n)
     m_core.hooks.StopGreeting(n);
     timToneDone(n).stop();
     m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+    // Not every dialled call that ends reports DISCONNECTED first.
+    line.dialOutPending = 0;
     // A capture that was started after the disconnect (a cancelled star tone
     // reported after DISCONNECTED) has no one left to end it once Timer2 is off.
     if (line.recording == 1)

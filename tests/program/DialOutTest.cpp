@@ -176,22 +176,44 @@ TEST(DialOut, RefusedBeforeAnythingIsDialled)
     }
 }
 
-TEST(DialOut, ADroppedCallThatNeverConnectedLeavesTheNextPickedUpCallKindM)
+TEST(DialOut, ADialledCallThatNeverConnectedLeavesTheNextPickedUpCallKindM)
 {
-    ProgramFixture f;
-    f.writeCalibratedSettings();
-    const QString script = f.writeScenario("after.scn", "500 0 noanswer\n"
-                                                        "1000 0 dial number=5550177\n"
-                                                        "5000 0 drop\n"
-                                                        "8000 0 ring count=10 interval=2000\n"
-                                                        "10500 0 pickup\n"
-                                                        "22000 0 hangup\n"
-                                                        "26000 quit\n");
-    ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
-    ASSERT_TRUE(f.runUntilEnded());
-    const QStringList recordings = f.recordings();
-    ASSERT_EQ(recordings.size(), 1) << f.journal().join("\n").toStdString();
-    EXPECT_TRUE(recordings.front().startsWith(u'M')) << recordings.front().toStdString();
+    // However the dialled call ends before it connects, the line's next call,
+    // picked up on an extension, is the caller's, not an outgoing one.
+    struct Case {
+        const char* name;
+        const char* dialled;
+    };
+    const Case cases[] = {
+        {"nobody answers, the user drops it",
+         "500 0 noanswer\n1000 0 dial number=5550177\n5000 0 drop\n"},
+        {"busy, the user drops it", "500 0 busy after=1500\n1000 0 dial number=5550188\n"
+                                    "5000 0 drop\n"},
+        {"the far end gives up before answering, nobody drops it",
+         "500 0 noanswer\n1000 0 dial number=5550177\n5000 0 hangup\n"},
+        {"busy, and the line reports the call's end",
+         "500 0 busy after=1500\n1000 0 dial number=5550188\n4000 0 hangup\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFixture f;
+        f.writeCalibratedSettings();
+        const QString script =
+            f.writeScenario("after.scn", QByteArray("heard folder=heard\n") + c.dialled +
+                                             "8000 0 ring count=10 interval=2000\n"
+                                             "10500 0 pickup\n"
+                                             "22000 0 hangup\n"
+                                             "26000 quit\n");
+        ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
+        ASSERT_TRUE(f.runUntilEnded());
+        EXPECT_TRUE(f.program == nullptr || f.program->scenario()->warnings().isEmpty());
+        const QStringList recordings = f.recordings();
+        ASSERT_EQ(recordings.size(), 1) << f.journal().join("\n").toStdString();
+        EXPECT_TRUE(recordings.front().startsWith(u'M')) << recordings.front().toStdString();
+        const std::vector<HeardCall> calls = f.heardCalls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_GE(calls[0].at("idle"), 0) << "the dialled call was never freed";
+    }
 }
 
 TEST(DialOut, TheEleventhDialledNumberShiftsTheRecords)
