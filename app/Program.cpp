@@ -126,7 +126,7 @@ void Program::installHooks()
         backend.scenario->Dial = [this](int n, const QString& number) {
             if (!dialOut.cmdDialEnabled)
                 return false;
-            dialOut.Combo1 = QString::number(n);
+            dialOut.setCombo1(QString::number(n));
             dialOut.setNumber(number);
             dialOut.cmdDial_Click();
             return !dialOut.cmdDialEnabled;
@@ -134,7 +134,9 @@ void Program::installHooks()
         backend.scenario->Drop = [this](int n) {
             if (!dialOut.cmdDropEnabled)
                 return false;
-            dialOut.Combo1 = QString::number(n);
+            // While calling, the choice is locked: Drop ends the dialled call
+            // whichever line the press names.
+            dialOut.setCombo1(QString::number(n));
             dialOut.cmdDrop_Click();
             return true;
         };
