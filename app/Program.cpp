@@ -1,13 +1,13 @@
 #include "app/Program.h"
 
-#include "base/Clock.h"
 #include "audio/CaptureRecovery.h"
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "audio/TrueSpeechConversion.h"
+#include "base/Clock.h"
+#include "base/TelephonyService.h"
 #include "calls/CallOperations.h"
 #include "calls/CallerId.h"
 #include "calls/LineSetup.h"
-#include "base/TelephonyService.h"
 #include "telephony/modem/ModemLines.h"
 #include "telephony/sim/ScenarioRunner.h"
 
@@ -126,7 +126,7 @@ void Program::installHooks()
         backend.scenario->Dial = [this](int n, const QString& number) {
             if (!dialOut.cmdDialEnabled)
                 return false;
-            dialOut.Combo1 = QString::number(n);
+            dialOut.setCombo1(QString::number(n));
             dialOut.setNumber(number);
             dialOut.cmdDial_Click();
             return !dialOut.cmdDialEnabled;
@@ -134,7 +134,9 @@ void Program::installHooks()
         backend.scenario->Drop = [this](int n) {
             if (!dialOut.cmdDropEnabled)
                 return false;
-            dialOut.Combo1 = QString::number(n);
+            // While calling, the choice is locked: Drop ends the dialled call
+            // whichever line the press names.
+            dialOut.setCombo1(QString::number(n));
             dialOut.cmdDrop_Click();
             return true;
         };
@@ -166,8 +168,8 @@ QStringList Program::missingHooks() const
         ((hooks ? void() : void(missing << QString::fromLatin1(hooks.name()))), ...);
     };
     const CoreHooks& h = core.hooks;
-    check(h.StartRecording, h.StartGreeting, h.StopGreeting, h.SendStarTone, h.OnCallerId,
-          h.ClearCallerIdPopup, h.ShowCallerIdPopup, h.PutDialOutNumber, h.OnDigit,
+    check(h.StartRecording, h.StopRecording, h.StartGreeting, h.StopGreeting, h.SendStarTone,
+          h.OnCallerId, h.ClearCallerIdPopup, h.ShowCallerIdPopup, h.PutDialOutNumber, h.OnDigit,
           h.PlayOneShotSound, h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit,
           h.DisableTimer2, h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall,
           h.LoadSetupDialog, h.ApplyRingRules);

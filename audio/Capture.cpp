@@ -1,9 +1,9 @@
 #include "audio/Capture.h"
 
-#include "base/AtomicFile.h"
-#include "base/Core.h"
 #include "audio/CaptureConversion.h"
 #include "audio/RecordingName.h"
+#include "base/AtomicFile.h"
+#include "base/Core.h"
 #include "base/TelephonyService.h"
 
 #include <QDir>
@@ -103,6 +103,21 @@ bool Capture::StartRecording(int line)
     lt.recordStart = static_cast<double>(m_core.clock.nowMs());
     m_timer2[line]->start(kTimeLimitTickMs);
     return true;
+}
+
+void Capture::StopRecording(int line)
+{
+    if (line < 0 || line >= 4)
+        return;
+    LineState& lt = m_core.lineTable.line[line];
+    // Cleared before the reset: the buffers the reset returns must see that the
+    // capture is over, so none of them is queued again.
+    lt.recording = 0;
+    // Nothing else could stop a device that refuses the reset; whatever buffer it
+    // still returns is taken as the last. A closed capture's handle is 0 and may
+    // since belong to no device of ours.
+    if (m_core.audio && lt.hWaveIn != 0)
+        (void)m_core.audio->waveInReset(lt.hWaveIn);
 }
 
 bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
@@ -356,10 +371,7 @@ void Capture::Timer2_Timer(int line)
     if (!(elapsedMs > (static_cast<double>(m_core.lineTable.maxRecordSeconds) - 15.0) * 1000.0))
         return;
     m_timer2[line]->stop();
-    lt.recording = 0;
-    // As for any stop: nothing else could stop a device that refuses the reset.
-    if (m_core.audio && lt.hWaveIn != 0)
-        (void)m_core.audio->waveInReset(lt.hWaveIn);
+    StopRecording(line);
     m_core.LogStatus(m_core.LoadText(1033));
     m_core.hooks.EnableDropCall(line);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Clock.h"
 #include "base/AudioService.h"
+#include "base/Clock.h"
 
 #include <QString>
 #include <array>
@@ -76,6 +76,10 @@ public:
     // (and journaled) when the line's capture is still live: a second start never
     // replaces, closes or frees a running capture.
     [[nodiscard]] bool StartRecording(int line);
+    // Ends the line's recording (installed as core.hooks.StopRecording): the next
+    // timChangeBuffer tick takes the buffer the reset hands back as the last and
+    // closes the capture. A line that records nothing only has its flag cleared.
+    void StopRecording(int line);
     // Local time now as "yyyy-mm-dd~hh-mm-ss".
     QString MakeRecordingName() const;
     // False when the device could not be opened or started (no file is made then).

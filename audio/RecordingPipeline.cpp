@@ -8,6 +8,7 @@ RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion>
 {
     core.recordLists = &lists;
     core.hooks.StartRecording = [this](int line) { return capture.StartRecording(line); };
+    core.hooks.StopRecording = [this](int line) { capture.StopRecording(line); };
     core.hooks.StartGreeting = [this](int line) { greeting.StartGreeting(line); };
     core.hooks.StopGreeting = [this](int line) { greeting.StopGreeting(line); };
     core.hooks.DisableTimer2 = [this](int line) {
@@ -25,6 +26,7 @@ RecordingPipeline::~RecordingPipeline()
     if (core.recordLists == &lists)
         core.recordLists = nullptr;
     core.hooks.StartRecording = nullptr;
+    core.hooks.StopRecording = nullptr;
     core.hooks.StartGreeting = nullptr;
     core.hooks.StopGreeting = nullptr;
     core.hooks.DisableTimer2 = nullptr;

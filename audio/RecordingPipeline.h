@@ -12,7 +12,7 @@ struct Core;
 
 // The recording pipeline of one run: capture, writer, greeting and the record
 // lists, wired to each other and to the core's hooks (StartRecording,
-// StartGreeting, DisableTimer2, DisableTimer3) and core.recordLists. The
+// StopRecording, StartGreeting, DisableTimer2, DisableTimer3) and core.recordLists. The
 // assembly keeps it alive for the whole run; destroying it removes the hooks.
 struct RecordingPipeline {
     RecordingPipeline(Core& core, std::unique_ptr<CaptureConversion> conversion);

@@ -31,6 +31,10 @@ struct CoreHooks {
     // Recording pipeline. StartRecording is false when the line's capture is
     // still live (the start was refused and journaled).
     Hook<bool(int line)> StartRecording{"StartRecording"};
+    // The one way to end a line's recording, whoever ends it (the call's end, the
+    // keypad, the dial-out window, the time limit): the capture then closes with
+    // the buffer the device hands back.
+    Hook<void(int line)> StopRecording{"StopRecording"};
     Hook<void(int line)> StartGreeting{"StartGreeting"};
     // The call is gone: the greeting's playback and its end timer `Timer3` stop.
     Hook<void(int line)> StopGreeting{"StopGreeting"};

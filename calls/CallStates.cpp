@@ -2,10 +2,9 @@
 
 #include "base/Core.h"
 #include "base/NumericText.h"
-#include "base/AudioService.h"
+#include "base/TelephonyService.h"
 #include "calls/CallOperations.h"
 #include "calls/RingCadence.h"
-#include "base/TelephonyService.h"
 
 #include <QDebug>
 #include <exception>
@@ -150,8 +149,11 @@ void CallStates::OnDisconnected(int n)
     LineState& line = m_core.lineTable.line[n];
     m_core.LogStatus(LineName(n) + m_core.LoadText(1063));
     line.digits.clear();
+    // A dialled call that ends before it connects (busy, given up, dropped) must
+    // not make the line's next call, picked up on an extension, an outgoing one.
+    line.dialOutPending = 0;
     if (line.recording == 1)
-        StopRecording(n);
+        m_core.hooks.StopRecording(n);
     CancelOutgoingRecording(n);
     EnableDropCall(n);
 }
@@ -166,10 +168,12 @@ void CallStates::OnIdle(int n)
     m_core.hooks.StopGreeting(n);
     timToneDone(n).stop();
     m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+    // Not every dialled call that ends reports DISCONNECTED first.
+    line.dialOutPending = 0;
     // A capture that was started after the disconnect (a cancelled star tone
     // reported after DISCONNECTED) has no one left to end it once Timer2 is off.
     if (line.recording == 1)
-        StopRecording(n);
+        m_core.hooks.StopRecording(n);
     CancelOutgoingRecording(n);
     // The handle is forgotten either way; a refusal leaves nothing of ours behind.
     if (m_core.telephony)
@@ -254,18 +258,6 @@ void CallStates::StartRecordingOfKind(int n, const QString& kind)
         return;
     }
     m_core.LogStatus(LineName(n) + m_core.LoadText(1060));
-}
-
-void CallStates::StopRecording(int n)
-{
-    // Cleared before the reset: the buffers the reset returns must see that the
-    // capture is over, so none of them is queued again.
-    LineState& line = m_core.lineTable.line[n];
-    line.recording = 0;
-    // Nothing else could stop a device that refuses the reset; whatever buffer it
-    // still returns is taken as the last.
-    if (m_core.audio)
-        (void)m_core.audio->waveInReset(line.hWaveIn);
 }
 
 void CallStates::CancelOutgoingRecording(int n)

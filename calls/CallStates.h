@@ -61,7 +61,6 @@ private:
     void OnIdle(int n);
     void StartRecordingOfKind(int n, const QString& kind);
     void StartAnsweredRecording(int n);
-    void StopRecording(int n);
     void CancelOutgoingRecording(int n);
 
     Core& m_core;

@@ -1,7 +1,6 @@
 #include "calls/Keypad.h"
 
 #include "base/Core.h"
-#include "base/AudioService.h"
 #include "calls/CallOperations.h"
 
 Keypad::Keypad(Core& core) : m_core(core)
@@ -60,11 +59,8 @@ void Keypad::RunKeypadCommand(int n)
     if (keys == QLatin1String("*"))
         return;
     if (keys == QLatin1String("#")) {
-        // Cleared before the reset, so the buffers the reset returns are taken
-        // as the last ones. A line that is not recording is still hung up.
-        line.recording = 0;
-        if (m_core.audio)
-            (void)m_core.audio->waveInReset(line.hWaveIn);
+        // A line that is not recording is still hung up.
+        m_core.hooks.StopRecording(n);
         m_core.LogStatus(u'#' + m_core.LoadText(1033));
         m_core.hooks.EnableDropCall(n);
         return;

@@ -2,11 +2,10 @@
 
 #include "base/Core.h"
 #include "base/MessageBox.h"
-#include "base/AudioService.h"
 #include "base/SettingsStore.h"
+#include "base/TelephonyService.h"
 #include "dialer/DialNumber.h"
 #include "records/NumberRecords.h"
-#include "base/TelephonyService.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ DialOut::~DialOut() = default;
 
 void DialOut::Open()
 {
-    Combo1 = m_core.settings.ReadSetting(kConfig, QStringLiteral("DialOut"), QStringLiteral("0"));
+    setCombo1(m_core.settings.ReadSetting(kConfig, QStringLiteral("DialOut"), QStringLiteral("0")));
     txtDialOut = m_core.settings.ReadSetting(kConfig, QStringLiteral("Last_CallerID"), {});
     ReloadEntries();
     emit changed();
@@ -63,11 +62,23 @@ bool DialOut::MakeOutgoingCall(int n, const QString& number)
 
 int DialOut::chosenLine()
 {
-    const QString text = Combo1.trimmed();
+    const QString text = m_combo1.trimmed();
     if (text.size() == 1 && text[0] >= u'0' && text[0] <= u'3')
         return text[0].digitValue();
     ShowMessage(m_core.LoadText(1201), QStringLiteral("Parlowin"), MessageIcon::Exclamation);
     return -1;
+}
+
+bool DialOut::setCombo1(const QString& text)
+{
+    if (calling()) {
+        // The window still shows what was typed; it goes back to the dialled line.
+        if (text != m_combo1)
+            emit changed();
+        return text == m_combo1;
+    }
+    m_combo1 = text;
+    return true;
 }
 
 void DialOut::setNumber(const QString& text)
@@ -108,6 +119,8 @@ void DialOut::cmdDial_Click()
     cmdDialEnabled = false;
     cmdDropEnabled = true;
     cmdExitEnabled = false;
+    m_dialledLine = n;
+    m_dialledCall = line.hCall;
     line.dialOutPending = -1;
     line.callerSuffix = u'~' + txtDialOut;
     AddMadeNumber(m_core.settings, number);
@@ -117,18 +130,21 @@ void DialOut::cmdDial_Click()
 
 void DialOut::cmdDrop_Click()
 {
-    const int n = chosenLine();
-    if (n < 0)
+    if (!calling())
         return;
+    const int n = m_dialledLine;
+    const std::uint32_t dialledCall = m_dialledCall;
     setIdle();
     LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
-    line.recording = 0;
+    // The dialled call may have ended by itself, and the line have taken a
+    // caller since: that call and its recording are not ours to end.
+    if (line.hCall != dialledCall)
+        return;
     // A call dropped before it connected must not make the line's next picked-up
     // call an outgoing one.
     line.dialOutPending = 0;
-    // Without a capture there is nothing to reset; the call is dropped all the same.
-    if (m_core.audio)
-        (void)m_core.audio->waveInReset(line.hWaveIn);
+    // Without a recording there is nothing to stop; the call is dropped all the same.
+    m_core.hooks.StopRecording(n);
     m_core.LogStatus(u'@' + m_core.LoadText(1033));
     m_core.hooks.EnableDropCall(n);
 }
@@ -144,7 +160,7 @@ bool DialOut::cmdExit_Click()
 
 void DialOut::Combo1_LostFocus()
 {
-    const QString text = Combo1.trimmed();
+    const QString text = m_combo1.trimmed();
     if (text.size() == 1 && text[0] >= u'0' && text[0] <= u'3')
         m_core.settings.SaveConfig(kConfig, QStringLiteral("DialOut"), text);
 }
@@ -165,6 +181,8 @@ void DialOut::Timer1_Timer(int n)
 
 void DialOut::setIdle()
 {
+    m_dialledLine = -1;
+    m_dialledCall = 0;
     cmdDialEnabled = true;
     cmdDropEnabled = false;
     cmdExitEnabled = true;

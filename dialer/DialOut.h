@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,8 @@ struct Core;
 // Dial whose call request the line accepted. Calling ends through Drop, or
 // through `Timer1` (started once the outgoing call's recording has started)
 // seeing that the recording has stopped. A call that is never answered (busy, no
-// reply) stays in Calling until Drop.
+// reply) stays in Calling until Drop. While Calling the line choice is locked on
+// the dialled line, and Drop ends the dialled call, never another line's.
 //
 // Refused with a message before anything is dialled: a line choice outside 0..3,
 // a line that is not open ("No Line"), and a number holding anything but dial
@@ -41,7 +43,6 @@ public:
     void Open();
 
     QString txtDialOut;
-    QString Combo1 = QStringLiteral("0");
     bool cmdDialEnabled = true;
     bool cmdDropEnabled = false;
     bool cmdExitEnabled = true;
@@ -51,6 +52,12 @@ public:
     [[nodiscard]] bool MakeOutgoingCall(int line, const QString& number);
 
     void setNumber(const QString& text);
+    // The line choice as typed or picked. A change while Calling is refused (false)
+    // and the window told to show the dialled line again.
+    const QString& combo1() const { return m_combo1; }
+    bool setCombo1(const QString& text);
+    // A Dial was accepted and the window has not returned to Idle.
+    bool calling() const { return m_dialledLine >= 0; }
     void cmdNum_Click(int digit);
     void cmdComma_Click();
     void cmdClear_Click();
@@ -93,4 +100,8 @@ private:
     PhoneBook& m_phoneBook;
     std::array<std::unique_ptr<Timer>, kLineCount> m_timer1;
     std::vector<PhoneBookEntry> m_entries;
+    QString m_combo1 = QStringLiteral("0");
+    // The line and call of the accepted Dial; -1 and 0 while Idle.
+    int m_dialledLine = -1;
+    std::uint32_t m_dialledCall = 0;
 };

@@ -76,19 +76,16 @@ frmDialOut::frmDialOut(Core& core, DialOut& model, QWidget* parent)
     cmdDrop = makeButton(this, QStringLiteral("cmdDrop"), core.LoadText(1084));
     cmdExit = makeButton(this, QStringLiteral("cmdExit"), core.LoadText(1014));
     connect(cmdDial, &QPushButton::clicked, this, [this] {
-        m_model.Combo1 = Combo1->currentText();
+        m_model.setCombo1(Combo1->currentText());
         m_model.cmdDial_Click();
     });
-    connect(cmdDrop, &QPushButton::clicked, this, [this] {
-        m_model.Combo1 = Combo1->currentText();
-        m_model.cmdDrop_Click();
-    });
+    connect(cmdDrop, &QPushButton::clicked, this, [this] { m_model.cmdDrop_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdRecords, &QPushButton::clicked, this, [this] { cmdRecords_Click(); });
     connect(txtDialOut, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model.txtDialOut = text; });
     connect(Combo1, &QComboBox::currentTextChanged, this,
-            [this](const QString& text) { m_model.Combo1 = text; });
+            [this](const QString& text) { m_model.setCombo1(text); });
 
     auto* book = new QGroupBox(core.LoadText(1090), this);
     book->setObjectName(QStringLiteral("framePhoneBook"));
@@ -158,10 +155,12 @@ void frmDialOut::refresh()
 {
     if (txtDialOut->text() != m_model.txtDialOut)
         txtDialOut->setText(m_model.txtDialOut);
-    if (Combo1->currentText() != m_model.Combo1) {
+    if (Combo1->currentText() != m_model.combo1()) {
         const QSignalBlocker block(Combo1);
-        Combo1->setCurrentText(m_model.Combo1);
+        Combo1->setCurrentText(m_model.combo1());
     }
+    // The line of a call being dialled stays chosen until the window is idle again.
+    Combo1->setEnabled(!m_model.calling());
     cmdDial->setEnabled(m_model.cmdDialEnabled);
     cmdDrop->setEnabled(m_model.cmdDropEnabled);
     cmdExit->setEnabled(m_model.cmdExitEnabled);
@@ -200,7 +199,7 @@ bool frmDialOut::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if ((watched == Combo1 || watched == Combo1->lineEdit()) && event->type() == QEvent::FocusOut) {
-        m_model.Combo1 = Combo1->currentText();
+        m_model.setCombo1(Combo1->currentText());
         m_model.Combo1_LostFocus();
     }
     return QDialog::eventFilter(watched, event);

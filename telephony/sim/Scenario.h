@@ -32,7 +32,9 @@
 //   <at_ms> <line> dial number=<text>    (the person at the computer dials the
 //                                         number from the dial-out window on this line)
 //   <at_ms> <line> drop                  (... presses the dial-out window's Drop Call
-//                                         with this line chosen)
+//                                         with this line chosen; while a call is
+//                                         being dialled the choice is locked and
+//                                         Drop ends that call)
 //   <at_ms> quit                         (presses Exit)
 //
 // `at_ms` counts from the start of the run. Without `device` lines the default

@@ -50,7 +50,7 @@ TEST(ModemProgram, OutgoingCallDialledFromTheDialOutWindowIsRecordedWithItsNumbe
     ASSERT_TRUE(program.startup.MainWindowLoad());
     ASSERT_TRUE(SpinUntil([&] { return lines.isReady(0); }, 8000));
 
-    program.dialOut.Combo1 = QStringLiteral("0");
+    ASSERT_TRUE(program.dialOut.setCombo1(QStringLiteral("0")));
     program.dialOut.setNumber(QStringLiteral("5550123"));
     program.dialOut.cmdDial_Click();
     EXPECT_FALSE(program.dialOut.cmdDialEnabled);

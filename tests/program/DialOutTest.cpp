@@ -176,22 +176,44 @@ TEST(DialOut, RefusedBeforeAnythingIsDialled)
     }
 }
 
-TEST(DialOut, ADroppedCallThatNeverConnectedLeavesTheNextPickedUpCallKindM)
+TEST(DialOut, ADialledCallThatNeverConnectedLeavesTheNextPickedUpCallKindM)
 {
-    ProgramFixture f;
-    f.writeCalibratedSettings();
-    const QString script = f.writeScenario("after.scn", "500 0 noanswer\n"
-                                                        "1000 0 dial number=5550177\n"
-                                                        "5000 0 drop\n"
-                                                        "8000 0 ring count=10 interval=2000\n"
-                                                        "10500 0 pickup\n"
-                                                        "22000 0 hangup\n"
-                                                        "26000 quit\n");
-    ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
-    ASSERT_TRUE(f.runUntilEnded());
-    const QStringList recordings = f.recordings();
-    ASSERT_EQ(recordings.size(), 1) << f.journal().join("\n").toStdString();
-    EXPECT_TRUE(recordings.front().startsWith(u'M')) << recordings.front().toStdString();
+    // However the dialled call ends before it connects, the line's next call,
+    // picked up on an extension, is the caller's, not an outgoing one.
+    struct Case {
+        const char* name;
+        const char* dialled;
+    };
+    const Case cases[] = {
+        {"nobody answers, the user drops it",
+         "500 0 noanswer\n1000 0 dial number=5550177\n5000 0 drop\n"},
+        {"busy, the user drops it", "500 0 busy after=1500\n1000 0 dial number=5550188\n"
+                                    "5000 0 drop\n"},
+        {"the far end gives up before answering, nobody drops it",
+         "500 0 noanswer\n1000 0 dial number=5550177\n5000 0 hangup\n"},
+        {"busy, and the line reports the call's end",
+         "500 0 busy after=1500\n1000 0 dial number=5550188\n4000 0 hangup\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFixture f;
+        f.writeCalibratedSettings();
+        const QString script =
+            f.writeScenario("after.scn", QByteArray("heard folder=heard\n") + c.dialled +
+                                             "8000 0 ring count=10 interval=2000\n"
+                                             "10500 0 pickup\n"
+                                             "22000 0 hangup\n"
+                                             "26000 quit\n");
+        ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
+        ASSERT_TRUE(f.runUntilEnded());
+        EXPECT_TRUE(f.program == nullptr || f.program->scenario()->warnings().isEmpty());
+        const QStringList recordings = f.recordings();
+        ASSERT_EQ(recordings.size(), 1) << f.journal().join("\n").toStdString();
+        EXPECT_TRUE(recordings.front().startsWith(u'M')) << recordings.front().toStdString();
+        const std::vector<HeardCall> calls = f.heardCalls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_GE(calls[0].at("idle"), 0) << "the dialled call was never freed";
+    }
 }
 
 TEST(DialOut, TheEleventhDialledNumberShiftsTheRecords)
@@ -231,4 +253,54 @@ TEST(DialOut, DiallingOnARingingLineKeepsTheCallersNumberForItsRecording)
     EXPECT_TRUE(recordings.front().startsWith(u'M'));
     EXPECT_TRUE(recordings.front().endsWith("~5550123.wav")) << recordings.front().toStdString();
     EXPECT_EQ(IniValue(f.settingsText(), "Made", "1"), "");
+}
+
+TEST(DialOut, DropEndsTheDialledCallWhateverLineIsChosenAndLeavesAnotherLinesCallRecording)
+{
+    // A caller on line 0 is picked up on an extension and recorded; meanwhile line
+    // 1 dials out and is answered. Drop is pressed with line 0 chosen.
+    ProgramFixture f;
+    f.writeCalibratedSettings(2);
+    const QString script =
+        f.writeScenario("twolines.scn", "heard folder=heard\n"
+                                        "device 0 name=\"Simulated voice line 0\" modes=12\n"
+                                        "device 1 name=\"Simulated voice line 1\" modes=12\n"
+                                        "500 1 answer after=2000\n"
+                                        "1000 0 audio file=caller-speech.wav\n"
+                                        "1000 0 ring count=10 interval=2000\n"
+                                        "3500 0 pickup\n"
+                                        "2000 1 dial number=5550123\n"
+                                        "12000 0 drop\n"
+                                        "20000 0 hangup\n"
+                                        "24000 quit\n");
+    ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
+    DialOut& window = f.program->dialOut;
+    f.clock.advance(11000);
+    // Calling: the line choice stays on the dialled line.
+    EXPECT_TRUE(window.calling());
+    EXPECT_EQ(window.combo1(), "1");
+    EXPECT_FALSE(window.setCombo1("0"));
+    EXPECT_EQ(window.combo1(), "1");
+    f.clock.advance(1100);
+    EXPECT_FALSE(window.calling());
+    EXPECT_TRUE(window.cmdDialEnabled);
+    EXPECT_TRUE(window.setCombo1("0"));
+    ASSERT_TRUE(f.runUntilEnded());
+    EXPECT_TRUE(f.program == nullptr || f.program->scenario()->warnings().isEmpty());
+
+    EXPECT_EQ(f.journal().filter(QRegularExpression("^(@|Line\\d(Start|Disc))")),
+              (QStringList{"Line1Start Recording", "Line0Start Recording", "@End of Recording",
+                           "Line0Disconnected"}))
+        << f.journal().join("\n").toStdString();
+    // The caller on line 0 hung up by himself; the dialled call was ours to end.
+    const std::vector<HeardCall> calls = f.heardCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    // (Steps count from the offer, at 1000 ms, and from the dial, at 2000 ms.)
+    EXPECT_EQ(calls[0].at("hangup"), 19000) << "the caller on line 0 was hung up on";
+    EXPECT_EQ(calls[1].at("hangup"), -1);
+    EXPECT_EQ(calls[1].at("idle"), 10500) << "the dialled call went on";
+    const QStringList recordings = f.recordings();
+    ASSERT_EQ(recordings.size(), 2) << recordings.join(", ").toStdString();
+    EXPECT_TRUE(recordings[0].startsWith(u'M') && recordings[1].startsWith(u'O'))
+        << recordings.join(", ").toStdString();
 }

@@ -25,6 +25,7 @@ LineFixture::LineFixture()
         line.hWaveIn = 0x500u + static_cast<std::uint32_t>(n);
         return true;
     };
+    h.StopRecording = [this](int n) { capture.StopRecording(n); };
     h.StopGreeting = [this](int n) { greetingStopped[static_cast<std::size_t>(n)] = true; };
     h.ApplyRingRules = [this] { trace.add(QStringLiteral("rules")); };
     h.ShowCalibrationNotice = [this](const QString& text) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "audio/Capture.h"
 #include "calls/CallStates.h"
 #include "calls/RingCadence.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/FakeTelephony.h"
+#include "tests/support/FakeWaveDevices.h"
 
 #include <array>
 
@@ -13,6 +15,7 @@
 // trace: StartGreeting "greeting", StartRecording "record:<kind>" (and marks the
 // line recording with wave-in handle 0x500 + n; "refused:<kind>" while it is), ApplyRingRules
 // "rules", the calibration window "notice" / "shutdownmsg", the dial-out timer "dialout".
+// Stopping a recording is the capture's own (its reset shows as "reset").
 struct LineFixture : CoreFixture {
     LineFixture();
 
@@ -21,6 +24,8 @@ struct LineFixture : CoreFixture {
     FakeAudio audio{trace};
     RingCadence rings{core};
     CallStates calls{core, rings};
+    FakeTrueSpeechConversion conversion;
+    Capture capture{core, conversion};
     std::array<bool, 4> timer2Disabled{};
     std::array<bool, 4> timer3Disabled{};
     std::array<bool, 4> greetingStopped{};

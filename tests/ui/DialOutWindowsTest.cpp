@@ -1,10 +1,10 @@
 // The dial-out window, its phone book, the add window, the records window and
 // the caller identity pop-up, offscreen, on the assembled program with simulated
 // lines and a fake clock.
+#include "calls/frmPopCallID.h"
 #include "dialer/frmDialOut.h"
 #include "dialer/frmPBAdd.h"
 #include "records/frmDialRecords.h"
-#include "calls/frmPopCallID.h"
 #include "telephony/sim/SimLines.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -68,6 +68,7 @@ TEST(frmDialOutWindow, EnterDialsAndIsNotPartOfTheNumber)
     EXPECT_FALSE(window.cmdDial->isEnabled());
     EXPECT_TRUE(window.cmdDrop->isEnabled());
     EXPECT_FALSE(window.cmdExit->isEnabled());
+    EXPECT_FALSE(window.Combo1->isEnabled()) << "the dialled line stays chosen while calling";
     const SimCallRecord* call =
         f.program->backend.simLines->findCall(f.program->core.lineTable.line[0].hCall);
     ASSERT_NE(call, nullptr);
@@ -84,6 +85,7 @@ TEST(frmDialOutWindow, EnterDialsAndIsNotPartOfTheNumber)
     EXPECT_TRUE(window.cmdDial->isEnabled());
     EXPECT_FALSE(window.cmdDrop->isEnabled());
     EXPECT_TRUE(window.cmdExit->isEnabled());
+    EXPECT_TRUE(window.Combo1->isEnabled());
     f.clock.advance(600);
     EXPECT_EQ(f.program->core.lineTable.line[0].hCall, 0u);
 }

@@ -2,8 +2,10 @@
 // the command, the rhythm keeps the phase of an entry's first key, and each
 // command's effect.
 #include "calls/Keypad.h"
+#include "audio/Capture.h"
 #include "base/Core.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/FakeWaveDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,11 @@ struct KeypadFixture : CoreFixture {
             played << path.mid(path.lastIndexOf(u'/') + 1);
         };
         core.hooks.EnableDropCall = [this](int n) { drops << n; };
+        core.hooks.StopRecording = [this](int n) { capture.StopRecording(n); };
     }
     Keypad keypad{core};
+    FakeTrueSpeechConversion conversion;
+    Capture capture{core, conversion};
     QStringList played;
     QList<int> drops;
 };

@@ -53,11 +53,7 @@ struct RecordingFixture : CoreFixture {
         }
     }
     // The stop request every ending part makes.
-    void stop(int line)
-    {
-        core.lineTable.line[line].recording = 0;
-        audio.waveInReset(device(line));
-    }
+    void stop(int line) { core.hooks.StopRecording(line); }
     QString savePath(const QString& name) const { return core.lineTable.saveFolder + name; }
     QStringList savedFiles() const
     {
