@@ -1,8 +1,4 @@
-// One voice modem's state machine: setting it up, rings and caller identity,
-// answering, dialling, the audio streams of a call, hanging up and faults.
-
-#include "base/Clock.h"
-#include "telephony/modem/ModemLinesInternal.h"
+#include "telephony/modem/ModemLine.h"
 
 #include <QFileInfo>
 
@@ -28,8 +24,8 @@ bool ReportsFalseDialTones(const ModemInfo& info)
 
 } // namespace
 
-ModemLines::Line::Line(ModemLines& o, int i, ModemInfo modemInfo)
-    : owner(o), clock(o.m_clock), index(i), info(std::move(modemInfo))
+ModemLine::ModemLine(Clock& c, int i, ModemInfo modemInfo, Events e)
+    : events(std::move(e)), clock(c), index(i), info(std::move(modemInfo))
 {
     ranked = UsableOffers(info);
     dialToneDoubtful = ReportsFalseDialTones(info);
@@ -40,7 +36,7 @@ ModemLines::Line::Line(ModemLines& o, int i, ModemInfo modemInfo)
     port.onFault = [this](const QString& reason) { fault(reason); };
 }
 
-bool ModemLines::Line::openPort()
+bool ModemLine::openPort()
 {
     parser.reset();
     return port.open(info.port);
@@ -48,7 +44,7 @@ bool ModemLines::Line::openPort()
 
 // ---- commands ----
 
-void ModemLines::Line::run(std::vector<Step> steps, std::function<void(bool)> done)
+void ModemLine::run(std::vector<Step> steps, std::function<void(bool)> done)
 {
     m_steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
     m_scriptDone = std::move(done);
@@ -56,7 +52,7 @@ void ModemLines::Line::run(std::vector<Step> steps, std::function<void(bool)> do
     nextStep();
 }
 
-void ModemLines::Line::endScript(bool ok)
+void ModemLine::endScript(bool ok)
 {
     m_steps.clear();
     m_scriptActive = false;
@@ -73,7 +69,7 @@ void ModemLines::Line::endScript(bool ok)
     }
 }
 
-void ModemLines::Line::nextStep()
+void ModemLine::nextStep()
 {
     if (m_steps.empty()) {
         endScript(true);
@@ -100,7 +96,7 @@ void ModemLines::Line::nextStep()
         return; // the port failed; fault() has run
 }
 
-void ModemLines::Line::finishStep(Reply reply)
+void ModemLine::finishStep(Reply reply)
 {
     if (!m_awaiting)
         return;
@@ -110,7 +106,7 @@ void ModemLines::Line::finishStep(Reply reply)
     if (!ok && m_step.optional && reply == Reply::Error) {
         if (!m_step.feature.isEmpty() && !featuresReported.contains(m_step.feature)) {
             featuresReported.push_back(m_step.feature);
-            owner.postStatus(kTextFeatureMissing, index, m_step.feature);
+            events.status(kTextFeatureMissing, m_step.feature);
         }
         ok = true;
     }
@@ -121,7 +117,7 @@ void ModemLines::Line::finishStep(Reply reply)
     nextStep();
 }
 
-std::vector<ModemLines::Line::Step> ModemLines::Line::formatSteps()
+std::vector<ModemLine::Step> ModemLine::formatSteps()
 {
     std::vector<Step> steps;
     steps.push_back({"AT+FCLASS=8", false, kCommandMs, false, {}, {}, {}});
@@ -162,7 +158,7 @@ std::vector<ModemLines::Line::Step> ModemLines::Line::formatSteps()
                                             .arg(QLatin1String(VoiceCodingName(offer.coding)));
                 if (!featuresReported.contains(missing)) {
                     featuresReported.push_back(missing);
-                    owner.postStatus(kTextFeatureMissing, index, missing);
+                    events.status(kTextFeatureMissing, missing);
                 }
                 ++formatIndex;
                 const VoiceFormatOffer& next = ranked[formatIndex];
@@ -190,7 +186,7 @@ std::vector<ModemLines::Line::Step> ModemLines::Line::formatSteps()
     return steps;
 }
 
-std::vector<ModemLines::Line::Step> ModemLines::Line::setupSteps(bool full)
+std::vector<ModemLine::Step> ModemLine::setupSteps(bool full)
 {
     std::vector<Step> steps;
     if (full) {
@@ -203,7 +199,7 @@ std::vector<ModemLines::Line::Step> ModemLines::Line::setupSteps(bool full)
     return steps;
 }
 
-void ModemLines::Line::setUp(bool afterFault)
+void ModemLine::setUp(bool afterFault)
 {
     phase = Phase::Init;
     run(setupSteps(true), [this, afterFault](bool ok) {
@@ -217,14 +213,14 @@ void ModemLines::Line::setUp(bool afterFault)
         phase = Phase::Idle;
         if (afterFault && faultReported) {
             faultReported = false;
-            owner.postStatus(kTextBack, index, info.port);
+            events.status(kTextBack, info.port);
         }
     });
 }
 
 // ---- what the modem sends ----
 
-void ModemLines::Line::received(const char* data, qsizetype size)
+void ModemLine::received(const char* data, qsizetype size)
 {
     traffic.bytesIn += size;
     std::vector<v253::StreamEvent> events;
@@ -255,7 +251,7 @@ void ModemLines::Line::received(const char* data, qsizetype size)
     }
 }
 
-void ModemLines::Line::handleLine(const QByteArray& text)
+void ModemLine::handleLine(const QByteArray& text)
 {
     const Reply reply = v253::ClassifyLine(text);
     // A CONNECT that starts receive switches the parser before the bytes behind
@@ -281,7 +277,7 @@ void ModemLines::Line::handleLine(const QByteArray& text)
     // Information text, echoes and noise: nothing to act on.
 }
 
-void ModemLines::Line::handleEvent(char code)
+void ModemLine::handleEvent(char code)
 {
     Call* c = current();
     const bool connected = c && c->state == Call::State::Connected;
@@ -328,11 +324,11 @@ void ModemLines::Line::handleEvent(char code)
         return;
     c->dtmfReported = true;
     if (c->monitor & LINEDIGITMODE_DTMF)
-        owner.postLineEvent(*this, c->handle, LINE_MONITORDIGITS, static_cast<std::uint32_t>(code),
+        events.lineEvent(c->handle, LINE_MONITORDIGITS, static_cast<std::uint32_t>(code),
                             LINEDIGITMODE_DTMF);
 }
 
-void ModemLines::Line::handleAudio(const QByteArray& bytes)
+void ModemLine::handleAudio(const QByteArray& bytes)
 {
     if (phase == Phase::StoppingRx) {
         // A modem that ends receive with a plain OK (no DLE ETX) sends it as if
@@ -352,11 +348,11 @@ void ModemLines::Line::handleAudio(const QByteArray& bytes)
     if (waveIn != 0) {
         rxFifo.insert(rxFifo.end(), pcm.begin(), pcm.end());
         lastFillMs = clock.nowMs();
-        owner.deliverCapture(*this);
+        events.captured();
     }
 }
 
-void ModemLines::Line::heardQuiet(const std::vector<std::int16_t>& pcm)
+void ModemLine::heardQuiet(const std::vector<std::int16_t>& pcm)
 {
     if (pcm.empty())
         return;
@@ -381,7 +377,7 @@ void ModemLines::Line::heardQuiet(const std::vector<std::int16_t>& pcm)
 
 // ---- faults ----
 
-void ModemLines::Line::fault(const QString& reason)
+void ModemLine::fault(const QString& reason)
 {
     if (phase == Phase::Closed || phase == Phase::Lost)
         return;
@@ -397,7 +393,7 @@ void ModemLines::Line::fault(const QString& reason)
     phase = Phase::Lost;
     if (!faultReported) {
         faultReported = true;
-        owner.postStatus(kTextFault, index, reason);
+        events.status(kTextFault, reason);
     }
     if (Call* c = current()) {
         if (c->state == Call::State::Offering || c->state == Call::State::Dialing ||
@@ -414,13 +410,13 @@ void ModemLines::Line::fault(const QString& reason)
 
 // The modem was not there when its line opened: the line waits for it as for a
 // modem unplugged mid-call, and says once which modem it is waiting for.
-void ModemLines::Line::missing()
+void ModemLine::missing()
 {
     port.close();
     phase = Phase::Lost;
     if (!faultReported) {
         faultReported = true;
-        owner.postStatus(kTextMissing, index,
+        events.status(kTextMissing,
                          QStringLiteral("%1, looked for every %2 s")
                              .arg(info.stableKey.isEmpty() ? info.port : info.stableKey)
                              .arg(kReopenMs / 1000));
@@ -428,12 +424,12 @@ void ModemLines::Line::missing()
     scheduleReopen();
 }
 
-void ModemLines::Line::scheduleReopen()
+void ModemLine::scheduleReopen()
 {
     reopenTimer = clock.singleShot(probeRefused ? kReprobeMs : kReopenMs, [this] { tryReopen(); });
 }
 
-void ModemLines::Line::tryReopen()
+void ModemLine::tryReopen()
 {
     if (phase != Phase::Lost)
         return;
@@ -452,7 +448,7 @@ void ModemLines::Line::tryReopen()
 // once its port appears, as the start-up would have asked it. The probe blocks
 // for a moment; a port that is there but does not answer (a modem switched off)
 // is asked again only every half minute, so the windows do not stall.
-bool ModemLines::Line::adoptProbed()
+bool ModemLine::adoptProbed()
 {
     if (!SerialPortPresent(info.port) || !QFileInfo::exists(info.port))
         return false;
@@ -470,20 +466,20 @@ bool ModemLines::Line::adoptProbed()
 
 // ---- calls ----
 
-ModemLines::Line::Call* ModemLines::Line::current()
+ModemLine::Call* ModemLine::current()
 {
     auto it = calls.find(currentCall);
     return it == calls.end() ? nullptr : &it->second;
 }
 
-void ModemLines::Line::setCallState(Call& c, Call::State s, std::uint32_t tapiState,
+void ModemLine::setCallState(Call& c, Call::State s, std::uint32_t tapiState,
                                     std::uint32_t p2)
 {
     c.state = s;
-    owner.postLineEvent(*this, c.handle, LINE_CALLSTATE, tapiState, p2);
+    events.lineEvent(c.handle, LINE_CALLSTATE, tapiState, p2);
 }
 
-void ModemLines::Line::cancelTone(Call& c)
+void ModemLine::cancelTone(Call& c)
 {
     if (!c.generating)
         return;
@@ -494,10 +490,10 @@ void ModemLines::Line::cancelTone(Call& c)
         else
             ++it;
     }
-    owner.postLineEvent(*this, c.handle, LINE_GENERATE, LINEGENERATETERM_CANCEL);
+    events.lineEvent(c.handle, LINE_GENERATE, LINEGENERATETERM_CANCEL, 0);
 }
 
-void ModemLines::Line::ring()
+void ModemLine::ring()
 {
     if (hLine == 0 || phase == Phase::Closed || phase == Phase::Lost)
         return;
@@ -508,29 +504,20 @@ void ModemLines::Line::ring()
     if (!c || c->state != Call::State::Offering) {
         if (c && c->state != Call::State::Idle)
             return; // a call still being torn down
-        const std::uint32_t handle = owner.m_nextCall++;
+        const std::uint32_t handle = events.nextCallHandle();
         Call& fresh = calls[handle];
         fresh.handle = handle;
         fresh.incoming = true;
         fresh.callerId.flags = LINECALLPARTYID_UNKNOWN;
         currentCall = handle;
         c = &fresh;
-        owner.postLineEvent(*this, handle, LINE_CALLSTATE, LINECALLSTATE_OFFERING);
+        events.lineEvent(handle, LINE_CALLSTATE, LINECALLSTATE_OFFERING, 0);
     }
     if (c->lastRingMs >= 0)
         c->intervalMs = static_cast<int>(now - c->lastRingMs);
     c->lastRingMs = now;
     ++c->rings;
-    const std::uint32_t count = static_cast<std::uint32_t>(c->rings);
-    const std::uint32_t handle = c->handle;
-    owner.post([this, handle, count] {
-        auto it = calls.find(handle);
-        if (!owner.m_callback || hLine == 0 || !(lineStates & LINEDEVSTATE_RINGING) ||
-            it == calls.end() || it->second.deallocated)
-            return;
-        auto callback = owner.m_callback;
-        callback(hLine, LINE_LINEDEVSTATE, instance, LINEDEVSTATE_RINGING, 0, count);
-    });
+    events.ring(c->handle, static_cast<std::uint32_t>(c->rings));
     // Identity heard before the first ring (some countries send it there).
     if (callerId.complete()) {
         callerIdClose.cancel();
@@ -542,7 +529,7 @@ void ModemLines::Line::ring()
     giveUp = clock.singleShot(wait, [this] { giveUpRinging(); });
 }
 
-void ModemLines::Line::callerIdComplete()
+void ModemLine::callerIdComplete()
 {
     Call* c = current();
     if (!c || c->state != Call::State::Offering || c->callInfoSent)
@@ -550,10 +537,10 @@ void ModemLines::Line::callerIdComplete()
     c->callerId = callerId.result();
     callerId.clear();
     c->callInfoSent = true;
-    owner.postLineEvent(*this, c->handle, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID);
+    events.lineEvent(c->handle, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID, 0);
 }
 
-void ModemLines::Line::giveUpRinging()
+void ModemLine::giveUpRinging()
 {
     Call* c = current();
     if (!c || c->state != Call::State::Offering)
@@ -563,7 +550,7 @@ void ModemLines::Line::giveUpRinging()
                  LINEDISCONNECTMODE_NOANSWER);
 }
 
-void ModemLines::Line::answer()
+void ModemLine::answer()
 {
     giveUp.cancel();
     if (busy()) {
@@ -598,7 +585,7 @@ void ModemLines::Line::answer()
     });
 }
 
-void ModemLines::Line::dial(const QString& number)
+void ModemLine::dial(const QString& number)
 {
     phase = Phase::Dialing;
     const std::uint32_t handle = currentCall;
@@ -631,7 +618,7 @@ void ModemLines::Line::dial(const QString& number)
     });
 }
 
-void ModemLines::Line::farEndGone(std::uint32_t mode)
+void ModemLine::farEndGone(std::uint32_t mode)
 {
     Call* c = current();
     if (!c || c->state != Call::State::Connected)
@@ -642,7 +629,7 @@ void ModemLines::Line::farEndGone(std::uint32_t mode)
     setCallState(*c, Call::State::Disconnected, LINECALLSTATE_DISCONNECTED, mode);
 }
 
-void ModemLines::Line::hangUpByDtr()
+void ModemLine::hangUpByDtr()
 {
     if (!port.setDtr(false)) {
         fault(QStringLiteral("the modem did not hang up"));
@@ -662,7 +649,7 @@ void ModemLines::Line::hangUpByDtr()
     });
 }
 
-void ModemLines::Line::abandonStream()
+void ModemLine::abandonStream()
 {
     // The call ends with the line; what was to follow the stream (hanging up,
     // the next stream) has no modem to talk to until it is set up again.
@@ -679,7 +666,7 @@ void ModemLines::Line::abandonStream()
     hangUpByDtr();
 }
 
-void ModemLines::Line::dialTone()
+void ModemLine::dialTone()
 {
     if (!dialToneDoubtful) {
         farEndGone(LINEDISCONNECTMODE_NORMAL);
@@ -703,7 +690,7 @@ void ModemLines::Line::dialTone()
         dialToneHeardMs = now;
 }
 
-void ModemLines::Line::drop()
+void ModemLine::drop()
 {
     giveUp.cancel();
     callerId.clear();
@@ -713,7 +700,7 @@ void ModemLines::Line::drop()
     hangUp();
 }
 
-void ModemLines::Line::hangUp()
+void ModemLine::hangUp()
 {
     if (phase == Phase::Idle || phase == Phase::Init || phase == Phase::Lost ||
         phase == Phase::Closed)

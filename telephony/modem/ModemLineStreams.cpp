@@ -2,8 +2,7 @@
 // transmit (AT+VTX) while audio waits to go into the line, and the turns
 // between them.
 
-#include "base/Clock.h"
-#include "telephony/modem/ModemLinesInternal.h"
+#include "telephony/modem/ModemLine.h"
 
 using namespace tapi;
 using v253::Reply;
@@ -14,12 +13,12 @@ constexpr int kSamplesPerMs = 8;
 
 } // namespace
 
-bool ModemLines::Line::streaming() const
+bool ModemLine::streaming() const
 {
     return phase == Phase::Receiving || phase == Phase::Transmitting;
 }
 
-void ModemLines::Line::steer()
+void ModemLine::steer()
 {
     Call* c = current();
     if (!c || c->state != Call::State::Connected || busy() || !port.isOpen())
@@ -37,7 +36,7 @@ void ModemLines::Line::steer()
     }
 }
 
-void ModemLines::Line::startRx()
+void ModemLine::startRx()
 {
     phase = Phase::StartingRx;
     Step vrx{"AT+VRX", false, kCommandMs, false, {}, {}, {}};
@@ -58,7 +57,7 @@ void ModemLines::Line::startRx()
     });
 }
 
-void ModemLines::Line::stopRx(std::function<void()> then)
+void ModemLine::stopRx(std::function<void()> then)
 {
     phase = Phase::StoppingRx;
     // A DLE of ours never goes out unpaired, so the stop is read as a stop. Some
@@ -83,7 +82,7 @@ void ModemLines::Line::stopRx(std::function<void()> then)
     });
 }
 
-void ModemLines::Line::startTx()
+void ModemLine::startTx()
 {
     phase = Phase::StartingTx;
     Step vtx{"AT+VTX", false, kCommandMs, false, {}, {}, {}};
@@ -101,7 +100,7 @@ void ModemLines::Line::startTx()
     });
 }
 
-void ModemLines::Line::endTx(std::function<void()> then)
+void ModemLine::endTx(std::function<void()> then)
 {
     phase = Phase::EndingTx;
     // The modem answers once its buffer has played out.
@@ -123,12 +122,12 @@ void ModemLines::Line::endTx(std::function<void()> then)
     });
 }
 
-std::int64_t ModemLines::Line::playedPosition() const
+std::int64_t ModemLine::playedPosition() const
 {
     return txBase + (clock.nowMs() - txStartMs) * kSamplesPerMs;
 }
 
-void ModemLines::Line::sendAhead(std::int64_t played)
+void ModemLine::sendAhead(std::int64_t played)
 {
     if (txSent < played) {
         // The modem ran dry and played silence meanwhile: the timeline restarts
@@ -159,21 +158,21 @@ void ModemLines::Line::sendAhead(std::int64_t played)
     port.write(shielded);
 }
 
-void ModemLines::Line::onTick()
+void ModemLine::onTick()
 {
     const std::int64_t now = clock.nowMs();
     Call* c = current();
     const bool connected = c && c->state == Call::State::Connected;
     if (phase == Phase::Transmitting) {
         const std::int64_t played = playedPosition();
-        owner.completePlayed(*this, played);
+        events.played(played);
         if (tx.empty())
             steer();
         else
             sendAhead(played);
     } else if (!connected && !tx.empty()) {
         // No one to hear it: the audio goes nowhere, and comes back as played.
-        owner.completePlayed(*this, -1);
+        events.played(-1);
     }
     if (phase == Phase::Receiving && now - lastRxMs > kStreamGapMs) {
         fault(QStringLiteral("the modem stopped sending audio"));
@@ -185,14 +184,14 @@ void ModemLines::Line::onTick()
         const std::int64_t gap = std::max<std::int64_t>(now - lastFillMs, 0);
         rxFifo.insert(rxFifo.end(), static_cast<std::size_t>(gap * kSamplesPerMs), 0);
         lastFillMs = now;
-        owner.deliverCapture(*this);
+        events.captured();
     } else if (phase == Phase::Receiving && now - lastFillMs > kLeadMs) {
         lastFillMs = now - kLeadMs; // the stream runs late; the gap check is above
     }
     updateTick();
 }
 
-void ModemLines::Line::updateTick()
+void ModemLine::updateTick()
 {
     Call* c = current();
     const bool wanted = (c && c->state == Call::State::Connected) || waveIn != 0 || !tx.empty();

@@ -30,7 +30,9 @@ ModemLines::ModemLines(Clock& clock, std::vector<ModemInfo> modems) : m_clock(cl
     if (modems.size() > kMaxLines)
         modems.resize(kMaxLines);
     for (std::size_t i = 0; i < modems.size(); ++i)
-        m_lines.push_back(std::make_unique<Line>(*this, static_cast<int>(i), std::move(modems[i])));
+        m_lines.push_back(std::make_unique<Line>(m_clock, static_cast<int>(i),
+                                                 std::move(modems[i]),
+                                                 eventsOf(static_cast<int>(i))));
 }
 
 ModemLines::~ModemLines()
@@ -72,6 +74,35 @@ void ModemLines::postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, 
             return;
         auto callback = m_callback;
         callback(hCall, msg, line->instance, p1, p2, p3);
+    });
+}
+
+ModemLine::Events ModemLines::eventsOf(int index)
+{
+    // The lines are made once and live as long as the backend: the index finds
+    // the line each event comes from.
+    const auto line = [this, index]() -> Line& { return *m_lines[static_cast<std::size_t>(index)]; };
+    ModemLine::Events e;
+    e.lineEvent = [this, line](std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
+                               std::uint32_t p2) { postLineEvent(line(), hCall, msg, p1, p2); };
+    e.ring = [this, line](std::uint32_t hCall, std::uint32_t count) { postRing(line(), hCall, count); };
+    e.status = [this, index](int textId, const QString& detail) { postStatus(textId, index, detail); };
+    e.played = [this, line](std::int64_t playedSamples) { completePlayed(line(), playedSamples); };
+    e.captured = [this, line] { deliverCapture(line()); };
+    e.nextCallHandle = [this] { return m_nextCall++; };
+    return e;
+}
+
+void ModemLines::postRing(Line& l, std::uint32_t hCall, std::uint32_t count)
+{
+    Line* line = &l;
+    post([this, line, hCall, count] {
+        auto it = line->calls.find(hCall);
+        if (!m_callback || line->hLine == 0 || !(line->lineStates & LINEDEVSTATE_RINGING) ||
+            it == line->calls.end() || it->second.deallocated)
+            return;
+        auto callback = m_callback;
+        callback(line->hLine, LINE_LINEDEVSTATE, line->instance, LINEDEVSTATE_RINGING, 0, count);
     });
 }
 

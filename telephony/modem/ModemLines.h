@@ -4,6 +4,8 @@
 #include "base/AudioService.h"
 #include "telephony/PostedDeliveries.h"
 #include "base/TelephonyService.h"
+#include "telephony/modem/ModemConstants.h"
+#include "telephony/modem/ModemLine.h"
 #include "telephony/modem/ModemProbe.h"
 
 #include <QString>
@@ -22,42 +24,8 @@
 // records nothing, so the call's wave-in device gets silence for that time and
 // the recording keeps its length. Events are posted and delivered one at a time,
 // never from inside an operation.
-class ModemLines final : public TelephonyService, public AudioService {
+class ModemLines final : public TelephonyService, public AudioService, public ModemConstants {
 public:
-    static constexpr int kCommandMs = 3000;      // an ordinary command's answer
-    static constexpr int kAnswerMs = 5000;       // going off hook
-    static constexpr int kDialMs = 90000;        // dialling until answered or refused
-    static constexpr int kReopenMs = 3000;       // between attempts to reopen a lost port
-    static constexpr int kReprobeMs = 30000;     // an awaited port there but with no modem
-    static constexpr int kProbeAnswerMs = 400;   // an awaited modem's answers when it appears
-    static constexpr int kStreamGapMs = 4000;    // receive stream silent this long: a fault
-    static constexpr int kTickMs = 20;           // pacing of the audio going out
-    static constexpr int kLeadMs = 300;          // audio kept queued in the modem ahead of time
-    static constexpr int kFirstGiveUpMs = 10000; // ringing stopped when no ring came this long
-    static constexpr int kCallerIdQuietMs = 300; // caller identity lines end when none follows
-    // A modem known to report dial tones that are not there is believed only
-    // when it reports one again this long after the first, while recording.
-    static constexpr int kDialToneAgainMinMs = 1000;
-    static constexpr int kDialToneAgainMaxMs = 8000;
-    // Near-silence from the line this long ends a message, as the modem's own
-    // silence detection (asked for with the same length) would: some modems
-    // refuse it, some accept it and never report. A conversation (picked up on
-    // an extension, or dialled) may go quiet far longer, a caller on hold
-    // without music, and ends on the modem's reports or on a minute of quiet.
-    static constexpr int kSilenceEndsCallMs = 7000;
-    static constexpr int kSilenceEndsConversationMs = 60000;
-    // Hanging up by DTR: held low this long, then the modem is given time to
-    // come back before it is set up again (some hang up only seconds later).
-    static constexpr int kDtrLowMs = 1000;
-    static constexpr int kDtrSettleMs = 2000;
-    static constexpr int kQuietRms = 200; // of 16-bit samples, about -44 dB of full scale
-
-    // Status lines (TextTable ids) with the line and a detail.
-    static constexpr int kTextFault = 1500;
-    static constexpr int kTextBack = 1501;
-    static constexpr int kTextFeatureMissing = 1502;
-    static constexpr int kTextMissing = 1503;
-
     ModemLines(Clock& clock, std::vector<ModemInfo> modems);
     ~ModemLines() override;
     ModemLines(const ModemLines&) = delete;
@@ -70,10 +38,7 @@ public:
     int deviceCount() const { return static_cast<int>(m_lines.size()); }
     const ModemInfo& modem(int device) const;
     // Statistics of the serial path (benchmarks, diagnostics).
-    struct Traffic {
-        std::int64_t bytesIn = 0;
-        std::int64_t bytesOut = 0;
-    };
+    using Traffic = ModemLine::Traffic;
     Traffic traffic(int device) const;
     // Whether the line's port is open and its modem set up (tests wait for it).
     bool isReady(int device) const;
@@ -124,16 +89,17 @@ public:
     std::int32_t waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header) override;
     std::int32_t waveOutClose(std::uint32_t handle) override;
 
-    struct Line;
+    using Line = ModemLine;
 
 private:
-    friend struct Line;
     struct WaveIn;
     struct WaveOut;
 
     void post(std::function<void()> delivery);
     void postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
                        std::uint32_t p2 = 0, std::uint32_t p3 = 0);
+    void postRing(Line& l, std::uint32_t hCall, std::uint32_t count);
+    ModemLine::Events eventsOf(int index);
     void postStatus(int textId, int line, const QString& detail);
     void postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
                   WaveHeader* header);
