@@ -1,7 +1,7 @@
 #include "audio/Greeting.h"
 
-#include "base/Core.h"
 #include "audio/Capture.h"
+#include "base/Core.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -260,9 +260,12 @@ void Greeting::Timer3_Timer(int line)
     }
     m_timer3[line]->stop();
     CloseGreetingPlayback(line);
+    // The caller may hang up while this yields; the tone is asked for the greeted
+    // call only, so a call gone by then gets none.
+    const std::uint32_t greeted = m_lines[line].greetedCall;
     for (int i = 0; i < 4; ++i)
         m_core.clock.processEvents();
-    m_core.hooks.SendStarTone(line);
+    m_core.hooks.SendStarTone(line, greeted);
     m_core.clock.processEvents();
 }
 

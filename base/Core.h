@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class Clock;
@@ -38,10 +39,11 @@ struct CoreHooks {
     Hook<void(int line)> StartGreeting{"StartGreeting"};
     // The call is gone: the greeting's playback and its end timer `Timer3` stop.
     Hook<void(int line)> StopGreeting{"StopGreeting"};
-    // Call states: generate the "*" tone on the line once the greeting has played;
-    // the answered call's recording follows when the tone is done, refused, or
-    // not reported within two seconds.
-    Hook<void(int line)> SendStarTone{"SendStarTone"};
+    // Call states: generate the "*" tone on the line once the greeting has played
+    // to call `hCall`; the answered call's recording follows when the tone is
+    // done, refused, or not reported within two seconds. Nothing when that call
+    // is no longer the line's connected call.
+    Hook<void(int line, std::uint32_t hCall)> SendStarTone{"SendStarTone"};
     // Caller identity: a LINE_CALLINFO with caller-id state arrived for the line.
     Hook<void(int line)> OnCallerId{"OnCallerId"};
     // The caller identity pop-up `frmPopCallID`: grey the rows of every line (they

@@ -40,7 +40,7 @@ CallStates::~CallStates() = default;
 void CallStates::InstallHooks()
 {
     m_core.hooks.EnableDropCall = [this](int n) { EnableDropCall(n); };
-    m_core.hooks.SendStarTone = [this](int n) { SendStarTone(n); };
+    m_core.hooks.SendStarTone = [this](int n, std::uint32_t hCall) { SendStarTone(n, hCall); };
 }
 
 void CallStates::LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::uint32_t,
@@ -129,6 +129,7 @@ void CallStates::OnOffering(std::uint32_t hCall)
 void CallStates::OnConnected(int n)
 {
     LineState& line = m_core.lineTable.line[n];
+    m_connectedCall[static_cast<std::size_t>(n)] = line.hCall;
     // A line that will not watch for keys costs the caller the keypad only; the
     // call is answered and recorded all the same.
     (void)StartDigitMonitor(m_core, n);
@@ -148,6 +149,7 @@ void CallStates::OnDisconnected(int n)
 {
     LineState& line = m_core.lineTable.line[n];
     m_core.LogStatus(LineName(n) + m_core.LoadText(1063));
+    m_connectedCall[static_cast<std::size_t>(n)] = 0;
     line.digits.clear();
     // A dialled call that ends before it connects (busy, given up, dropped) must
     // not make the line's next call, picked up on an extension, an outgoing one.
@@ -168,6 +170,7 @@ void CallStates::OnIdle(int n)
     m_core.hooks.StopGreeting(n);
     timToneDone(n).stop();
     m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+    m_connectedCall[static_cast<std::size_t>(n)] = 0;
     // Not every dialled call that ends reports DISCONNECTED first.
     line.dialOutPending = 0;
     // A capture that was started after the disconnect (a cancelled star tone
@@ -201,9 +204,15 @@ void CallStates::StartAnsweredRecording(int n)
     StartRecordingOfKind(n, QStringLiteral("A"));
 }
 
-void CallStates::SendStarTone(int n)
+void CallStates::SendStarTone(int n, std::uint32_t hCall)
 {
     if (!IsLineIndex(n))
+        return;
+    // A greeting can end just as its caller hangs up: a tone then reaches no one,
+    // and an answered recording would capture silence on a line with no call
+    // until the time limit, refusing the line's next call a recording meanwhile.
+    if (hCall == 0 || m_core.lineTable.line[n].hCall != hCall ||
+        m_connectedCall[static_cast<std::size_t>(n)] != hCall)
         return;
     m_toneGivenUp[static_cast<std::size_t>(n)] = false;
     if (::SendStarTone(m_core, n) != 0) {

@@ -16,7 +16,8 @@ class RingCadence;
 // between the greeting (answered by ring count), the delayed recording of an
 // outgoing call (`Timer4`, kind "O") and an immediate recording (kind "M",
 // picked up on an extension). A line has no state variable of its own: its state
-// is hCall, autoAnswered, dialOutPending, recording and the running timers.
+// is hCall, autoAnswered, dialOutPending, recording, the running timers and which
+// call is connected.
 //
 // Events for a call or line handle that no line holds are ignored (except
 // OFFERING, which finds its line through the call's hLine).
@@ -42,11 +43,13 @@ public:
     void timDropCall_Timer(int n);
     // Arms timDropCall(n); also installed as core.hooks.EnableDropCall.
     void EnableDropCall(int n);
-    // Asks for the "*" tone after the greeting; installed as core.hooks.SendStarTone.
-    // The answered call's recording starts when LINE_GENERATE reports the tone, at
-    // once when the line refuses it, or when `timToneDone` (2000 ms) sees no report:
-    // the caller's message must not wait on a tone.
-    void SendStarTone(int n);
+    // Asks for the "*" tone after the greeting played to call hCall; installed as
+    // core.hooks.SendStarTone. The answered call's recording starts when
+    // LINE_GENERATE reports the tone, at once when the line refuses it, or when
+    // `timToneDone` (2000 ms) sees no report: the caller's message must not wait
+    // on a tone. A greeted call that has disconnected, or left the line, gets
+    // neither tone nor recording.
+    void SendStarTone(int n, std::uint32_t hCall);
     Timer& timToneDone(int n) { return *m_timToneDone[static_cast<std::size_t>(n)]; }
     void timToneDone_Timer(int n);
 
@@ -71,4 +74,6 @@ private:
     // The tone's report was given up on and the recording started without it; the
     // report, if it still comes, is not a second start.
     std::array<bool, kLineCount> m_toneGivenUp{};
+    // The line's call from CONNECTED until DISCONNECTED or IDLE; 0 otherwise.
+    std::array<std::uint32_t, kLineCount> m_connectedCall{};
 };

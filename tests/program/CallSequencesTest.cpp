@@ -139,3 +139,59 @@ TEST(CallSequences, AModemUnpluggedForOneStartStillRecordsCallsWhenItIsBack)
     EXPECT_EQ(f.recordings().size(), 2) << f.recordings().join(", ").toStdString();
     EXPECT_EQ(IniValue(f.settingsText(), "Line0", "Param1"), "2100");
 }
+
+TEST(CallSequences, ACallerWhoHangsUpAsTheGreetingEndsLeavesNoMessageAndTheNextCallIsRecorded)
+{
+    const QByteArray answered = "heard folder=heard\n"
+                                "1000 0 ring count=10 interval=2000\n";
+    // When the greeting's last check asks for the tone: a run whose caller stays.
+    qint64 toneAskedAtMs = -1;
+    {
+        ProgramFixture f;
+        f.writeCalibratedSettings();
+        WriteLongGreeting(f, 3);
+        ASSERT_TRUE(f.start(f.writeScenario("stays.scn", answered + "20000 0 hangup\n"
+                                                                    "24000 quit\n")));
+        ASSERT_TRUE(f.runUntilEnded());
+        const auto calls = f.heardCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_GE(calls[0].at("heard tone:*"), 0);
+        // Heard steps count from the offer, at 1000 ms; the tone is heard once it has sounded.
+        toneAskedAtMs = 1000 + calls[0].at("heard tone:*") - SimLines::kDefaultToneMs;
+    }
+
+    // The caller hangs up before that check, once between the last two checks and
+    // once so early that the line has gone idle by the moment the greeting's end
+    // yields to the events waiting for it.
+    for (const int beforeMs : {200, 500}) {
+        SCOPED_TRACE(beforeMs);
+        ProgramFixture f;
+        f.writeCalibratedSettings();
+        WriteLongGreeting(f, 3);
+        const QString script =
+            f.writeScenario("gone.scn", answered + QByteArray::number(toneAskedAtMs - beforeMs) +
+                                            " 0 hangup\n"
+                                            "30000 0 audio file=caller-speech.wav\n"
+                                            "30000 0 ring count=10 interval=2000\n"
+                                            "32500 0 pickup\n"
+                                            "48000 0 hangup\n"
+                                            "52000 quit\n");
+        ASSERT_TRUE(f.start(script));
+        // A handler that yields runs whatever has fallen due, as the event loop does.
+        f.clock.onProcessEvents = [&f] { f.clock.advance(0); };
+        ASSERT_TRUE(f.runUntilEnded());
+        f.clock.onProcessEvents = nullptr;
+
+        EXPECT_EQ(CallLines(f.journal()),
+                  QStringList({"Line0Ring...", "Line0Disconnected", "Line0Ring...",
+                               "Line0Start Recording", "Line0Disconnected"}));
+        const QStringList recordings = f.recordings();
+        ASSERT_EQ(recordings.size(), 1) << recordings.join(", ").toStdString();
+        EXPECT_TRUE(recordings.front().startsWith(u'M')) << recordings.front().toStdString();
+        const auto calls = f.heardCalls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].at("heard tone:*"), -1);
+        ExpectFaithful(CompareWithFarEnd(f.recording(recordings.front()),
+                                         DecodeSource(DemoFile("caller-speech.wav")), calls[1]));
+    }
+}

@@ -413,9 +413,10 @@ TEST(CallStates, TheAnsweredRecordingNeverWaitsOnTheTone)
         if (c.refusal != 0)
             t.tel.generateResult[101] = c.refusal;
         t.offerAndRing(0, 101, 3);
+        t.clock.advance(0); // connected: the greeting plays before the tone
         t.trace.clear();
         const std::int64_t toneAt = t.clock.nowMs();
-        t.core.hooks.SendStarTone(0); // what the end of the greeting does
+        t.core.hooks.SendStarTone(0, 101); // what the end of the greeting does
         std::int64_t recordAt = -1;
         for (int ms = 0; ms <= 4000 && recordAt < 0; ++ms) {
             if (t.trace.has("record:A"))

@@ -32,7 +32,9 @@ struct RecordingFixture : CoreFixture {
         conversion = c.get();
         pipeline = InstallRecording(core, std::move(c));
         core.hooks.EnableDropCall = [this](int l) { hooks << QStringLiteral("drop%1").arg(l); };
-        core.hooks.SendStarTone = [this](int l) { hooks << QStringLiteral("tone%1").arg(l); };
+        core.hooks.SendStarTone = [this](int l, std::uint32_t) {
+            hooks << QStringLiteral("tone%1").arg(l);
+        };
     }
 
     void start(int line, const QString& kind = "M", const QString& suffix = {})
