@@ -2,6 +2,7 @@
 // through the real program in real time: the same sequences the whole-program
 // tests play on the fake clock, here with the event loop, the process and its
 // timers as a user runs them.
+#include "tests/support/CalibratedSettings.h"
 #include "tests/support/DemoFiles.h"
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramRun.h"
@@ -11,14 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray CalibratedSettings(const TempHome& home)
-{
-    return "[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=4\nSaveFile=" +
-           home.data().toUtf8() +
-           "/waveFiles/\n[Line0]\nParam1=2100\nParam2=2100\nParam3=2100\n"
-           "Param4=2100\nParam5=2100\nParam6=2150\n[Modem]\nLine0=Simulated voice line 0  [12]\n";
-}
 
 int Count(const QStringList& lines, const QString& text)
 {
@@ -32,7 +25,7 @@ TEST(CallSequencesE2E, HangUpDuringTheGreetingThenAPickupThenAnAnsweredCall)
     TestApplication app;
     TempHome home;
     ProgramRun run(home, PARLOWIN_EXE);
-    run.writeSettings(CalibratedSettings(home));
+    run.writeSettings(CalibratedSettings(home, 1));
     std::vector<std::int16_t> greeting = DecodeSource(DemoFile("caller-speech.wav"));
     greeting.resize(8 * 8000);
     WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, greeting);
@@ -81,7 +74,7 @@ TEST(CallSequencesE2E, AModemUnpluggedForOneStartStillRecordsWhenItIsBack)
     TempHome home;
     {
         ProgramRun unplugged(home, PARLOWIN_EXE);
-        unplugged.writeSettings(CalibratedSettings(home));
+        unplugged.writeSettings(CalibratedSettings(home, 1));
         ASSERT_TRUE(
             unplugged.start(unplugged.writeScenario("none.scn", "device none\n1000 quit\n")));
         ASSERT_TRUE(unplugged.waitForExit(30000)) << unplugged.standardError().toStdString();

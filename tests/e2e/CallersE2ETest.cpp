@@ -2,6 +2,7 @@
 // with identity and a phone book entry who presses 1 and then "#", and outgoing
 // calls dialled from the dial-out window that are answered, busy or never answered.
 #include "dialer/PhoneBook.h"
+#include "tests/support/CalibratedSettings.h"
 #include "tests/support/DemoFiles.h"
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramRun.h"
@@ -11,12 +12,10 @@
 
 namespace {
 
-QByteArray CalibratedSettings(const TempHome& home)
+// One calibrated line whose callers' identity pops up.
+QByteArray PopUpSettings(const TempHome& home)
 {
-    return "[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=4\nPopCallID=1\nSaveFile=" +
-           home.data().toUtf8() +
-           "/waveFiles/\n[Line0]\nParam1=2100\nParam2=2100\nParam3=2100\n"
-           "Param4=2100\nParam5=2100\nParam6=2150\n[Modem]\nLine0=Simulated voice line 0  [12]\n";
+    return CalibratedSettings(home, 1).replace("[Config]\n", "[Config]\nPopCallID=1\n");
 }
 
 } // namespace
@@ -26,7 +25,7 @@ TEST(CallersE2E, ACallerNamedByThePhoneBookPressesOneThenHash)
     TestApplication app;
     TempHome home;
     ProgramRun run(home, PARLOWIN_EXE);
-    run.writeSettings(CalibratedSettings(home));
+    run.writeSettings(PopUpSettings(home));
     WriteAll(home.data() + "/PhoneBook.txt",
              PhoneBookEntry::make("Garden Centre Ann", "5550123").toRecord());
     // Picked up on an extension at 3.5 s; key 1 at 6 s calls prompt 01, "#" at
@@ -73,7 +72,7 @@ TEST(CallersE2E, OutgoingCallsAnsweredBusyAndNeverAnswered)
     TestApplication app;
     TempHome home;
     ProgramRun run(home, PARLOWIN_EXE);
-    run.writeSettings(CalibratedSettings(home));
+    run.writeSettings(PopUpSettings(home));
     // Answered two seconds after dialling, the far end talks and hangs up; then a
     // busy number and one that never answers, each dropped from the window.
     const QString script = run.writeScenario("dial.scn", "heard folder=heard\n"

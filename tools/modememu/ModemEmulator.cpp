@@ -1,5 +1,6 @@
 #include "tools/modememu/ModemEmulator.h"
 
+#include "audio/PcmWaveWriter.h"
 #include "telephony/modem/V253Stream.h"
 
 #include <algorithm>
@@ -73,21 +74,9 @@ void WriteWave(const std::string& path, const std::vector<std::int16_t>& pcm)
 {
     const std::string tmp = path + ".part";
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
     const auto data = static_cast<std::uint32_t>(pcm.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + data);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(data);
+    const QByteArray header = PcmWaveWriter::Header(8000, data);
+    out.write(header.constData(), header.size());
     out.write(reinterpret_cast<const char*>(pcm.data()), data);
     out.close();
     std::rename(tmp.c_str(), path.c_str());
