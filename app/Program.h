@@ -1,20 +1,20 @@
 #pragma once
 
-#include "base/Core.h"
 #include "app/Startup.h"
-#include "base/StatusJournal.h"
 #include "audio/RecordingPipeline.h"
+#include "base/Core.h"
 #include "base/SettingsStore.h"
+#include "base/StatusJournal.h"
+#include "calls/CallStates.h"
+#include "calls/CallerIdPopup.h"
+#include "calls/Keypad.h"
+#include "calls/RingCadence.h"
 #include "config/SetupDialog.h"
 #include "dialer/DialOut.h"
 #include "dialer/PhoneBook.h"
 #include "playback/MediaPlayer.h"
 #include "playback/RecordingPlayer.h"
 #include "rules/RingRules.h"
-#include "calls/CallStates.h"
-#include "calls/CallerIdPopup.h"
-#include "calls/Keypad.h"
-#include "calls/RingCadence.h"
 #include "telephony/TelephonyFactory.h"
 
 #include <QStringList>

@@ -6,10 +6,10 @@
 #include "base/Diagnostic.h"
 #include "base/MessageBox.h"
 #include "base/NumericText.h"
+#include "base/SettingsStore.h"
 #include "base/StatusJournal.h"
 #include "base/TelephonyService.h"
 #include "config/SettingsCheck.h"
-#include "base/SettingsStore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "app/frmMain.h"
 
+#include "app/Startup.h"
+#include "app/gui/Banner.h"
 #include "base/Clock.h"
 #include "base/Core.h"
-#include "app/Startup.h"
-#include "base/StatusJournal.h"
-#include "app/gui/Banner.h"
 #include "base/SettingsStore.h"
+#include "base/StatusJournal.h"
 #include "playback/gui/PlayerControls.h"
 #include "playback/gui/PlayerIcons.h"
 

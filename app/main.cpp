@@ -1,5 +1,5 @@
-#include "base/DataFolder.h"
 #include "app/gui/ParlowinApp.h"
+#include "base/DataFolder.h"
 #include "telephony/modem/ModemList.h"
 
 #include <QCoreApplication>

@@ -20,7 +20,8 @@ public:
     // allowed). `output` is resized to kOutputBlockBytes and receives the
     // TrueSpeech bytes; the result is how many of them are used, or a negative
     // code when the conversion failed.
-    [[nodiscard]] virtual std::int32_t ConvertCaptureBuffer(int line, const char* pcm, std::uint32_t byteCount,
-                                              std::vector<std::uint8_t>& output) = 0;
+    [[nodiscard]] virtual std::int32_t ConvertCaptureBuffer(int line, const char* pcm,
+                                                            std::uint32_t byteCount,
+                                                            std::vector<std::uint8_t>& output) = 0;
     virtual void CloseTrueSpeechStream(int line) = 0;
 };

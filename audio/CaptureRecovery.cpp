@@ -1,9 +1,9 @@
 #include "audio/CaptureRecovery.h"
 
-#include "base/Core.h"
 #include "audio/Capture.h"
 #include "audio/RecordingName.h"
 #include "audio/RecordingWriter.h"
+#include "base/Core.h"
 #include "records/RecordLists.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/Clock.h"
-#include "base/AudioService.h"
 #include "audio/LineFormatConversion.h"
+#include "base/AudioService.h"
+#include "base/Clock.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "audio/RecordingWriter.h"
 
-#include "base/AtomicFile.h"
-#include "base/Core.h"
 #include "audio/Capture.h"
 #include "audio/CaptureConversion.h"
 #include "audio/RecordingFileHeader.h"
 #include "audio/RecordingName.h"
+#include "base/AtomicFile.h"
+#include "base/Core.h"
 #include "records/RecordLists.h"
 
 #include <QFile>

@@ -64,22 +64,29 @@ public:
     virtual ~AudioService() = default;
 
     [[nodiscard]] virtual std::int32_t waveInOpen(std::uint32_t& handle, std::int32_t deviceId,
-                                    const WaveFormat& format, WaveCallbackFn callback) = 0;
-    [[nodiscard]] virtual std::int32_t waveInPrepareHeader(std::uint32_t handle, WaveHeader* header) = 0;
-    [[nodiscard]] virtual std::int32_t waveInAddBuffer(std::uint32_t handle, WaveHeader* header) = 0;
+                                                  const WaveFormat& format,
+                                                  WaveCallbackFn callback) = 0;
+    [[nodiscard]] virtual std::int32_t waveInPrepareHeader(std::uint32_t handle,
+                                                           WaveHeader* header) = 0;
+    [[nodiscard]] virtual std::int32_t waveInAddBuffer(std::uint32_t handle,
+                                                       WaveHeader* header) = 0;
     [[nodiscard]] virtual std::int32_t waveInStart(std::uint32_t handle) = 0;
     [[nodiscard]] virtual std::int32_t waveInReset(std::uint32_t handle) = 0;
-    [[nodiscard]] virtual std::int32_t waveInUnprepareHeader(std::uint32_t handle, WaveHeader* header) = 0;
+    [[nodiscard]] virtual std::int32_t waveInUnprepareHeader(std::uint32_t handle,
+                                                             WaveHeader* header) = 0;
     // WIM_CLOSE comes back through the callback.
     [[nodiscard]] virtual std::int32_t waveInClose(std::uint32_t handle) = 0;
 
     // PCM of any rate/width/channels the device accepts; a backend converts to the
     // line's own format itself.
     [[nodiscard]] virtual std::int32_t waveOutOpen(std::uint32_t& handle, std::int32_t deviceId,
-                                     const WaveFormat& format, WaveCallbackFn callback) = 0;
-    [[nodiscard]] virtual std::int32_t waveOutPrepareHeader(std::uint32_t handle, WaveHeader* header) = 0;
+                                                   const WaveFormat& format,
+                                                   WaveCallbackFn callback) = 0;
+    [[nodiscard]] virtual std::int32_t waveOutPrepareHeader(std::uint32_t handle,
+                                                            WaveHeader* header) = 0;
     [[nodiscard]] virtual std::int32_t waveOutWrite(std::uint32_t handle, WaveHeader* header) = 0;
     [[nodiscard]] virtual std::int32_t waveOutReset(std::uint32_t handle) = 0;
-    [[nodiscard]] virtual std::int32_t waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header) = 0;
+    [[nodiscard]] virtual std::int32_t waveOutUnprepareHeader(std::uint32_t handle,
+                                                              WaveHeader* header) = 0;
     [[nodiscard]] virtual std::int32_t waveOutClose(std::uint32_t handle) = 0;
 };

@@ -3,7 +3,10 @@
 #include <QDir>
 
 namespace {
-QString env(const char* name) { return qEnvironmentVariable(name); }
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
 } // namespace
 
 QString DataFolder::path()
@@ -20,7 +23,10 @@ QString DataFolder::path()
     return home;
 }
 
-QString DataFolder::file(const QString& name) { return path() + u'/' + name; }
+QString DataFolder::file(const QString& name)
+{
+    return path() + u'/' + name;
+}
 
 QString DataFolder::settingsFile()
 {

@@ -10,23 +10,23 @@
 constexpr int kLineCount = 4;
 
 struct LineState {
-    std::uint32_t hLine = 0; // 0 when the line is not open
-    std::uint32_t hCall = 0; // 0 when the line has no call
+    std::uint32_t hLine = 0;         // 0 when the line is not open
+    std::uint32_t hCall = 0;         // 0 when the line has no call
     std::uint32_t lineMediaMode = 0; // 8 automated voice, 4 interactive voice, 0 none
     // Learnt ring intervals in ms, k = 1..6 at [k-1]; the first 0 means calibration mode.
     std::array<std::int32_t, 6> ringInterval{};
     std::array<std::int32_t, 6> learntInterval{}; // measured by this run's calibration
-    double lastRingTime = 0; // ms, previous ring while calibrating
-    std::int32_t autoAnswered = 0; // 1: the system answered after ringsToAnswer rings
+    double lastRingTime = 0;                      // ms, previous ring while calibrating
+    std::int32_t autoAnswered = 0;   // 1: the system answered after ringsToAnswer rings
     std::int16_t dialOutPending = 0; // -1: dialled, its recording starts at CONNECTED
-    std::int32_t recording = 0; // 1 while the capture runs
+    std::int32_t recording = 0;      // 1 while the capture runs
     std::uint32_t hWaveIn = 0;
     double recordStart = 0; // ms on the monotonic clock when capture started
     std::int32_t waveDeviceId = -1;
     std::int16_t greetingPlaying = 0;
-    QString recordKind; // "A", "M" or "O"
+    QString recordKind;   // "A", "M" or "O"
     QString callerSuffix; // "~" + number, or empty
-    QString digits; // keypad digits since the last command
+    QString digits;       // keypad digits since the last command
     std::int32_t digitIdleTicks = 0;
 };
 

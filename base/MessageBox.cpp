@@ -16,7 +16,10 @@ int& unattendedOverride()
 }
 } // namespace
 
-void SetMessagePresenter(MessagePresenter p) { presenter() = std::move(p); }
+void SetMessagePresenter(MessagePresenter p)
+{
+    presenter() = std::move(p);
+}
 
 void ShowMessage(const QString& text, const QString& title, MessageIcon icon)
 {
@@ -35,12 +38,15 @@ bool IsUnattended()
     return v && QByteArray(v) == "1";
 }
 
-void SetUnattended(bool unattended) { unattendedOverride() = unattended ? 1 : 0; }
+void SetUnattended(bool unattended)
+{
+    unattendedOverride() = unattended ? 1 : 0;
+}
 
 void WriteMessageToStderr(const MessageRequest& request)
 {
-    const QByteArray line = "MessageBox [" + request.title.toUtf8() + "] " +
-                            request.text.toUtf8() + "\n";
+    const QByteArray line =
+        "MessageBox [" + request.title.toUtf8() + "] " + request.text.toUtf8() + "\n";
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
 }

@@ -19,8 +19,7 @@
 //     }
 //
 // and its caller checks `ok()` (or the bool) before taking `value()`.
-template <typename T>
-class [[nodiscard]] ResultOr {
+template <typename T> class [[nodiscard]] ResultOr {
 public:
     ResultOr(T value) : m_value(std::move(value)) {}
     // A failure; a successful Result carries no value and must not be passed.
@@ -56,8 +55,7 @@ private:
 };
 
 // For test failure messages.
-template <typename T>
-void PrintTo(const ResultOr<T>& r, std::ostream* os)
+template <typename T> void PrintTo(const ResultOr<T>& r, std::ostream* os)
 {
     PrintTo(r.result(), os);
 }

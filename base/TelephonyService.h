@@ -110,32 +110,40 @@ public:
     // A short name of the backend ("sim", "modem") for the journal and errors.
     virtual QString backendName() const = 0;
 
-    [[nodiscard]] virtual std::int32_t lineInitialize(LineCallbackFn callback, const QString& appName,
-                                        std::uint32_t& hLineApp, std::uint32_t& deviceCount) = 0;
-    [[nodiscard]] virtual std::int32_t lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
-                                                 std::uint32_t lowVersion,
-                                                 std::uint32_t highVersion,
-                                                 std::uint32_t& apiVersion) = 0;
+    [[nodiscard]] virtual std::int32_t lineInitialize(LineCallbackFn callback,
+                                                      const QString& appName,
+                                                      std::uint32_t& hLineApp,
+                                                      std::uint32_t& deviceCount) = 0;
+    [[nodiscard]] virtual std::int32_t
+    lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t lowVersion,
+                            std::uint32_t highVersion, std::uint32_t& apiVersion) = 0;
     [[nodiscard]] virtual std::int32_t lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
-                                        std::uint32_t apiVersion, LineDevCaps& caps) = 0;
+                                                      std::uint32_t apiVersion,
+                                                      LineDevCaps& caps) = 0;
     [[nodiscard]] virtual std::int32_t lineOpen(std::uint32_t hLineApp, std::uint32_t device,
-                                  std::uint32_t& hLine, std::uint32_t apiVersion,
-                                  std::uint32_t instance, std::uint32_t privileges,
-                                  std::uint32_t mediaModes) = 0;
-    [[nodiscard]] virtual std::int32_t lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
-                                               std::uint32_t addressStates) = 0;
+                                                std::uint32_t& hLine, std::uint32_t apiVersion,
+                                                std::uint32_t instance, std::uint32_t privileges,
+                                                std::uint32_t mediaModes) = 0;
+    [[nodiscard]] virtual std::int32_t lineSetStatusMessages(std::uint32_t hLine,
+                                                             std::uint32_t lineStates,
+                                                             std::uint32_t addressStates) = 0;
     [[nodiscard]] virtual std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) = 0;
     // deviceClass "wave/in" or "wave/out": the audio device id of the call
     // (see AudioService).
-    [[nodiscard]] virtual std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
-                                   const QString& deviceClass, std::int32_t& deviceId) = 0;
+    [[nodiscard]] virtual std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall,
+                                                 std::uint32_t select, const QString& deviceClass,
+                                                 std::int32_t& deviceId) = 0;
     [[nodiscard]] virtual std::int32_t lineAnswer(std::uint32_t hCall) = 0;
     [[nodiscard]] virtual std::int32_t lineDrop(std::uint32_t hCall) = 0;
     [[nodiscard]] virtual std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
-                                      const QString& number, std::uint32_t countryCode) = 0;
-    [[nodiscard]] virtual std::int32_t lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes) = 0;
-    [[nodiscard]] virtual std::int32_t lineGenerateDigits(std::uint32_t hCall, std::uint32_t digitMode,
-                                            const QString& digits, std::uint32_t durationMs) = 0;
+                                                    const QString& number,
+                                                    std::uint32_t countryCode) = 0;
+    [[nodiscard]] virtual std::int32_t lineMonitorDigits(std::uint32_t hCall,
+                                                         std::uint32_t digitModes) = 0;
+    [[nodiscard]] virtual std::int32_t lineGenerateDigits(std::uint32_t hCall,
+                                                          std::uint32_t digitMode,
+                                                          const QString& digits,
+                                                          std::uint32_t durationMs) = 0;
     [[nodiscard]] virtual std::int32_t lineDeallocateCall(std::uint32_t hCall) = 0;
     [[nodiscard]] virtual std::int32_t lineClose(std::uint32_t hLine) = 0;
     [[nodiscard]] virtual std::int32_t lineShutdown(std::uint32_t hLineApp) = 0;

@@ -2,9 +2,9 @@
 
 #include "base/Core.h"
 #include "base/SettingsStore.h"
+#include "base/TelephonyService.h"
 #include "dialer/PhoneBook.h"
 #include "records/NumberRecords.h"
-#include "base/TelephonyService.h"
 
 namespace {
 

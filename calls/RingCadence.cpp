@@ -3,8 +3,8 @@
 #include "base/Core.h"
 #include "base/NumericText.h"
 #include "base/SettingsStore.h"
-#include "calls/CallOperations.h"
 #include "base/TelephonyService.h"
+#include "calls/CallOperations.h"
 
 RingCadence::RingCadence(Core& core) : m_core(core)
 {

@@ -3,10 +3,10 @@
 #include "base/Core.h"
 #include "base/MessageBox.h"
 #include "base/NumericText.h"
-#include "config/EnsureFolderPath.h"
-#include "config/SessionAutostart.h"
 #include "base/SettingsStore.h"
 #include "base/TelephonyService.h"
+#include "config/EnsureFolderPath.h"
+#include "config/SessionAutostart.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "config/frmGreeting.h"
 
-#include "base/Core.h"
-#include "base/MessageBox.h"
 #include "audio/gui/WavePlayback.h"
 #include "audio/gui/WaveRecorder.h"
+#include "base/Core.h"
+#include "base/MessageBox.h"
 
 #include <QCloseEvent>
 #include <QFile>

@@ -42,9 +42,9 @@ TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile)
         return choice;
     const SettingsFileContent content = ParseSettingsFile(file.readAll());
     for (const SettingsSection& section : content.sections) {
-        const bool isModems = section.name.compare(QLatin1String("Modem"), Qt::CaseInsensitive) == 0;
-        if (!isModems &&
-            section.name.compare(QLatin1String("Telephony"), Qt::CaseInsensitive) != 0)
+        const bool isModems =
+            section.name.compare(QLatin1String("Modem"), Qt::CaseInsensitive) == 0;
+        if (!isModems && section.name.compare(QLatin1String("Telephony"), Qt::CaseInsensitive) != 0)
             continue;
         for (const SettingsEntry& e : section.entries) {
             if (isModems) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Result.h"
 #include "audio/PcmWaveWriter.h"
+#include "base/Result.h"
 
 #include <QAudioDevice>
 #include <QObject>

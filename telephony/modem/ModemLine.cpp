@@ -325,7 +325,7 @@ void ModemLine::handleEvent(char code)
     c->dtmfReported = true;
     if (c->monitor & LINEDIGITMODE_DTMF)
         events.lineEvent(c->handle, LINE_MONITORDIGITS, static_cast<std::uint32_t>(code),
-                            LINEDIGITMODE_DTMF);
+                         LINEDIGITMODE_DTMF);
 }
 
 void ModemLine::handleAudio(const QByteArray& bytes)
@@ -416,10 +416,9 @@ void ModemLine::missing()
     phase = Phase::Lost;
     if (!faultReported) {
         faultReported = true;
-        events.status(kTextMissing,
-                         QStringLiteral("%1, looked for every %2 s")
-                             .arg(info.stableKey.isEmpty() ? info.port : info.stableKey)
-                             .arg(kReopenMs / 1000));
+        events.status(kTextMissing, QStringLiteral("%1, looked for every %2 s")
+                                        .arg(info.stableKey.isEmpty() ? info.port : info.stableKey)
+                                        .arg(kReopenMs / 1000));
     }
     scheduleReopen();
 }
@@ -472,8 +471,7 @@ ModemLine::Call* ModemLine::current()
     return it == calls.end() ? nullptr : &it->second;
 }
 
-void ModemLine::setCallState(Call& c, Call::State s, std::uint32_t tapiState,
-                                    std::uint32_t p2)
+void ModemLine::setCallState(Call& c, Call::State s, std::uint32_t tapiState, std::uint32_t p2)
 {
     c.state = s;
     events.lineEvent(c.handle, LINE_CALLSTATE, tapiState, p2);

@@ -19,8 +19,9 @@ constexpr int kDefaultToneMs = 250;
 // A modem that is awaited was a voice modem when it was last seen.
 std::uint32_t OfferedModes(const ModemInfo& info)
 {
-    return info.voice || info.awaited ? LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE
-                                      : 0;
+    return info.voice || info.awaited
+               ? LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE
+               : 0;
 }
 
 } // namespace
@@ -30,8 +31,7 @@ ModemLines::ModemLines(Clock& clock, std::vector<ModemInfo> modems) : m_clock(cl
     if (modems.size() > kMaxLines)
         modems.resize(kMaxLines);
     for (std::size_t i = 0; i < modems.size(); ++i)
-        m_lines.push_back(std::make_unique<Line>(m_clock, static_cast<int>(i),
-                                                 std::move(modems[i]),
+        m_lines.push_back(std::make_unique<Line>(m_clock, static_cast<int>(i), std::move(modems[i]),
                                                  eventsOf(static_cast<int>(i))));
 }
 
@@ -81,12 +81,18 @@ ModemLine::Events ModemLines::eventsOf(int index)
 {
     // The lines are made once and live as long as the backend: the index finds
     // the line each event comes from.
-    const auto line = [this, index]() -> Line& { return *m_lines[static_cast<std::size_t>(index)]; };
+    const auto line = [this, index]() -> Line& {
+        return *m_lines[static_cast<std::size_t>(index)];
+    };
     ModemLine::Events e;
     e.lineEvent = [this, line](std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
                                std::uint32_t p2) { postLineEvent(line(), hCall, msg, p1, p2); };
-    e.ring = [this, line](std::uint32_t hCall, std::uint32_t count) { postRing(line(), hCall, count); };
-    e.status = [this, index](int textId, const QString& detail) { postStatus(textId, index, detail); };
+    e.ring = [this, line](std::uint32_t hCall, std::uint32_t count) {
+        postRing(line(), hCall, count);
+    };
+    e.status = [this, index](int textId, const QString& detail) {
+        postStatus(textId, index, detail);
+    };
     e.played = [this, line](std::int64_t playedSamples) { completePlayed(line(), playedSamples); };
     e.captured = [this, line] { deliverCapture(line()); };
     e.nextCallHandle = [this] { return m_nextCall++; };

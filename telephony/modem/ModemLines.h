@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/Clock.h"
 #include "base/AudioService.h"
-#include "telephony/PostedDeliveries.h"
+#include "base/Clock.h"
 #include "base/TelephonyService.h"
+#include "telephony/PostedDeliveries.h"
 #include "telephony/modem/ModemConstants.h"
 #include "telephony/modem/ModemLine.h"
 #include "telephony/modem/ModemProbe.h"

@@ -1,9 +1,9 @@
 // The call's wave devices on a voice modem: capture of what the modem receives
 // and playback into the line through its transmit stream.
 
-#include "base/Clock.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/WaveBufferRules.h"
+#include "base/Clock.h"
 #include "telephony/modem/ModemLinesInternal.h"
 
 #include <cstring>

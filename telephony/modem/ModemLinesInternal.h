@@ -16,4 +16,3 @@ struct ModemLines::WaveOut {
     WaveFormat format;
     WaveCallbackFn callback;
 };
-

@@ -1,7 +1,7 @@
 #include "telephony/sim/SimHeardRecord.h"
 
-#include "base/AtomicFile.h"
 #include "audio/AudioFileDecoder.h"
+#include "base/AtomicFile.h"
 #include "telephony/sim/SimLines.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "telephony/sim/SimLines.h"
 
-#include "base/Clock.h"
 #include "audio/DtmfTone.h"
+#include "base/Clock.h"
 #include "telephony/sim/SimHeardRecord.h"
 #include "telephony/sim/SimLinesInternal.h"
 

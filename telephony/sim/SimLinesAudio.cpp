@@ -1,9 +1,9 @@
 // The call's wave devices of the simulated lines: capture of the far end's voice
 // in real time on the clock, and playback into the call.
 
-#include "base/Clock.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/WaveBufferRules.h"
+#include "base/Clock.h"
 #include "telephony/sim/SimLinesInternal.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "telephony/sim/frmSimLines.h"
 
-#include "base/Core.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/gui/WaveRecorder.h"
+#include "base/Core.h"
 #include "telephony/sim/ScenarioRunner.h"
 
 #include <QComboBox>

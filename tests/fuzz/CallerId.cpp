@@ -3,11 +3,11 @@
 // becomes part of a recording's file name and the journal, so whatever arrives
 // must leave a name that stays in the recording folder and reads back.
 #include "calls/CallerId.h"
+#include "audio/RecordingName.h"
 #include "base/Clock.h"
 #include "base/Core.h"
-#include "base/StatusJournal.h"
-#include "audio/RecordingName.h"
 #include "base/SettingsStore.h"
+#include "base/StatusJournal.h"
 #include "dialer/PhoneBook.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/RefusingTelephony.h"

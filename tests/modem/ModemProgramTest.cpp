@@ -93,7 +93,10 @@ struct SerialFolders {
     QTemporaryDir dir;
     QString dev() const { return dir.path() + QStringLiteral("/dev"); }
     QString byId() const { return dir.path() + QStringLiteral("/by-id"); }
-    QString persistentName() const { return byId() + QStringLiteral("/usb-Emulated_Modem_42-if00"); }
+    QString persistentName() const
+    {
+        return byId() + QStringLiteral("/usb-Emulated_Modem_42-if00");
+    }
     SerialFolders()
     {
         QDir().mkpath(dev());
@@ -121,8 +124,8 @@ struct ModemRun {
         TelephonyBackend backend;
         EXPECT_TRUE(CreateTelephonyBackend(clock, {}, backend, choice));
         lines = backend.modemLines.get();
-        program = std::make_unique<Program>(clock, home.data(), home.settingsFile(),
-                                            std::move(backend));
+        program =
+            std::make_unique<Program>(clock, home.data(), home.settingsFile(), std::move(backend));
         front = std::make_unique<HeadlessFrontEnd>(*program);
     }
     ~ModemRun()
@@ -170,7 +173,8 @@ TEST(ModemProgram, AModemKeepsItsLineAndCadenceWhenAbsentAtStartOrOnAnotherPort)
         ASSERT_NE(run.lines, nullptr) << "fell back to simulated lines";
         ASSERT_EQ(run.program->startup.ProgramEntry(), Startup::Entry::Splash);
         ASSERT_TRUE(run.program->startup.MainWindowLoad());
-        ASSERT_TRUE(SpinUntil([&] { return journal().contains("Modem missing on line 0: "); }, 2000))
+        ASSERT_TRUE(
+            SpinUntil([&] { return journal().contains("Modem missing on line 0: "); }, 2000))
             << journal().toStdString();
         EXPECT_TRUE(journal().contains(folders.persistentName())) << journal().toStdString();
         SpinUntil([] { return false; }, 20000);

@@ -2,8 +2,8 @@
 
 #include "base/Core.h"
 #include "base/MessageBox.h"
-#include "base/StatusJournal.h"
 #include "base/SettingsStore.h"
+#include "base/StatusJournal.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempHome.h"
 

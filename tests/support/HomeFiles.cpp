@@ -115,7 +115,8 @@ std::vector<HeardCall> ReadHeardCalls(const QString& folder)
                 call.steps.emplace_back(line.left(blank).toLongLong(), line.mid(blank + 1));
         }
         // A call that heard nothing has no sound to decode: its pcm stays empty.
-        if (ResultOr<std::vector<std::int16_t>> pcm = DecodeToPcm8kMono(base + QStringLiteral(".wav")))
+        if (ResultOr<std::vector<std::int16_t>> pcm =
+                DecodeToPcm8kMono(base + QStringLiteral(".wav")))
             call.pcm = std::move(pcm).value();
         calls.push_back(std::move(call));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/MessageBox.h"
 #include "app/Program.h"
+#include "base/MessageBox.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/HomeFiles.h"
 #include "tests/support/TempHome.h"

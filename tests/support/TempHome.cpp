@@ -4,8 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-TempHome::TempHome()
-    : m_oldHome(qgetenv("PARLOWIN_HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+TempHome::TempHome() : m_oldHome(qgetenv("PARLOWIN_HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
 {
     QDir().mkpath(data());
     QDir().mkpath(config());

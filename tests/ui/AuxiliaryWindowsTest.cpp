@@ -1,8 +1,8 @@
-#include "records/RecordLists.h"
-#include "tests/support/CoreFixture.h"
 #include "app/frmAbout.h"
-#include "records/frmBackup.h"
 #include "app/frmTip.h"
+#include "records/RecordLists.h"
+#include "records/frmBackup.h"
+#include "tests/support/CoreFixture.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -193,7 +193,8 @@ TEST(SimScenario, FilesAndAudioPathsRelativeToTheScenario)
         << bad.error().toStdString();
     const ResultOr<Scenario> none = LoadScenario(dir.filePath("run/none.scn"));
     EXPECT_FALSE(none);
-    EXPECT_TRUE(none.error().startsWith(dir.filePath("run/none.scn") + ": cannot read the scenario"));
+    EXPECT_TRUE(
+        none.error().startsWith(dir.filePath("run/none.scn") + ": cannot read the scenario"));
 }
 
 TEST(SimScenario, RunnerPlaysEventsFromTheStartMomentAndQuitPressesExit)

@@ -2,10 +2,10 @@
 // writes. IN is raw 8 kHz 16-bit little-endian mono (.raw, .pcm, .s16) or any file FFmpeg reads,
 // which is converted to 8 kHz mono first.
 
-#include "base/AtomicFile.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/RecordingFileHeader.h"
 #include "audio/truespeech/TrueSpeechStream.h"
+#include "base/AtomicFile.h"
 
 #include <cstdio>
 #include <fstream>
