@@ -7,6 +7,7 @@
 #include "tests/support/TestWave.h"
 
 #include "audio/SpeechQuality.h"
+#include "telephony/sim/SimLines.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
