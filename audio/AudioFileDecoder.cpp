@@ -147,14 +147,10 @@ ResultOr<std::vector<std::int16_t>> DecodeToPcm8kMono(const QString& path)
     return out;
 }
 
-bool ConvertPcmTo8kMono(const char* data, std::size_t byteCount, int sampleRateHz, int channels,
-                        int bitsPerSample, std::vector<std::int16_t>* samples, QString* error)
+Result ConvertPcmTo8kMono(const char* data, std::size_t byteCount, int sampleRateHz, int channels,
+                          int bitsPerSample, std::vector<std::int16_t>* samples)
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    auto fail = [](const QString& why) { return Result::failure(why); };
     if (!samples || (!data && byteCount > 0))
         return fail(QStringLiteral("no buffer"));
     if ((bitsPerSample != 8 && bitsPerSample != 16) || channels < 1 || channels > 8 ||
@@ -166,12 +162,12 @@ bool ConvertPcmTo8kMono(const char* data, std::size_t byteCount, int sampleRateH
     const std::size_t frameBytes = static_cast<std::size_t>(channels * bitsPerSample / 8);
     const std::size_t frames = byteCount / frameBytes;
     if (frames == 0)
-        return true;
+        return {};
     if (sampleRateHz == kLineSampleRateHz && channels == 1 && bitsPerSample == 16) {
         const std::size_t old = samples->size();
         samples->resize(old + frames);
         std::memcpy(samples->data() + old, data, frames * 2);
-        return true;
+        return {};
     }
     LineResampler r;
     AVChannelLayout layout;
@@ -186,5 +182,5 @@ bool ConvertPcmTo8kMono(const char* data, std::size_t byteCount, int sampleRateH
         rc = r.convert(nullptr, 0, *samples);
     if (rc < 0)
         return fail(AvErrorText(rc));
-    return true;
+    return {};
 }

@@ -16,7 +16,7 @@ ResultOr<std::vector<std::int16_t>> DecodeToPcm8kMono(const QString& path);
 
 // Converts interleaved PCM (8-bit unsigned or 16-bit signed little-endian, 1 to 8
 // channels, any rate) to the line format, appending to `samples`. Trailing bytes
-// that do not make a whole frame are ignored. False with `error` set when the
-// format is not one of those.
-bool ConvertPcmTo8kMono(const char* data, std::size_t byteCount, int sampleRateHz, int channels,
-                        int bitsPerSample, std::vector<std::int16_t>* samples, QString* error);
+// that do not make a whole frame are ignored. Fails when the format is not one
+// of those.
+Result ConvertPcmTo8kMono(const char* data, std::size_t byteCount, int sampleRateHz, int channels,
+                          int bitsPerSample, std::vector<std::int16_t>* samples);

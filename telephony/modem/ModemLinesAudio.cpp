@@ -229,7 +229,7 @@ std::int32_t ModemLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
     Line::TxItem item;
     if (!ConvertPcmTo8kMono(header->data, header->bufferLength,
                             static_cast<int>(out.format.samplesPerSec), out.format.channels,
-                            out.format.bitsPerSample, &item.pcm, nullptr))
+                            out.format.bitsPerSample, &item.pcm))
         return MMSYSERR_ERROR;
     item.waveHandle = handle;
     item.header = header;

@@ -247,7 +247,7 @@ std::int32_t SimLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
     playing.header = header;
     if (!ConvertPcmTo8kMono(header->data, header->bufferLength,
                             static_cast<int>(out.format.samplesPerSec), out.format.channels,
-                            out.format.bitsPerSample, &playing.pcm, nullptr))
+                            out.format.bitsPerSample, &playing.pcm))
         return MMSYSERR_ERROR;
     const std::int64_t frames = header->bufferLength / out.format.blockAlign;
     playing.durationMs = (frames * 1000 + out.format.samplesPerSec - 1) / out.format.samplesPerSec;
