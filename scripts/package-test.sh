@@ -92,7 +92,7 @@ echo "  $(grep -c . "$WORK/package-files.txt") paths; $(in_root dpkg-query -W -f
 DATA="$USER_HOME/.local/share/Parlowin"
 CONFIG="$USER_HOME/.config"
 cat >"$TARGET$USER_HOME/one-call.scn" <<'SCN'
-device 0 name="Simulated voice modem" modes=12
+device 0 name="Simulated voice line 0" modes=12
 1000 0 ring count=10 interval=2000
 1500 0 callerid number=5550188 name="Tom"
 15500 0 audio file=/usr/share/parlowin/demo/message.wav

@@ -84,6 +84,17 @@ TEST(WholeCalls, ShippedCalibrationLearnsTheCadenceAndEndsTheProgram)
     EXPECT_EQ(IniValue(ini, "Line0", "Param6"), "2150");
     // Ring 7 comes at 13000 ms; the message shows 2 s, then Timer6 presses Exit.
     EXPECT_EQ(f.clock.nowMs(), 13000 + 2000 + 1000);
+
+    // The shipped scenarios and an ordinary start run on the same line: switching
+    // between them keeps what the line learnt.
+    f.stop();
+    ASSERT_TRUE(f.start());
+    f.stop();
+    EXPECT_EQ(IniValue(f.settingsText(), "Line0", "Param1"), "2100");
+    ASSERT_TRUE(f.start(DemoFile("demo.scn")));
+    ASSERT_TRUE(f.runUntilEnded());
+    f.stop();
+    EXPECT_EQ(IniValue(f.settingsText(), "Line0", "Param1"), "2100");
 }
 
 TEST(WholeCalls, PickedUpCallIsRecordedAsTheFarEndSpoke)
