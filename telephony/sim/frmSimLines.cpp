@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kLines = 4; // the program watches line indexes 0 to 3
+// A line that has learnt no cadence yet: the common ring cadence of a landline.
+constexpr int kUncalibratedRingIntervalMs = 6000;
 
 template <typename T> T* Named(T* widget, const char* name)
 {
@@ -54,7 +56,7 @@ frmSimLines::frmSimLines(Core& core, SimLines& lines, QWidget* parent)
     spnInterval = Named(new QSpinBox, "spnInterval");
     spnInterval->setRange(1000, 15000);
     spnInterval->setSingleStep(100);
-    spnInterval->setValue(6000);
+    spnInterval->setValue(kUncalibratedRingIntervalMs);
     cmdRing = Named(new QPushButton(text(1375)), "cmdRing");
     txtNumber = Named(new QLineEdit, "txtNumber");
     txtNumber->setPlaceholderText(QStringLiteral("5551234"));
@@ -121,6 +123,8 @@ frmSimLines::frmSimLines(Core& core, SimLines& lines, QWidget* parent)
     root->addWidget(dialOut);
     root->addWidget(lblResult);
 
+    connect(cboLine, &QComboBox::currentIndexChanged, this, &frmSimLines::followLearntCadence);
+    followLearntCadence();
     connect(cmdRing, &QPushButton::clicked, this, &frmSimLines::cmdRing_Click);
     connect(cmdCallerId, &QPushButton::clicked, this, &frmSimLines::cmdCallerId_Click);
     connect(cmdPickup, &QPushButton::clicked, this, &frmSimLines::cmdPickup_Click);
@@ -246,4 +250,16 @@ void frmSimLines::cmdNextDialOut_Click()
                                  : optNever->isChecked() ? optNever
                                                          : optAnswer;
     (void)play(e, m_core.LoadText(1389) + QStringLiteral(": ") + chosen->text());
+}
+
+void frmSimLines::followLearntCadence()
+{
+    // Rings at the cadence the line learnt are taken for ringing; any slower
+    // and the pickup timer takes the gap for a pickup before the far end acts.
+    const int n = cboLine->currentData().toInt();
+    if (n < 0 || n >= kLines)
+        return;
+    const std::int32_t learnt = m_core.lineTable.line[n].ringInterval[0];
+    if (learnt >= spnInterval->minimum() && learnt <= spnInterval->maximum())
+        spnInterval->setValue(learnt);
 }

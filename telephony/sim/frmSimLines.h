@@ -61,6 +61,9 @@ public:
 
 private:
     bool talkFrom(const QString& path);
+    // The ring interval starts at the chosen line's learnt cadence, so rings from
+    // here reach both the pickup and the answering path.
+    void followLearntCadence();
 
     Core& m_core;
     SimLines& m_lines;

@@ -56,6 +56,18 @@ TEST(frmSimLinesWindow, RingsTheChosenLineWithItsCadenceAndCallerIdentity)
     EXPECT_TRUE(s.h.traceText().contains("disconnected@9000"));
 }
 
+TEST(frmSimLinesWindow, TheRingIntervalStartsAtTheChosenLinesLearntCadence)
+{
+    CoreFixture f;
+    SimHarness h{
+        {{"Simulated voice line 0", 0x1c, 0x30000}, {"Simulated voice line 1", 0x1c, 0x30000}}};
+    f.core.lineTable.line[1].ringInterval[0] = 2100;
+    frmSimLines window{f.core, h.lines};
+    EXPECT_EQ(window.spnInterval->value(), 6000) << "line 0 has learnt nothing";
+    window.cboLine->setCurrentIndex(1);
+    EXPECT_EQ(window.spnInterval->value(), 2100);
+}
+
 TEST(frmSimLinesWindow, TheNextDialOutIsAnsweredBusyOrNeverAsChosen)
 {
     struct Case {
