@@ -242,6 +242,9 @@ void Startup::checkModems()
         const QString rowKey = QStringLiteral("Line%1").arg(n);
         const QString deviceKey = QStringLiteral("Device%1").arg(n);
         const QString row = m_core.setup.txtLine[n];
+        // An absent device (a modem unplugged for this start) shows as no line:
+        // it is not another modem, and its line keeps the cadence it learnt.
+        const bool noRow = row.isEmpty() || IsNoLineText(row);
         const QString device = persistentDeviceName(n);
         const QString storedDevice = settings.ReadSetting(section, deviceKey);
         bool another = false;
@@ -251,24 +254,20 @@ void Startup::checkModems()
             another = !storedDevice.isEmpty() && storedDevice != device;
             if (storedDevice != device)
                 settings.SaveConfig(section, deviceKey, device);
-        } else if (!storedDevice.isEmpty()) {
-            // Lines without a device of their own (simulated ones) say nothing
-            // about the modem this line had.
-            continue;
-        } else if (row.isEmpty() || IsNoLineText(row)) {
-            // An absent device (a modem unplugged for this start) is not another
-            // modem: its line keeps the cadence and the name it learnt.
-            continue;
-        } else {
-            const QString storedRow = settings.ReadSetting(section, rowKey);
+        } else if (storedDevice.isEmpty() && !noRow) {
             // Settings that never named a device (written by hand or by a script)
             // learn its row and keep the cadence.
+            const QString storedRow = settings.ReadSetting(section, rowKey);
             another = !storedRow.isEmpty() && storedRow != row;
+        } else {
+            // A line without a device of its own (simulated) says nothing about
+            // the modem this index had; an absent device changes nothing.
+            continue;
         }
         // Another device on this index: its cadence is learnt again at the next start.
         if (another)
             settings.WriteSetting(rowKey, QStringLiteral("Param1"), QStringLiteral("0"));
-        if (settings.ReadSetting(section, rowKey) != row && !row.isEmpty() && !IsNoLineText(row))
+        if (!noRow && settings.ReadSetting(section, rowKey) != row)
             settings.SaveConfig(section, rowKey, row);
     }
 }

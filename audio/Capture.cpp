@@ -107,7 +107,7 @@ bool Capture::StartRecording(int line)
 
 void Capture::StopRecording(int line)
 {
-    if (line < 0 || line >= 4)
+    if (line < 0 || line >= kLineCount)
         return;
     LineState& lt = m_core.lineTable.line[line];
     // Cleared before the reset: the buffers the reset returns must see that the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "telephony/modem/ModemProbe.h"
 
 #include <QString>
 #include <array>
@@ -45,8 +46,8 @@ struct TelephonyChoice {
     bool probeSerialPorts = false;
     std::array<QString, 4> knownModems;
     // Where serial devices and their persistent names are looked for.
-    QString deviceFolder = QStringLiteral("/dev");
-    QString byIdFolder = QStringLiteral("/dev/serial/by-id");
+    QString deviceFolder = QLatin1String(kDeviceFolder);
+    QString byIdFolder = QLatin1String(kSerialByIdFolder);
 };
 // Reads the choice from the settings file (never writes it).
 TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile);

@@ -223,9 +223,9 @@ void ModemLine::setUp(bool afterFault)
 void ModemLine::received(const char* data, qsizetype size)
 {
     traffic.bytesIn += size;
-    std::vector<v253::StreamEvent> events;
-    parser.feed(data, size, events);
-    for (const auto& e : events) {
+    std::vector<v253::StreamEvent> parsed;
+    parser.feed(data, size, parsed);
+    for (const auto& e : parsed) {
         if (phase == Phase::Closed || phase == Phase::Lost)
             return;
         switch (e.kind) {
@@ -303,7 +303,7 @@ void ModemLine::handleEvent(char code)
     case 'q': // quiet after speech
         // The modem's silence detection is set for messages; a conversation
         // gone quiet is on hold, not over.
-        if (connected && c->incoming && c->machineSpoke)
+        if (connected && c->isMessage())
             farEndGone(LINEDISCONNECTMODE_NORMAL);
         return;
     case 'b': // busy
@@ -368,7 +368,7 @@ void ModemLine::heardQuiet(const std::vector<std::int16_t>& pcm)
     if (quietSinceMs < 0)
         quietSinceMs = now;
     const Call* c = current();
-    const bool message = c && c->incoming && c->machineSpoke;
+    const bool message = c && c->isMessage();
     if (now - quietSinceMs >= (message ? kSilenceEndsCallMs : kSilenceEndsConversationMs)) {
         quietSinceMs = -1;
         farEndGone(LINEDISCONNECTMODE_NORMAL);

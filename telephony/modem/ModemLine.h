@@ -86,6 +86,9 @@ public:
         // Audio went from the computer into the call (a greeting, a tone): the
         // machine answered it, so the caller is leaving a message.
         bool machineSpoke = false;
+        // A message may end on a short silence; a conversation goes on through
+        // one, as for a caller on hold.
+        bool isMessage() const { return incoming && machineSpoke; }
     };
     // One piece of audio for the line: a wave-out buffer or a generated tone.
     struct TxItem {
