@@ -110,9 +110,14 @@ void RingCadence::CalibrationRing(int n, std::int64_t r)
             StoreInterval(n, 6, d + 50);
     } else if (r == 7) {
         m_firstRingSeen[index] = false;
-        if (line.learntInterval[0] != 0 && !t.calibrationDone)
+        if (line.learntInterval[0] != 0 && !t.calibrationDone) {
             m_core.settings.SaveConfig(QStringLiteral("Config"), QStringLiteral("Line"),
                                        QStringLiteral("1"));
+            // Until now Setup held the rings at 8; the journal is where a person
+            // reading back learns that the answering count is theirs to choose.
+            m_core.LogStatus(m_core.LoadText(1900) + u' ' + QString::number(n) +
+                             m_core.LoadText(1901));
+        }
         m_core.hooks.ShowCalibrationMessage(m_core.LoadText(1062));
     }
 }

@@ -6,7 +6,9 @@
 #include "tests/support/RecordingAudio.h"
 #include "tests/support/ToneShare.h"
 
+#include "audio/RecordingPipeline.h"
 #include "audio/SpeechQuality.h"
+#include "records/RecordLists.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -69,6 +71,8 @@ TEST(WholeCalls, ShippedDemonstrationRecordsThePickedUpCallAndTheMessage)
         CompareWithFarEnd(f.recording(answered), DecodeSource(DemoFile("message.wav")), calls[1]));
 }
 
+// The README's windowed path: calibration, an ordinary start, Setup with the rings
+// chosen, then the demonstration, which must reach the answering machine.
 TEST(WholeCalls, ShippedCalibrationLearnsTheCadenceAndEndsTheProgram)
 {
     ProgramFixture f;
@@ -84,17 +88,30 @@ TEST(WholeCalls, ShippedCalibrationLearnsTheCadenceAndEndsTheProgram)
     EXPECT_EQ(IniValue(ini, "Line0", "Param6"), "2150");
     // Ring 7 comes at 13000 ms; the message shows 2 s, then Timer6 presses Exit.
     EXPECT_EQ(f.clock.nowMs(), 13000 + 2000 + 1000);
+    EXPECT_EQ(f.journal().filter("Ring cadence learnt on line 0: choose the rings").size(), 1);
 
     // The shipped scenarios and an ordinary start run on the same line: switching
     // between them keeps what the line learnt.
     f.stop();
     ASSERT_TRUE(f.start());
+    SetupDialog& setup = f.program->setupModel;
+    setup.Form_Load();
+    EXPECT_TRUE(setup.fields().txtRingsEnabled) << "a calibrated line lets the rings be chosen";
+    setup.fields().txtRings = QStringLiteral("4");
+    ASSERT_EQ(setup.cmdSave_Click(), SetupDialog::SaveStatus::Saved);
     f.stop();
     EXPECT_EQ(IniValue(f.settingsText(), "Line0", "Param1"), "2100");
     ASSERT_TRUE(f.start(DemoFile("demo.scn")));
     ASSERT_TRUE(f.runUntilEnded());
+    const QStringList unheard = f.program->recording->lists.lstUnread();
     f.stop();
     EXPECT_EQ(IniValue(f.settingsText(), "Line0", "Param1"), "2100");
+    const QStringList recordings = f.recordings();
+    ASSERT_EQ(recordings.size(), 2) << recordings.join(u' ').toStdString();
+    EXPECT_EQ(recordings.filter(QRegularExpression("^M.*5550123")).size(), 1);
+    ASSERT_EQ(unheard.size(), 1);
+    EXPECT_TRUE(unheard.front().startsWith(u'A') && unheard.front().contains("5550188"))
+        << unheard.front().toStdString();
 }
 
 TEST(WholeCalls, PickedUpCallIsRecordedAsTheFarEndSpoke)
