@@ -2,6 +2,7 @@
 
 #include "base/Core.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
@@ -36,7 +37,8 @@ QLabel* link(QWidget* parent, const char* name, const QString& text)
 
 frmAbout::frmAbout(Core& core, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_core(core)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setModal(true);
@@ -62,7 +64,8 @@ frmAbout::frmAbout(Core& core, QWidget* parent)
     Label5->setWordWrap(true);
     Label3 = link(this, "Label3", core.LoadText(1365) + webSite().toString());
     Label2 = link(this, "Label2", core.LoadText(1366) + QString::fromLatin1(kSupport));
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    // Qt's own word for OK, so the button reads in the language Qt's texts are in.
+    cmdOK = new QPushButton(QCoreApplication::translate("QPlatformTheme", "OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
 
@@ -98,12 +101,18 @@ QUrl frmAbout::supportMail()
 
 void frmAbout::Label3_Click()
 {
-    (void)openUrl(webSite());
+    open(webSite());
 }
 
 void frmAbout::Label2_Click()
 {
-    (void)openUrl(supportMail());
+    open(supportMail());
+}
+
+void frmAbout::open(const QUrl& url)
+{
+    if (!openUrl || !openUrl(url))
+        m_core.LogStatus(m_core.LoadText(1903) + u' ' + url.toString());
 }
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* event)

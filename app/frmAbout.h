@@ -19,7 +19,8 @@ public:
     static QUrl supportMail(); // a new e-mail with the subject Help
 
     // Opens an address on the desktop; replaceable so a test sees what is asked.
-    // A link the desktop cannot open is ignored.
+    // A link the desktop cannot open is named in a status line, where it can be
+    // copied from.
     std::function<bool(const QUrl&)> openUrl;
 
     void Label3_Click();
@@ -34,4 +35,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void open(const QUrl& url);
+
+    Core& m_core;
 };

@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 #include "app/frmAbout.h"
+#include "app/frmHelp.h"
 #include "app/frmLanguage.h"
 #include "app/frmMain.h"
 #include "app/frmMsg.h"
@@ -9,11 +10,10 @@
 #include "app/frmTip.h"
 #include "app/gui/DesktopIdentity.h"
 #include "app/gui/QtMessagePresenter.h"
+#include "app/gui/QtTranslations.h"
 #include "base/DataFolder.h"
-#include "base/HelpPage.h"
 #include "base/MessageBox.h"
 #include "base/QtClock.h"
-#include "base/ShippedFiles.h"
 #include "calls/frmPopCallID.h"
 #include "config/frmGreeting.h"
 #include "config/frmSetup.h"
@@ -158,10 +158,8 @@ void addWindows(Program& program, Windows& w)
         window.exec();
     };
     main.cmdHelp_Click = [&program, &main] {
-        // A page the desktop cannot open is passed over; the about box follows anyway.
-        const QString page = ShippedFiles::file(HelpPage(program.core.texts.languageBase()));
-        if (!page.isEmpty())
-            (void)QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+        (void)ShowHelp(program.core, &main,
+                       [](const QUrl& url) { return QDesktopServices::openUrl(url); });
         frmAbout about(program.core, &main);
         about.exec();
     };
@@ -254,6 +252,10 @@ int ParlowinApp::run(int argc, char** argv)
     std::unique_ptr<frmLanguage> language;
 
     const auto showMainWindow = [&] {
+        // The language is settled by now: chosen in the language window or stored.
+        if (!InstallQtTranslations(program.core.texts.languageBase()))
+            qWarning("Parlowin: Qt's own buttons stay in English: its Chinese texts "
+                     "(qt6-translations-l10n) are not installed");
         addWindows(program, windows);
         if (const QStringList missing = program.missingHooks(); !missing.isEmpty())
             qWarning("Parlowin: not joined: %s", qPrintable(missing.join(QStringLiteral(", "))));

@@ -1,15 +1,21 @@
 #include "app/frmAbout.h"
+#include "app/frmHelp.h"
 #include "app/frmTip.h"
+#include "app/gui/QtTranslations.h"
 #include "records/RecordLists.h"
 #include "records/frmBackup.h"
 #include "tests/support/CoreFixture.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 namespace {
@@ -234,6 +240,72 @@ TEST(frmAboutWindow, ShowsTitleVersionNoticeAndOpensItsLinks)
     EXPECT_EQ(opened[0], frmAbout::webSite());
     EXPECT_EQ(opened[1].scheme(), "mailto");
     EXPECT_TRUE(opened[1].toString().endsWith("?subject=Help"));
+    // Nothing opened them: each address is named where it can be copied from.
+    const QStringList said = f.journal.lines().filter("No program here opens this address: ");
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].contains(frmAbout::webSite().toString()));
+    EXPECT_TRUE(said[1].contains("mailto:"));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+}
+
+// A desktop with no program for web pages still shows the help: in a window of
+// our own, in the interface language, with the page's file named in the journal.
+TEST(HelpWindow, ShownByItselfOnlyWhenTheDesktopCannotOpenThePage)
+{
+    struct Case {
+        int languageBase;
+        const char* page;
+        const char* title;
+    };
+    for (const Case& c : {Case{0, "helpen.htm", "Help - Parlowin"},
+                          Case{1000, "helpgb.htm", "\u5e2e\u52a9 - Parlowin"},
+                          Case{2000, "helpbig5.htm", "\u8aaa\u660e - Parlowin"}}) {
+        SCOPED_TRACE(c.page);
+        CoreFixture f;
+        f.core.texts.setLanguageBase(c.languageBase);
+        QUrl asked;
+        QPointer<frmHelp> window = ShowHelp(f.core, nullptr, [&asked](const QUrl& url) {
+            asked = url;
+            return false;
+        });
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(asked.toLocalFile().endsWith(QStringLiteral("help/") + c.page));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(window->txtHelp->toPlainText().contains("Parlowin"));
+        // The whole page rendered, as far as its last topic.
+        const QString html = QString::fromUtf8(ReadAll(asked.toLocalFile()));
+        const auto headings = QRegularExpression("<h2[^>]*>([^<]+)</h2>").globalMatch(html);
+        QString lastTopic;
+        for (auto it = headings; it.hasNext();)
+            lastTopic = it.next().captured(1);
+        ASSERT_FALSE(lastTopic.isEmpty());
+        EXPECT_TRUE(window->txtHelp->toPlainText().contains(lastTopic)) << lastTopic.toStdString();
+        const QStringList said = f.journal.lines().filter(asked.toLocalFile());
+        EXPECT_EQ(said.size(), 1);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window) << "a closed help window goes";
+
+        // The desktop took the page: no window of our own, nothing said.
+        EXPECT_EQ(ShowHelp(f.core, nullptr, [](const QUrl&) { return true; }), nullptr);
+        EXPECT_EQ(f.journal.lines().filter(asked.toLocalFile()).size(), 1);
+    }
+}
+
+TEST(QtTranslations, StandardButtonsReadInTheInterfaceLanguage)
+{
+    struct Case {
+        int languageBase;
+        const char* close;
+    };
+    for (const Case& c :
+         {Case{1000, "\u5173\u95ed"}, Case{2000, "\u95dc\u9589"}, Case{0, "Close"}}) {
+        SCOPED_TRACE(c.languageBase);
+        ASSERT_TRUE(InstallQtTranslations(c.languageBase));
+        QDialogButtonBox box(QDialogButtonBox::Close);
+        EXPECT_EQ(box.button(QDialogButtonBox::Close)->text().remove(u'&'),
+                  QString::fromUtf8(c.close));
+    }
 }
