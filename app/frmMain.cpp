@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 namespace {
@@ -141,6 +143,8 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
 
     connectRecordList(lstLastTen, false);
     connectRecordList(lstUnread, true);
+    lstLastTen->viewport()->installEventFilter(this);
+    lstUnread->viewport()->installEventFilter(this);
     connect(lstStatus, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         menu.addAction(QStringLiteral("Print"), this, [this] {
@@ -267,6 +271,19 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             Picture2_Click();
         m_bannerPressed = false;
         return true;
+    }
+    // Described when hovered, not when listed: the phone book read after the
+    // lists, or changed since, names the caller of every recording.
+    if (event->type() == QEvent::ToolTip && describeRecord) {
+        for (QListWidget* list : {lstLastTen, lstUnread}) {
+            if (watched != list->viewport())
+                continue;
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (const QListWidgetItem* item = list->itemAt(help->pos())) {
+                QToolTip::showText(help->globalPos(), describeRecord(item->text()), list);
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -49,6 +49,9 @@ public:
     // user's own address (nothing when cancelled).
     std::function<void(const QString& url)> openUrl;
     std::function<QString(const QString& proposed)> askUrl;
+    // What hovering an entry of the recording lists shows; the file name alone
+    // when unset.
+    std::function<QString(const QString& fileName)> describeRecord;
 
     // The product's web site, which the banner opens whatever the user entered.
     static const QString& ProductUrl();

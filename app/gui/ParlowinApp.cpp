@@ -1,6 +1,7 @@
 #include "app/gui/ParlowinApp.h"
 
 #include "app/Program.h"
+#include "app/RecordingToolTip.h"
 #include "app/frmAbout.h"
 #include "app/frmHelp.h"
 #include "app/frmLanguage.h"
@@ -136,6 +137,9 @@ void addWindows(Program& program, Windows& w)
     const auto mirrorLists = [&main, &lists] {
         main.setRecordLists(lists.lstLastTen(), lists.lastTenIndex(), lists.lstUnread(),
                             lists.unreadIndex());
+    };
+    main.describeRecord = [&program](const QString& name) {
+        return RecordingToolTip(program.core, program.phoneBook, name);
     };
     QObject::connect(&lists, &RecordLists::listsChanged, &main, mirrorLists);
     QObject::connect(&lists, &RecordLists::selectionChanged, &main, mirrorLists);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -330,4 +332,25 @@ TEST(frmBrows, ClosingTheBrowserLeavesItsPlaybackGoing)
     EXPECT_EQ(m.device.mode(), QString("playing"));
     m.program.startup.hooks().ClosePlayer();
     EXPECT_EQ(m.device.mode(), std::nullopt);
+}
+
+TEST(frmMainPlayer, HoveringAnEntryDescribesThatRecording)
+{
+    PlayerWindow m;
+    m.addRecording("M2001-09-06~10-00-00.wav", 2500);
+    m.addRecording("A2001-09-06~11-00-00~5551234.wav", 3500);
+    QStringList described;
+    m.window.describeRecord = [&described](const QString& name) {
+        described << name;
+        return QStringLiteral("about ") + name;
+    };
+    for (QListWidget* list : {m.window.lstLastTen, m.window.lstUnread}) {
+        const QPoint at = PlayerWindow::centreOf(list, 0);
+        QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &hover);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("about ") + list->item(0)->text());
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(described,
+              QStringList({"M2001-09-06~10-00-00.wav", "A2001-09-06~11-00-00~5551234.wav"}));
 }
