@@ -50,6 +50,10 @@ frmSetup::frmSetup(Core& core, SetupDialog& model, QWidget* parent)
         QApplication::restoreOverrideCursor();
     }
     showFields();
+    // The whole height the wrapped sentences take: Qt's own first size stops at
+    // two thirds of the screen, which on a small or virtual display cuts them off.
+    ensurePolished();
+    resize(sizeHint());
 }
 
 void frmSetup::buildLayout()

@@ -60,9 +60,8 @@ TEST(WaveLength, ReadsTheDataChunkOverTheByteRate)
     const Case cases[] = {
         {"a recording", trueSpeechRecording(5), 5000},
         {"PCM", riff(pcmFormat(16000) + chunk("data", oneSecond)), 1000},
-        {"an odd chunk before the data", riff(pcmFormat(16000) + chunk("LIST", "abc") +
-                                              chunk("data", oneSecond)),
-         1000},
+        {"an odd chunk before the data",
+         riff(pcmFormat(16000) + chunk("LIST", "abc") + chunk("data", oneSecond)), 1000},
         {"a data chunk claiming more than the file holds",
          riff(pcmFormat(16000) + "data" + le32(160000) + oneSecond), 1000},
         {"a data size never filled in", riff(pcmFormat(16000) + "data" + le32(0)), 0},

@@ -1,0 +1,192 @@
+// Every window in the three interface languages: no text cut off at the size the
+// window opens at, where the widget can tell (a wrapped label shorter than its
+// text needs, a button, box or field title narrower than its words). With
+// PARLOWIN_SCREENSHOTS set to a folder, each window is also saved there as
+// <window>-<language>.png, to be looked at.
+#include "app/Program.h"
+#include "app/frmAbout.h"
+#include "app/frmHelp.h"
+#include "app/frmLanguage.h"
+#include "app/frmMain.h"
+#include "app/frmTip.h"
+#include "base/ShippedFiles.h"
+#include "calls/frmPopCallID.h"
+#include "config/frmGreeting.h"
+#include "config/frmSetup.h"
+#include "dialer/frmDialOut.h"
+#include "dialer/frmPBAdd.h"
+#include "playback/frmBrows.h"
+#include "records/frmBackup.h"
+#include "records/frmDialRecords.h"
+#include "records/frmViewLog.h"
+#include "rules/frmSetRings.h"
+#include "telephony/sim/frmSimLines.h"
+#include "tests/support/DefaultLines.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeMediaPlayer.h"
+#include "tests/support/TempHome.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Plain(QString text)
+{
+    return text.remove(u'&');
+}
+
+// The texts of `window` that do not fit the space their widget was given.
+QStringList ClippedTexts(QWidget& window)
+{
+    QStringList clipped;
+    const auto note = [&clipped](QWidget* w, const QString& text) {
+        clipped << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                              : w->objectName()) +
+                       QStringLiteral(": ") + text;
+    };
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->text().isEmpty() || label->textFormat() ==
+                                                                             Qt::RichText)
+            continue;
+        // A wrapped label needs the height its text takes at its width; one line
+        // needs the width of its words.
+        const bool fits = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                            : label->contentsRect().width() >=
+                                                  label->fontMetrics().horizontalAdvance(
+                                                      Plain(label->text()).split(u'\n').first());
+        if (!fits)
+            note(label, label->text());
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&window) || button->text().isEmpty())
+            continue;
+        // A check box or radio button needs its indicator beside its words; a
+        // push button at least its words.
+        const bool indicator = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+        const int need = indicator ? button->sizeHint().width()
+                                   : button->fontMetrics().horizontalAdvance(Plain(button->text()));
+        if (button->width() < need)
+            note(button, button->text());
+    }
+    for (QGroupBox* box : window.findChildren<QGroupBox*>()) {
+        if (box->isVisibleTo(&window) &&
+            box->width() < box->fontMetrics().horizontalAdvance(box->title()))
+            note(box, box->title());
+    }
+    return clipped;
+}
+
+// The assembled program on a fake clock and simulated lines, with a recording in
+// each list and a phone book entry, so the windows open as a user finds them.
+struct Windows {
+    explicit Windows(int languageBase)
+        : program(clock, home.data(), home.settingsFile(), DefaultLines(clock), {},
+                  std::make_unique<FakeMediaPlayer>(clock))
+    {
+        program.core.texts.setLanguageBase(languageBase);
+        program.core.lineTable.saveFolder = home.data() + "/waveFiles/";
+        QDir().mkpath(program.core.lineTable.saveFolder);
+        program.core.lineTable.calibrationDone = true;
+        // Closing the main window ends the program, which here is the test's.
+        program.startup.hooks().CloseSetupDialog = [] {};
+        program.startup.hooks().EndProcess = [] {};
+    }
+    TempHome home;
+    FakeClock clock;
+    Program program;
+};
+
+void Check(QWidget& window, const QString& name, int languageBase)
+{
+    window.show();
+    QApplication::processEvents();
+    if (const QString folder = qEnvironmentVariable("PARLOWIN_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window.grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(languageBase));
+    }
+    EXPECT_EQ(ClippedTexts(window).join(u'\n').toStdString(), "") << name.toStdString();
+    window.close();
+}
+
+} // namespace
+
+TEST(WindowTexts, EveryWindowFitsItsTextsInEveryLanguage)
+{
+    for (int languageBase : {0, 1000, 2000}) {
+        SCOPED_TRACE(languageBase);
+        Windows w(languageBase);
+        Core& core = w.program.core;
+        {
+            frmMain window(core, w.program.startup);
+            w.program.startup.hooks().SetCaptions();
+            window.setRecordLists({"M2001-09-06~10-00-00~5550123.wav"}, 0,
+                                  {"A2001-09-06~11-00-00~5550188.wav"}, 0);
+            Check(window, "main", languageBase);
+        }
+        {
+            frmSetup window(core, w.program.setupModel);
+            Check(window, "setup", languageBase);
+        }
+        {
+            frmAbout window(core);
+            Check(window, "about", languageBase);
+        }
+        {
+            frmTip window(core);
+            Check(window, "notes", languageBase);
+        }
+        {
+            frmLanguage window(core, [] {});
+            Check(window, "language", languageBase);
+        }
+        {
+            frmSimLines window(core, *w.program.backend.simLines);
+            Check(window, "simulator", languageBase);
+        }
+        {
+            frmBackup window(core, &w.program.recording->lists);
+            Check(window, "backup", languageBase);
+        }
+        {
+            frmViewLog window(core);
+            Check(window, "journal", languageBase);
+        }
+        {
+            frmDialRecords window(core);
+            Check(window, "numbers", languageBase);
+        }
+        {
+            frmGreeting window(core, QStringLiteral("Greeting.wav"));
+            Check(window, "greeting", languageBase);
+        }
+        {
+            frmDialOut window(core, w.program.dialOut);
+            Check(window, "dialout", languageBase);
+        }
+        {
+            frmPBAdd window(core, [](const QString&, const QString&) { return true; });
+            Check(window, "phonebook-add", languageBase);
+        }
+        {
+            frmPopCallID window(core, w.program.callerIdPopup);
+            Check(window, "callerid", languageBase);
+        }
+        {
+            frmBrows window(core, *w.program.mediaPlayer, nullptr);
+            Check(window, "browse", languageBase);
+        }
+        {
+            frmSetRings window(w.home.data() + "/Rings.txt");
+            Check(window, "rings", languageBase);
+        }
+    }
+}
