@@ -54,15 +54,16 @@ QStringList ClippedTexts(QWidget& window)
                        QStringLiteral(": ") + text;
     };
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&window) || label->text().isEmpty() || label->textFormat() ==
-                                                                             Qt::RichText)
+        if (!label->isVisibleTo(&window) || label->text().isEmpty() ||
+            label->textFormat() == Qt::RichText)
             continue;
         // A wrapped label needs the height its text takes at its width; one line
         // needs the width of its words.
-        const bool fits = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
-                                            : label->contentsRect().width() >=
-                                                  label->fontMetrics().horizontalAdvance(
-                                                      Plain(label->text()).split(u'\n').first());
+        const bool fits =
+            label->wordWrap()
+                ? label->height() >= label->heightForWidth(label->width())
+                : label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(
+                                                       Plain(label->text()).split(u'\n').first());
         if (!fits)
             note(label, label->text());
     }
@@ -71,7 +72,8 @@ QStringList ClippedTexts(QWidget& window)
             continue;
         // A check box or radio button needs its indicator beside its words; a
         // push button at least its words.
-        const bool indicator = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+        const bool indicator =
+            qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
         const int need = indicator ? button->sizeHint().width()
                                    : button->fontMetrics().horizontalAdvance(Plain(button->text()));
         if (button->width() < need)
