@@ -24,8 +24,8 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     : clock(c), settings(settingsFile, dataFolder + QStringLiteral("/settings.txt")),
       journal(c, dataFolder), backend(std::move(lines)), core(c, settings, journal, dataFolder),
       startup(core), rings(core), calls(core, rings), setupModel(core), ringRules(core),
-      phoneBook(core.dataFile(QStringLiteral("PhoneBook.txt"))), keypad(core), callerIdPopup(core),
-      dialOut(core, phoneBook)
+      phoneBook(core.dataFile(QStringLiteral("PhoneBook.txt"))), callerLists(dataFolder),
+      blocking(core, callerLists), keypad(core), callerIdPopup(core), dialOut(core, phoneBook)
 {
     core.telephony = backend.telephony();
     core.audio = backend.audio();
@@ -100,8 +100,12 @@ void Program::installHooks()
     s.LineShutdown = [this] { (void)core.telephony->lineShutdown(core.lineTable.hLineApp); };
 
     // Caller identity and the phone book it names callers from.
-    h.OnCallerId = [this](int n) { OnCallerId(core, phoneBook, n); };
-    s.LoadPhoneBook = [this] { phoneBook.LoadPhoneBook(); };
+    h.OnCallerId = [this](int n) { OnCallerId(core, phoneBook, n, &blocking); };
+    s.LoadPhoneBook = [this] {
+        phoneBook.LoadPhoneBook();
+        blocking.Load();
+    };
+    h.BlockCaller = [this](const QString& number) { (void)blocking.BlockNumber(number); };
 
     // Ring rules, the record lists and the codec.
     s.LoadRingRules = [this] { ringRules.LoadRingRules(); };

@@ -5,6 +5,7 @@
 #include "base/Core.h"
 #include "base/SettingsStore.h"
 #include "base/StatusJournal.h"
+#include "calls/CallBlocking.h"
 #include "calls/CallStates.h"
 #include "calls/CallerIdPopup.h"
 #include "calls/Keypad.h"
@@ -73,6 +74,10 @@ public:
     SetupDialog setupModel;
     RingRules ringRules;
     PhoneBook phoneBook; // PhoneBook.txt of the data folder, read at start-up
+    // Blocked.txt and Allowed.txt, read with the phone book, and the screening
+    // of each call against them.
+    CallerLists callerLists;
+    CallBlocking blocking;
     Keypad keypad;
     CallerIdPopup callerIdPopup; // frmPopCallID's rows and display time
     DialOut dialOut;             // frmDialOut's number, line, buttons and phone book lists

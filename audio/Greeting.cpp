@@ -109,7 +109,11 @@ void Greeting::StartGreeting(int line)
     if (m_core.lineTable.line[line].greetingPlaying != 0)
         return;
     m_lines[line].greetedCall = m_core.lineTable.line[line].hCall;
-    LoadGreeting(m_core.dataFile(QStringLiteral("Greeting.wav")), line);
+    // A blocked caller hears Blocked.wav, recorded like the greeting, and no tone.
+    const bool blocked = m_core.lineTable.line[line].blocked != 0;
+    LoadGreeting(
+        m_core.dataFile(blocked ? QStringLiteral("Blocked.wav") : QStringLiteral("Greeting.wav")),
+        line);
     if (m_lines[line].greetingLoaded)
         PlayGreeting(m_core.lineTable.line[line].waveDeviceId, line);
     m_timer3[line]->start(kTimer3Ms);

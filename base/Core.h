@@ -81,6 +81,8 @@ struct CoreHooks {
     // The setup dialog's load step (lists devices, fills `setup`); run again
     // whenever a field is read while the dialog is not loaded.
     Hook<void()> LoadSetupDialog{"LoadSetupDialog"};
+    // "Block caller" in a window: the number joins the block list.
+    Hook<void(const QString& number)> BlockCaller{"BlockCaller"};
     // Ring rules: may replace lineTable.ringsToAnswer for the call just offered.
     Hook<void()> ApplyRingRules{"ApplyRingRules"};
 };

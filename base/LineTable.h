@@ -27,6 +27,10 @@ struct LineState {
     QString recordKind;   // "A", "M" or "O"
     QString callerSuffix; // "~" + number, or empty
     QString digits;       // keypad digits since the last command
+    // The caller is on the block list: 0 no, 1 hang up, 2 Blocked.wav then hang
+    // up, 3 left ringing. Such a call is never answered by count, never taken as
+    // picked up when its rings stop, and never recorded.
+    std::int16_t blocked = 0;
     std::int32_t digitIdleTicks = 0;
 };
 

@@ -122,6 +122,7 @@ void CallStates::OnOffering(std::uint32_t hCall)
     m_rings.CallOffered(n);
     m_core.LogStatus(LineName(n) + QStringLiteral("Ring..."));
     line.callerSuffix.clear();
+    line.blocked = 0;
     m_core.lineTable.ringsToAnswer = ToWhole32(NumericValue(m_core.txtRings()));
     m_core.hooks.ApplyRingRules();
 }
@@ -130,6 +131,14 @@ void CallStates::OnConnected(int n)
 {
     LineState& line = m_core.lineTable.line[n];
     m_connectedCall[static_cast<std::size_t>(n)] = line.hCall;
+    if (line.blocked != 0) {
+        // Blocked.wav first when the setting asks for it; its end drops the call.
+        if (line.autoAnswered != 0)
+            m_core.hooks.StartGreeting(n);
+        else
+            EnableDropCall(n);
+        return;
+    }
     // A line that will not watch for keys costs the caller the keypad only; the
     // call is answered and recorded all the same.
     (void)StartDigitMonitor(m_core, n);
@@ -173,6 +182,7 @@ void CallStates::OnIdle(int n)
     m_connectedCall[static_cast<std::size_t>(n)] = 0;
     // Not every dialled call that ends reports DISCONNECTED first.
     line.dialOutPending = 0;
+    line.blocked = 0;
     // A capture that was started after the disconnect (a cancelled star tone
     // reported after DISCONNECTED) has no one left to end it once Timer2 is off.
     if (line.recording == 1)
@@ -215,6 +225,10 @@ void CallStates::SendStarTone(int n, std::uint32_t hCall)
         m_connectedCall[static_cast<std::size_t>(n)] != hCall)
         return;
     m_toneGivenUp[static_cast<std::size_t>(n)] = false;
+    if (m_core.lineTable.line[n].blocked != 0) {
+        (void)DropCall(m_core, n); // a refusal: the caller's hang-up ends it
+        return;
+    }
     if (::SendStarTone(m_core, n) != 0) {
         StartAnsweredRecording(n);
         return;

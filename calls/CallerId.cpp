@@ -3,6 +3,7 @@
 #include "base/Core.h"
 #include "base/SettingsStore.h"
 #include "base/TelephonyService.h"
+#include "calls/CallBlocking.h"
 #include "dialer/PhoneBook.h"
 #include "records/NumberRecords.h"
 
@@ -22,7 +23,7 @@ constexpr qsizetype kVariableAreaBytes = 2001;
 
 } // namespace
 
-void OnCallerId(Core& core, const PhoneBook& phoneBook, int n)
+void OnCallerId(Core& core, const PhoneBook& phoneBook, int n, CallBlocking* blocking)
 {
     LineTable& lt = core.lineTable;
     const std::uint32_t hCall = lt.line[static_cast<std::size_t>(n)].hCall;
@@ -48,7 +49,8 @@ void OnCallerId(Core& core, const PhoneBook& phoneBook, int n)
 
     // Every match is journaled; the last one names the caller on the pop-up.
     QString shownName = name;
-    for (const QString& entryName : phoneBook.FindNames(number)) {
+    const QStringList entryNames = phoneBook.FindNames(number);
+    for (const QString& entryName : entryNames) {
         core.LogStatus(entryName);
         shownName = entryName;
     }
@@ -59,6 +61,19 @@ void OnCallerId(Core& core, const PhoneBook& phoneBook, int n)
     core.hooks.PutDialOutNumber(number);
     AddReceivedNumber(core.settings, number);
     core.settings.endBatch();
+
+    if (blocking) {
+        CallerIdentity caller{number, name, CallerIdentity::Absence::None};
+        if (!(info.callerIdFlags & tapi::LINECALLPARTYID_ADDRESS)) {
+            if (info.callerIdFlags & tapi::LINECALLPARTYID_BLOCKED)
+                caller.absence = CallerIdentity::Absence::Withheld;
+            else if (info.callerIdFlags &
+                     (tapi::LINECALLPARTYID_OUTOFAREA | tapi::LINECALLPARTYID_UNAVAIL))
+                caller.absence = CallerIdentity::Absence::OutOfArea;
+        }
+        if (blocking->Screen(n, caller, !entryNames.isEmpty()))
+            return;
+    }
 
     // Last, because the pop-up lets pending events run while it restarts its timer.
     core.hooks.ShowCallerIdPopup(n, number, shownName);

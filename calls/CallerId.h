@@ -1,5 +1,6 @@
 #pragma once
 
+class CallBlocking;
 class PhoneBook;
 struct Core;
 
@@ -20,4 +21,7 @@ struct Core;
 // field longer than the 2001 bytes of the buffer's variable area could not have
 // been delivered and ends the handling where it is met, silently, with whatever
 // was done before.
-void OnCallerId(Core& core, const PhoneBook& phoneBook, int line);
+//
+// With `blocking`, a caller on the block list (and neither on the allow list nor
+// in the phone book) is handled there and gets no pop-up.
+void OnCallerId(Core& core, const PhoneBook& phoneBook, int line, CallBlocking* blocking = nullptr);

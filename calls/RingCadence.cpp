@@ -37,6 +37,10 @@ void RingCadence::NormalRing(int n, std::int64_t r)
     // provider reports a ring with count 0.
     if (line.hCall != 0 && line.hCall == m_answeredCall[static_cast<std::size_t>(n)])
         return;
+    if (line.blocked != 0) {
+        pickup.stop();
+        return;
+    }
     if (t.ringsToAnswer > 0 && r == t.ringsToAnswer) {
         pickup.stop();
         Answer(n, 1);
@@ -64,6 +68,10 @@ void RingCadence::Timer1_Timer(int n)
     if (!IsLineIndex(n))
         return;
     Timer1(n).stop();
+    // The rings of a blocked call stop because it was dropped, or because the
+    // caller gave up: nobody picked it up.
+    if (m_core.lineTable.line[n].blocked != 0)
+        return;
     Answer(n, 0);
 }
 

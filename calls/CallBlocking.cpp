@@ -1,0 +1,96 @@
+#include "calls/CallBlocking.h"
+
+#include "base/Clock.h"
+#include "base/Core.h"
+#include "base/SettingsStore.h"
+#include "base/StatusJournal.h"
+#include "base/TextTable.h"
+#include "calls/CallOperations.h"
+
+namespace {
+
+constexpr int kBlockedText = 1920;
+
+// The journal's "blocked" lines in any of the three languages: a day's journal
+// may have been written before the language was changed.
+bool IsBlockedLine(const QString& line)
+{
+    for (int block : {0, 1000, 2000})
+        if (line.startsWith(QString::fromUtf8(TextTable::Entry(kBlockedText + block))))
+            return true;
+    return false;
+}
+
+} // namespace
+
+BlockAction BlockActionFromText(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("message"))
+        return BlockAction::Message;
+    if (t == QLatin1String("ring"))
+        return BlockAction::Ring;
+    return BlockAction::HangUp;
+}
+
+CallBlocking::CallBlocking(Core& core, CallerLists& lists) : m_core(core), m_lists(lists) {}
+
+void CallBlocking::Load()
+{
+    for (const QString& problem : m_lists.Load())
+        m_core.LogStatus(m_core.LoadText(1924) + u' ' + problem);
+    m_countDate = m_core.clock.localNow().date();
+    m_count = static_cast<int>(std::count_if(m_core.journal.lines().begin(),
+                                             m_core.journal.lines().end(), IsBlockedLine));
+    if (onCountChanged)
+        onCountChanged(m_count);
+}
+
+int CallBlocking::blockedToday() const
+{
+    return m_countDate == m_core.clock.localNow().date() ? m_count : 0;
+}
+
+bool CallBlocking::Screen(int n, const CallerIdentity& caller, bool inPhoneBook)
+{
+    const CallerLists::Decision decision = m_lists.Decide(caller, inPhoneBook);
+    if (!decision.blocked || !IsLineIndex(n))
+        return false;
+    const BlockAction action = BlockActionFromText(
+        m_core.settings.ReadSetting(QStringLiteral("Blocking"), QStringLiteral("Action")));
+    LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
+    line.blocked = static_cast<std::int16_t>(action) + 1;
+    m_core.LogStatus(QStringLiteral("%1 %2: %3 (%4 %5)")
+                         .arg(m_core.LoadText(kBlockedText))
+                         .arg(n)
+                         .arg(caller.number, m_core.LoadText(1921), decision.pattern));
+
+    const QDate today = m_core.clock.localNow().date();
+    if (m_countDate != today) {
+        m_countDate = today;
+        m_count = 0;
+    }
+    ++m_count;
+    if (onCountChanged)
+        onCountChanged(m_count);
+
+    if (action != BlockAction::Ring) {
+        // Answered at once: the phones in the house stop ringing. What follows the
+        // answer (a drop, or Blocked.wav then a drop) is the call states' part.
+        line.autoAnswered = action == BlockAction::Message ? 1 : 0;
+        (void)AnswerCall(m_core, n); // a refusal leaves the call ringing, unrecorded
+    }
+    return true;
+}
+
+Result CallBlocking::BlockNumber(const QString& number)
+{
+    const QString note = m_core.LoadText(1922) + u' ' +
+                         m_core.clock.localNow().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const Result added = m_lists.Add(CallerLists::List::Blocked, {number, note});
+    if (added)
+        m_core.LogStatus(m_core.LoadText(1923) + u' ' + number);
+    else
+        m_core.LogStatus(m_core.LoadText(1925) + u' ' + added.error());
+    return added;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "base/Result.h"
+#include "rules/CallerLists.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+struct Core;
+
+// What a blocked call gets, the setting "Action" of section "Blocking":
+// "hangup" (the default: answered and dropped at once, so the phones stop
+// ringing), "message" (answered with Blocked.wav of the data folder, then
+// dropped) or "ring" (left to ring, unanswered). None of them is recorded.
+enum class BlockAction { HangUp, Message, Ring };
+BlockAction BlockActionFromText(const QString& text);
+
+// Screens each call once its caller identity is known, against the block and
+// allow lists, and keeps the count of calls blocked today.
+class CallBlocking {
+public:
+    CallBlocking(Core& core, CallerLists& lists);
+
+    // Start-up: reads both lists (unreadable lines named once in the journal) and
+    // counts the calls today's journal already holds as blocked.
+    void Load();
+
+    // Line n's caller is known: true when the call is blocked, which is then
+    // journaled, marked on the line and handled as the setting says.
+    bool Screen(int n, const CallerIdentity& caller, bool inPhoneBook);
+
+    // "Block" from a window: the number joins the block list, with a note saying
+    // when; the journal says so, or why not.
+    Result BlockNumber(const QString& number);
+
+    int blockedToday() const;
+    // Told the new count after each blocked call and when a new day starts it anew.
+    std::function<void(int count)> onCountChanged;
+
+private:
+    Core& m_core;
+    CallerLists& m_lists;
+    int m_count = 0;
+    QDate m_countDate;
+};

@@ -1,0 +1,92 @@
+#include "rules/CallerPatterns.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool IsNumberCharacter(QChar c)
+{
+    return c.isDigit() || c == u'+' || c == u'#' || c == u'*' || c == u'?';
+}
+
+bool OneOf(const QString& text, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// "*" only at the end: a star inside a number is a key of the keypad, which some
+// exchanges send, and is compared as itself.
+bool NumberMatches(const QString& pattern, const QString& number)
+{
+    const bool prefix = pattern.endsWith(u'*');
+    const QString head = prefix ? pattern.chopped(1) : pattern;
+    if (prefix ? number.size() < head.size() : number.size() != head.size())
+        return false;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (head[i] == u'?' ? !number[i].isDigit() : head[i] != number[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString PlainNumber(const QString& number)
+{
+    QString plain;
+    for (QChar c : number)
+        if (c != u' ' && c != u'-' && c != u'\t')
+            plain += c;
+    return plain;
+}
+
+PatternKind KindOfPattern(const QString& pattern)
+{
+    const QString text = pattern.simplified();
+    if (text.isEmpty())
+        return PatternKind::Invalid;
+    if (OneOf(text, {"withheld", "private", "anonymous"}))
+        return PatternKind::Withheld;
+    if (OneOf(text, {"out of area", "unavailable"}))
+        return PatternKind::OutOfArea;
+    const QString plain = PlainNumber(text);
+    if (!plain.isEmpty() && std::all_of(plain.begin(), plain.end(), IsNumberCharacter))
+        return PatternKind::Number;
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return PatternKind::Invalid;
+    return PatternKind::Name;
+}
+
+bool PatternMatches(const QString& pattern, const CallerIdentity& caller)
+{
+    switch (KindOfPattern(pattern)) {
+    case PatternKind::Invalid:
+        return false;
+    case PatternKind::Withheld:
+        return caller.absence == CallerIdentity::Absence::Withheld;
+    case PatternKind::OutOfArea:
+        return caller.absence == CallerIdentity::Absence::OutOfArea;
+    case PatternKind::Number: {
+        const QString number = PlainNumber(caller.number);
+        if (number.isEmpty() || number == QLatin1String("UNKNOWN"))
+            return false;
+        return NumberMatches(PlainNumber(pattern.simplified()), number);
+    }
+    case PatternKind::Name: {
+        if (caller.name.isEmpty() || caller.name == QLatin1String("UNKNOWN"))
+            return false;
+        const QRegularExpression re(
+            QRegularExpression::wildcardToRegularExpression(
+                pattern.simplified(), QRegularExpression::UnanchoredWildcardConversion),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(re.pattern()),
+                                       QRegularExpression::CaseInsensitiveOption);
+        return whole.match(caller.name.simplified()).hasMatch();
+    }
+    }
+    return false;
+}

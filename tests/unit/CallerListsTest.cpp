@@ -1,0 +1,142 @@
+// Block and allow lists: how a pattern reads a caller, the files as people and
+// spreadsheets write them, and which list wins.
+#include "rules/CallerLists.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Absence = CallerIdentity::Absence;
+
+CallerIdentity Number(const char* number, const char* name = "UNKNOWN")
+{
+    return {QString::fromUtf8(number), QString::fromUtf8(name), Absence::None};
+}
+
+CallerIdentity Without(Absence why)
+{
+    return {QStringLiteral("UNKNOWN"), QStringLiteral("UNKNOWN"), why};
+}
+
+} // namespace
+
+TEST(CallerPatterns, ATableOfPatternsAndCallers)
+{
+    struct Case {
+        const char* pattern;
+        CallerIdentity caller;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"5551234", Number("5551234"), true},
+        {"555-1234", Number("555 1234"), true}, // blanks and dashes on either side
+        {"5551234", Number("55512345"), false},
+        {"5551234", Number("555123"), false},
+        {"1900*", Number("19005551234"), true},
+        {"1900*", Number("1900"), true},
+        {"1900*", Number("2190055"), false},
+        {"555??34", Number("5551234"), true},
+        {"555??34", Number("555A234"), false}, // "?" is a digit
+        {"555??34", Number("55512345"), false},
+        {"*", Number("123"), true},
+        {"*", Number("UNKNOWN"), false}, // no number is not any number
+        {"withheld", Without(Absence::Withheld), true},
+        {"Private", Without(Absence::Withheld), true},
+        {"withheld", Without(Absence::OutOfArea), false},
+        {"out of area", Without(Absence::OutOfArea), true},
+        {"OUT  OF AREA", Without(Absence::OutOfArea), true},
+        {"out of area", Number("5551234"), false},
+        {"Cheap Holidays", Number("5550000", "CHEAP HOLIDAYS"), true},
+        {"cheap*", Number("5550000", "Cheap Holidays Ltd"), true},
+        {"cheap", Number("5550000", "Cheap Holidays"), false},
+        {"UNKNOWN", Number("UNKNOWN"), false}, // the placeholder is no name
+        {"", Number("5551234"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PatternMatches(QString::fromUtf8(c.pattern), c.caller), c.matches)
+            << c.pattern << " / " << c.caller.number.toStdString() << " "
+            << c.caller.name.toStdString();
+}
+
+TEST(CallerLists, TheAllowListAndThePhoneBookWinOverAnyBlock)
+{
+    TempHome home;
+    WriteAll(home.data() + "/Blocked.txt", "1900*\tpremium lines\n5551234\nwithheld\n");
+    WriteAll(home.data() + "/Allowed.txt", "19005550000\tthe doctor's surgery\n");
+    CallerLists lists(home.data());
+    EXPECT_TRUE(lists.Load().isEmpty());
+
+    const CallerLists::Decision premium = lists.Decide(Number("19007777"), false);
+    EXPECT_TRUE(premium.blocked);
+    EXPECT_EQ(premium.pattern, "1900*");
+    EXPECT_FALSE(lists.Decide(Number("19005550000"), false).blocked) << "allowed";
+    EXPECT_FALSE(lists.Decide(Number("5551234"), true).blocked) << "in the phone book";
+    EXPECT_TRUE(lists.Decide(Without(Absence::Withheld), false).blocked);
+    EXPECT_FALSE(lists.Decide(Number("5559999"), false).blocked);
+}
+
+TEST(CallerLists, AnyContentLoadsAndHandWrittenLinesSurviveAChange)
+{
+    TempHome home;
+    const QByteArray junk("\x01\x02\xff\xfe binary");
+    const QByteArray content = "5551234\tthe gas man\r\n"
+                               "\n" +
+                               junk + "\n" + QByteArray(2000, '7') + "\n" +
+                               "1900*\n"
+                               "bad\x07name\n";
+    WriteAll(home.data() + "/Blocked.txt", content);
+    CallerLists lists(home.data());
+    const QStringList problems = lists.Load();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems.front().endsWith("Blocked.txt: lines 3,4,6")) << problems.front().toStdString();
+    ASSERT_EQ(lists.entries(CallerLists::List::Blocked).size(), 2u);
+    EXPECT_EQ(lists.entries(CallerLists::List::Blocked)[0],
+              (CallerListEntry{"5551234", "the gas man"}));
+
+    ASSERT_TRUE(lists.Add(CallerLists::List::Blocked, {"555 0000", "new"}));
+    const QByteArray written = ReadAll(home.data() + "/Blocked.txt");
+    EXPECT_TRUE(written.startsWith("5551234\tthe gas man\n1900*\n555 0000\tnew\n"));
+    EXPECT_TRUE(written.contains(junk)) << "a person's own lines are kept";
+    EXPECT_TRUE(written.contains(QByteArray(2000, '7')));
+
+    ASSERT_TRUE(lists.Remove(CallerLists::List::Blocked, 0));
+    ASSERT_TRUE(lists.Replace(CallerLists::List::Blocked, 0, {"1800*", ""}));
+    EXPECT_FALSE(lists.Replace(CallerLists::List::Blocked, 5, {"1", ""}));
+    EXPECT_FALSE(lists.Add(CallerLists::List::Blocked, {"  ", "nothing"}));
+    CallerLists again(home.data());
+    (void)again.Load();
+    EXPECT_EQ(again.entries(CallerLists::List::Blocked),
+              (std::vector<CallerListEntry>{{"1800*", ""}, {"555 0000", "new"}}));
+}
+
+TEST(CallerLists, ImportTakesTheGoodRowsOfACsvAndSaysHowManyWereNot)
+{
+    TempHome home;
+    const QString csv = home.root() + "/numbers.csv";
+    WriteAll(csv, "\xEF\xBB\xBFPattern,Note\r\n"
+                  "5551234,the gas man\r\n"
+                  "\"1900*\",\"premium, all of them\"\r\n"
+                  "\r\n"
+                  "a,b,c\r\n"
+                  ",no pattern\r\n"
+                  "\"Cheap \"\"Holidays\"\"\",\"two\nlines\"\r\n");
+    CallerLists lists(home.data());
+    (void)lists.Load();
+    int added = -1, skipped = -1;
+    ASSERT_TRUE(lists.Import(CallerLists::List::Blocked, csv, added, skipped));
+    EXPECT_EQ(added, 3);
+    EXPECT_EQ(skipped, 2);
+    EXPECT_EQ(lists.entries(CallerLists::List::Blocked),
+              (std::vector<CallerListEntry>{{"5551234", "the gas man"},
+                                            {"1900*", "premium, all of them"},
+                                            {"Cheap \"Holidays\"", "two lines"}}));
+
+    // What export writes, import reads back the same.
+    const QString out = home.root() + "/out.csv";
+    ASSERT_TRUE(lists.Export(CallerLists::List::Blocked, out));
+    CallerLists other(home.root() + "/elsewhere");
+    EXPECT_EQ(ParseCallerCsv(ReadAll(out)).entries, lists.entries(CallerLists::List::Blocked));
+    EXPECT_FALSE(lists.Import(CallerLists::List::Allowed, home.root() + "/missing.csv", added,
+                              skipped));
+}
