@@ -40,8 +40,8 @@ void CallBlocking::Load()
     for (const QString& problem : m_lists.Load())
         m_core.LogStatus(m_core.LoadText(1924) + u' ' + problem);
     m_countDate = m_core.clock.localNow().date();
-    m_count = static_cast<int>(std::count_if(m_core.journal.lines().begin(),
-                                             m_core.journal.lines().end(), IsBlockedLine));
+    m_count = static_cast<int>(
+        std::count_if(m_core.journal.lines().begin(), m_core.journal.lines().end(), IsBlockedLine));
     if (onCountChanged)
         onCountChanged(m_count);
 }

@@ -136,8 +136,8 @@ CallerCsv ParseCallerCsv(const QByteArray& content)
     bool first = true;
     while (at < text.size()) {
         const QStringList fields = CsvRecord(text, at);
-        const bool heading = first && fields.front().trimmed().compare(
-                                          QLatin1String("pattern"), Qt::CaseInsensitive) == 0;
+        const bool heading = first && fields.front().trimmed().compare(QLatin1String("pattern"),
+                                                                       Qt::CaseInsensitive) == 0;
         first = false;
         if (heading || (fields.size() == 1 && fields.front().trimmed().isEmpty()))
             continue;
@@ -203,8 +203,8 @@ Result CallerLists::Add(List list, const CallerListEntry& entry)
 {
     const std::optional<CallerListEntry> valid = ReadEntry(entry.pattern, entry.note);
     if (!valid)
-        return Result::failure(QStringLiteral("not a number, pattern or name: \"%1\"")
-                                   .arg(entry.pattern));
+        return Result::failure(
+            QStringLiteral("not a number, pattern or name: \"%1\"").arg(entry.pattern));
     CallerListFile changed = file(list);
     changed.entries.push_back(*valid);
     return write(list, changed);
@@ -214,8 +214,8 @@ Result CallerLists::Replace(List list, int index, const CallerListEntry& entry)
 {
     const std::optional<CallerListEntry> valid = ReadEntry(entry.pattern, entry.note);
     if (!valid)
-        return Result::failure(QStringLiteral("not a number, pattern or name: \"%1\"")
-                                   .arg(entry.pattern));
+        return Result::failure(
+            QStringLiteral("not a number, pattern or name: \"%1\"").arg(entry.pattern));
     CallerListFile changed = file(list);
     if (index < 0 || index >= static_cast<int>(changed.entries.size()))
         return Result::failure(QStringLiteral("no entry %1").arg(index));

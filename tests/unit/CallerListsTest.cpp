@@ -89,7 +89,8 @@ TEST(CallerLists, AnyContentLoadsAndHandWrittenLinesSurviveAChange)
     CallerLists lists(home.data());
     const QStringList problems = lists.Load();
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems.front().endsWith("Blocked.txt: lines 3,4,6")) << problems.front().toStdString();
+    EXPECT_TRUE(problems.front().endsWith("Blocked.txt: lines 3,4,6"))
+        << problems.front().toStdString();
     ASSERT_EQ(lists.entries(CallerLists::List::Blocked).size(), 2u);
     EXPECT_EQ(lists.entries(CallerLists::List::Blocked)[0],
               (CallerListEntry{"5551234", "the gas man"}));
@@ -137,6 +138,6 @@ TEST(CallerLists, ImportTakesTheGoodRowsOfACsvAndSaysHowManyWereNot)
     ASSERT_TRUE(lists.Export(CallerLists::List::Blocked, out));
     CallerLists other(home.root() + "/elsewhere");
     EXPECT_EQ(ParseCallerCsv(ReadAll(out)).entries, lists.entries(CallerLists::List::Blocked));
-    EXPECT_FALSE(lists.Import(CallerLists::List::Allowed, home.root() + "/missing.csv", added,
-                              skipped));
+    EXPECT_FALSE(
+        lists.Import(CallerLists::List::Allowed, home.root() + "/missing.csv", added, skipped));
 }
