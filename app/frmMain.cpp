@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "app/gui/Banner.h"
+#include "audio/RecordingName.h"
 #include "base/Clock.h"
 #include "base/Core.h"
 #include "base/SettingsStore.h"
@@ -126,6 +127,12 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
                                      QLineEdit::Normal, proposed);
     };
     cmdSimLines = makeButton(this, "cmdSimLines", nullptr, twips(8160, 600, 1215, 405));
+    lblBlocked = new QLabel(this);
+    lblBlocked->setObjectName(QStringLiteral("lblBlocked"));
+    lblBlocked->setGeometry(twips(8100, 60, 1335, 510));
+    lblBlocked->setAlignment(Qt::AlignCenter);
+    lblBlocked->setWordWrap(true);
+    setBlockedToday(0);
     cmdSimLines->hide();
 
     const auto call = [](const std::function<void()>& f) {
@@ -201,6 +208,13 @@ void frmMain::connectRecordList(QListWidget* list, bool unread)
                     if (onPlay)
                         onPlay(unread);
                 });
+                const QListWidgetItem* item = list->currentItem();
+                const QString number = item ? ParseRecordingName(item->text()).number : QString();
+                if (!number.isEmpty() && number != QLatin1String("UNKNOWN"))
+                    menu.addAction(m_core.LoadText(1927), this, [this, number] {
+                        if (onBlockCaller)
+                            onBlockCaller(number);
+                    });
                 menu.addAction(QStringLiteral("Delete"), this, [this, list, unread] {
                     const int row = list->currentRow();
                     if (row >= 0 && !list->item(row)->text().isEmpty() && onDelete)
@@ -299,6 +313,11 @@ bool frmMain::Form_Load()
     else
         show();
     return true;
+}
+
+void frmMain::setBlockedToday(int count)
+{
+    lblBlocked->setText(m_core.LoadText(1926) + u' ' + QString::number(count));
 }
 
 void frmMain::setRecordLists(const QStringList& lastTen, int lastTenIndex,

@@ -30,6 +30,7 @@ public:
 
     // The record lists as the record-list code holds them; a selected index of -1
     // selects nothing. Filling them does not run the click handlers.
+    void setBlockedToday(int count);
     void setRecordLists(const QStringList& lastTen, int lastTenIndex, const QStringList& unread,
                         int unreadIndex);
 
@@ -52,6 +53,8 @@ public:
     // What hovering an entry of the recording lists shows; the file name alone
     // when unset.
     std::function<QString(const QString& fileName)> describeRecord;
+    // "Block caller" of the lists' menus, with the number the recording's name holds.
+    std::function<void(const QString& number)> onBlockCaller;
 
     // The product's web site, which the banner opens whatever the user entered.
     static const QString& ProductUrl();
@@ -62,9 +65,10 @@ public:
     QListWidget* lstLastTen = nullptr;
     QListWidget* lstUnread = nullptr;
     QListWidget* lstStatus = nullptr;
-    QFrame* Frame4 = nullptr;   // the banner's frame
-    QLabel* Picture2 = nullptr; // the banner
-    QFrame* Picture1 = nullptr; // the player's panel
+    QFrame* Frame4 = nullptr;     // the banner's frame
+    QLabel* Picture2 = nullptr;   // the banner
+    QLabel* lblBlocked = nullptr; // how many calls were blocked today
+    QFrame* Picture1 = nullptr;   // the player's panel
     PlayerControls* player = nullptr;
     QToolButton* cmdBrows = nullptr;
     QLabel* Label1 = nullptr;

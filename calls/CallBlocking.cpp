@@ -23,16 +23,6 @@ bool IsBlockedLine(const QString& line)
 
 } // namespace
 
-BlockAction BlockActionFromText(const QString& text)
-{
-    const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("message"))
-        return BlockAction::Message;
-    if (t == QLatin1String("ring"))
-        return BlockAction::Ring;
-    return BlockAction::HangUp;
-}
-
 CallBlocking::CallBlocking(Core& core, CallerLists& lists) : m_core(core), m_lists(lists) {}
 
 void CallBlocking::Load()

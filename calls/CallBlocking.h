@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "rules/BlockAction.h"
 #include "rules/CallerLists.h"
 
 #include <QDate>
@@ -8,13 +9,6 @@
 #include <functional>
 
 struct Core;
-
-// What a blocked call gets, the setting "Action" of section "Blocking":
-// "hangup" (the default: answered and dropped at once, so the phones stop
-// ringing), "message" (answered with Blocked.wav of the data folder, then
-// dropped) or "ring" (left to ring, unanswered). None of them is recorded.
-enum class BlockAction { HangUp, Message, Ring };
-BlockAction BlockActionFromText(const QString& text);
 
 // Screens each call once its caller identity is known, against the block and
 // allow lists, and keeps the count of calls blocked today.

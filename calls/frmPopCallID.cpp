@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -27,7 +28,7 @@ QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = {
 frmPopCallID::frmPopCallID(Core& core, CallerIdPopup& model, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint),
-      m_model(model)
+      m_core(core), m_model(model)
 {
     setObjectName(QStringLiteral("frmPopCallID"));
     setWindowTitle(core.LoadText(1209));
@@ -48,6 +49,15 @@ frmPopCallID::frmPopCallID(Core& core, CallerIdPopup& model, QWidget* parent)
         grid->addWidget(lblCallerID[n], i, 1);
         grid->addWidget(Label2[n], i, 2);
         grid->addWidget(lblCallerName[n], i, 3);
+        cmdBlock[n] = new QPushButton(core.LoadText(1927), Frame1);
+        cmdBlock[n]->setObjectName(QStringLiteral("cmdBlock_%1").arg(i));
+        cmdBlock[n]->setAutoDefault(false);
+        grid->addWidget(cmdBlock[n], i, 4);
+        connect(cmdBlock[n], &QPushButton::clicked, this, [this, n] {
+            m_blocked[n] = m_model.rows()[n].number;
+            m_core.hooks.BlockCaller(m_blocked[n]);
+            refresh();
+        });
     }
     grid->setColumnStretch(3, 1);
     Text1 = new QLineEdit(this);
@@ -78,6 +88,8 @@ void frmPopCallID::refresh()
         lblCallerName[n]->setText(row.name);
         for (QLabel* label : {Label1[n], lblCallerID[n], Label2[n], lblCallerName[n]})
             label->setEnabled(row.enabled);
+        cmdBlock[n]->setEnabled(!row.number.isEmpty() && row.number != QLatin1String("UNKNOWN") &&
+                                row.number != m_blocked[n]);
     }
     if (Text1->text() != m_model.Text1() && !Text1->hasFocus())
         Text1->setText(m_model.Text1());

@@ -9,6 +9,7 @@ class CallerIdPopup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 struct Core;
 
 // The caller identity pop-up: one row per line (number and name, greyed unless
@@ -25,6 +26,8 @@ public:
     std::array<QLabel*, kLineCount> lblCallerID{};
     std::array<QLabel*, kLineCount> Label2{};
     std::array<QLabel*, kLineCount> lblCallerName{};
+    // Puts the row's caller on the block list; greyed for a row without a number.
+    std::array<QPushButton*, kLineCount> cmdBlock{};
     QLineEdit* Text1 = nullptr;
 
 protected:
@@ -33,5 +36,9 @@ protected:
 private:
     void refresh();
 
+    Core& m_core;
     CallerIdPopup& m_model;
+    // The number each row's button last blocked: once is enough, a second press
+    // would list it twice.
+    std::array<QString, kLineCount> m_blocked;
 };

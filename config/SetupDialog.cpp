@@ -114,6 +114,8 @@ void SetupDialog::Form_Load()
     f.ChkMinOnStart =
         Ticked(s.ReadSetting(kConfig, QStringLiteral("MinOnStart"), QStringLiteral("0")));
     f.ChkStartWithSession = SessionAutostart::isEnabled(SessionAutostart::entryPath());
+    f.cboBlockAction =
+        BlockActionFromText(s.ReadSetting(QStringLiteral("Blocking"), QStringLiteral("Action")));
 
     table.popCallerId = f.ChkPopCallId ? 1 : 0;
     table.minimizeOnStart = f.ChkMinOnStart ? 1 : 0;
@@ -202,6 +204,8 @@ SetupDialog::SaveStatus SetupDialog::cmdSave_Click()
         s.SaveConfig(QStringLiteral("Modem"), LineKey(i), f.txtLine[i]);
     s.SaveConfig(kConfig, QStringLiteral("PopCallID"), f.ChkPopCallId ? 1 : 0);
     s.SaveConfig(kConfig, QStringLiteral("MinOnStart"), f.ChkMinOnStart ? 1 : 0);
+    s.SaveConfig(QStringLiteral("Blocking"), QStringLiteral("Action"),
+                 BlockActionText(f.cboBlockAction));
     // Written again while ticked, so the entry follows the program if it moved.
     if (const Result session =
             SessionAutostart::set(SessionAutostart::entryPath(), f.ChkStartWithSession,

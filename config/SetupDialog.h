@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/BlockAction.h"
+
 #include <QString>
 #include <array>
 
@@ -30,6 +32,7 @@ public:
         bool ChkMinOnStart = false;
         // An XDG autostart entry exists and is switched on (SessionAutostart).
         bool ChkStartWithSession = false;
+        BlockAction cboBlockAction = BlockAction::HangUp; // "Blocking"/"Action"
     };
     enum class Field { None, txtTime, txtSaveFile };
     enum class SaveStatus {

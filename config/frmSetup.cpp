@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -137,6 +138,35 @@ void frmSetup::buildLayout()
             m_model.fields().ChkStartWithSession = on;
     });
 
+    root->addWidget(WrappedLabel(QStringLiteral("Label7"), m_core.LoadText(1944)));
+    auto* blockRow = new QHBoxLayout;
+    m_cboBlockAction = new QComboBox;
+    m_cboBlockAction->setObjectName(QStringLiteral("cboBlockAction"));
+    // In the order of BlockAction.
+    m_cboBlockAction->addItems(
+        {m_core.LoadText(1929), m_core.LoadText(1930), m_core.LoadText(1931)});
+    auto* cmdBlockedMessage = Button(QStringLiteral("cmdBlockedMessage"), m_core.LoadText(1945));
+    auto* cmdBlockedCallers = Button(QStringLiteral("cmdBlockedCallers"), m_core.LoadText(1928));
+    blockRow->addWidget(m_cboBlockAction, 1);
+    blockRow->addWidget(cmdBlockedMessage);
+    root->addLayout(blockRow);
+    auto* listsRow = new QHBoxLayout;
+    listsRow->addStretch();
+    listsRow->addWidget(cmdBlockedCallers);
+    root->addLayout(listsRow);
+    connect(m_cboBlockAction, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_showing && index >= 0)
+            m_model.fields().cboBlockAction = static_cast<BlockAction>(index);
+    });
+    connect(cmdBlockedMessage, &QPushButton::clicked, this, [this] {
+        if (openRecorder)
+            openRecorder(this, QStringLiteral("Blocked.wav"));
+    });
+    connect(cmdBlockedCallers, &QPushButton::clicked, this, [this] {
+        if (openBlockedCallers)
+            openBlockedCallers(this);
+    });
+
     auto* languageRow = new QHBoxLayout;
     const std::array<QString, 3> languages{QStringLiteral("English"), QStringLiteral("GB"),
                                            QStringLiteral("BIG5")};
@@ -205,6 +235,7 @@ void frmSetup::showFields()
     m_chkPopCallId->setChecked(f.ChkPopCallId);
     m_chkMinOnStart->setChecked(f.ChkMinOnStart);
     m_chkStartWithSession->setChecked(f.ChkStartWithSession);
+    m_cboBlockAction->setCurrentIndex(static_cast<int>(f.cboBlockAction));
     m_showing = false;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QRadioButton;
 struct Core;
@@ -24,6 +25,8 @@ public:
     // Opens the recorder for Greeting.wav or 01.wav..04.wav, owned by this window.
     // Set by whoever assembles the program; without it those buttons do nothing.
     std::function<void(QWidget* owner, const QString& fileName)> openRecorder;
+    // Opens the "Blocked callers" window, owned by this window.
+    std::function<void(QWidget* owner)> openBlockedCallers;
 
     void cmdSave_Click();
     void cmdExit_Click();
@@ -51,4 +54,5 @@ private:
     QCheckBox* m_chkPopCallId = nullptr;
     QCheckBox* m_chkMinOnStart = nullptr;
     QCheckBox* m_chkStartWithSession = nullptr;
+    QComboBox* m_cboBlockAction = nullptr;
 };

@@ -29,10 +29,18 @@ frmDialRecords::frmDialRecords(Core& core, QWidget* parent)
         button = new QPushButton(core.LoadText(1093), frame);
         button->setObjectName(QLatin1String(buttonName));
         button->setAutoDefault(false);
+        auto* block = new QPushButton(core.LoadText(1927), frame);
+        block->setObjectName(QLatin1String(buttonName) + QStringLiteral("Block"));
+        block->setAutoDefault(false);
         auto* layout = new QVBoxLayout(frame);
         layout->addWidget(list);
         layout->addWidget(button);
+        layout->addWidget(block);
         QListWidget* l = list;
+        connect(block, &QPushButton::clicked, this, [&core, l] {
+            if (l->currentItem() && l->currentItem()->isSelected())
+                core.hooks.BlockCaller(l->currentItem()->text());
+        });
         connect(button, &QPushButton::clicked, this, [this, l] { choose(l); });
         connect(list, &QListWidget::itemDoubleClicked, this, [this, l] { choose(l); });
         return frame;
@@ -42,7 +50,7 @@ frmDialRecords::frmDialRecords(Core& core, QWidget* parent)
         makeFrame("fraDial", 1097, lstMade, cmdMade, "lstMade", "cmdMade", QStringLiteral("Made")));
     layout->addWidget(makeFrame("fraReceived", 1098, lstReceived, cmdReceived, "lstReceived",
                                 "cmdReceived", QStringLiteral("Received")));
-    resize(420, 300);
+    resize(420, 330);
 }
 
 frmDialRecords::~frmDialRecords() = default;

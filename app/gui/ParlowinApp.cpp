@@ -26,6 +26,7 @@
 #include "records/frmBackup.h"
 #include "records/frmViewLog.h"
 #include "records/gui/LinePrinter.h"
+#include "rules/frmBlockedCallers.h"
 #include "telephony/TelephonyFactory.h"
 #include "telephony/sim/ScenarioRunner.h"
 #include "telephony/sim/SimLines.h"
@@ -111,6 +112,10 @@ void addWindows(Program& program, Windows& w)
             frmGreeting recorder(program.core, file, owner);
             recorder.exec();
         };
+        window.openBlockedCallers = [&program](QWidget* owner) {
+            frmBlockedCallers lists(program.core, program.callerLists, owner);
+            lists.exec();
+        };
         if (IsUnattended()) {
             // Like a message box: closed with its default (Exit, nothing saved).
             WriteMessageToStderr({QStringLiteral("Exit"), window.windowTitle()});
@@ -137,6 +142,11 @@ void addWindows(Program& program, Windows& w)
     const auto mirrorLists = [&main, &lists] {
         main.setRecordLists(lists.lstLastTen(), lists.lastTenIndex(), lists.lstUnread(),
                             lists.unreadIndex());
+    };
+    main.onBlockCaller = [&core](const QString& number) { core.hooks.BlockCaller(number); };
+    program.blocking.onCountChanged = [window = QPointer<frmMain>(&main)](int count) {
+        if (window)
+            window->setBlockedToday(count);
     };
     main.describeRecord = [&program](const QString& name) {
         return RecordingToolTip(program.core, program.phoneBook, name);

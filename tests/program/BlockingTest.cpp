@@ -126,7 +126,8 @@ TEST(Blocking, ACallerBlockedFromThePopUpIsCutOffBeforeTheSecondRingNextTime)
     // The pop-up's Block button.
     f.program->core.hooks.BlockCaller(QStringLiteral("5550123"));
     EXPECT_EQ(f.journal().filter("Added to the block list: 5550123").size(), 1);
-    EXPECT_TRUE(ReadAll(f.home.data() + "/Blocked.txt").contains("5550123\tblocked from Parlowin on"));
+    EXPECT_TRUE(
+        ReadAll(f.home.data() + "/Blocked.txt").contains("5550123\tblocked from Parlowin on"));
     EXPECT_TRUE(f.lineHasCall()) << "the call under way goes on";
 
     f.clock.advance(20500 - 1600); // the next call's identity

@@ -19,6 +19,7 @@
 #include "records/frmBackup.h"
 #include "records/frmDialRecords.h"
 #include "records/frmViewLog.h"
+#include "rules/frmBlockedCallers.h"
 #include "rules/frmSetRings.h"
 #include "telephony/sim/frmSimLines.h"
 #include "tests/support/DefaultLines.h"
@@ -185,6 +186,10 @@ TEST(WindowTexts, EveryWindowFitsItsTextsInEveryLanguage)
         {
             frmBrows window(core, *w.program.mediaPlayer, nullptr);
             Check(window, "browse", languageBase);
+        }
+        {
+            frmBlockedCallers window(core, w.program.callerLists);
+            Check(window, "blocked-callers", languageBase);
         }
         {
             frmSetRings window(w.home.data() + "/Rings.txt");
