@@ -186,8 +186,7 @@ bool frmBlockedCallers::askEntryInWindow(CallerListEntry& entry)
     pattern->setObjectName(QStringLiteral("txtPattern"));
     auto* note = new QLineEdit(entry.note, &ask);
     note->setObjectName(QStringLiteral("txtNote"));
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
     connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
     auto* form = new QFormLayout(&ask);

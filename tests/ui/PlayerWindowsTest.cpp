@@ -354,3 +354,28 @@ TEST(frmMainPlayer, HoveringAnEntryDescribesThatRecording)
     EXPECT_EQ(described,
               QStringList({"M2001-09-06~10-00-00.wav", "A2001-09-06~11-00-00~5551234.wav"}));
 }
+
+TEST(frmMainPlayer, TheMenuBlocksTheCallerOfTheHighlightedRecording)
+{
+    PlayerWindow m;
+    m.addRecording("A2001-09-06~11-00-00~555-0188.wav", 3500);
+    m.addRecording("A2001-09-06~12-00-00.wav", 3500);
+    QStringList blocked;
+    m.window.onBlockCaller = [&blocked](const QString& number) { blocked << number; };
+    QListWidget* unread = m.window.lstUnread;
+    unread->setCurrentRow(0);
+    PlayerWindow::chooseFromMenu(unread, 0, "Block caller");
+    EXPECT_EQ(blocked, QStringList{"555-0188"});
+    // A recording without a number offers nothing to block.
+    unread->setCurrentRow(1);
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            offered << a->text();
+        menu->close();
+    });
+    emit unread->customContextMenuRequested(PlayerWindow::centreOf(unread, 1));
+    EXPECT_EQ(offered, QStringList({"Play", "Delete"}));
+}
