@@ -276,6 +276,8 @@ TEST(SetupDialogSave, StoresEverythingInOrderThenEndsTheProgram)
 {
     SetupFixture f({{"Voice Modem", kVoiceModem, 0}, {"Data Modem", 0x10, 0}});
     Prepared(f);
+    EXPECT_EQ(f.dialog.fields().cboBlockAction, BlockAction::HangUp) << "the default";
+    f.dialog.fields().cboBlockAction = BlockAction::Message;
     EXPECT_EQ(f.dialog.cmdSave_Click(), SetupDialog::SaveStatus::Saved);
 
     const QString folder = f.home.root() + "/rec/";
@@ -285,7 +287,7 @@ TEST(SetupDialogSave, StoresEverythingInOrderThenEndsTheProgram)
                            "Config@Language@1", "Modem@Line0@Voice Modem  [28]",
                            "Modem@Line1@Data Modem  [16] [Line does not support voice]",
                            "Modem@Line2@No Line", "Modem@Line3@No Line", "Config@PopCallID@1",
-                           "Config@MinOnStart@0"}));
+                           "Config@MinOnStart@0", "Blocking@Action@message"}));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(f.read("Line1", "Param1"), "0");
     EXPECT_EQ(f.read("Line3", "Param1"), "0");
@@ -305,7 +307,7 @@ TEST(SetupDialogSave, AnEmptyRingsFieldLeavesOutItsLine)
     f.dialog.setRings("");
     EXPECT_EQ(f.dialog.cmdSave_Click(), SetupDialog::SaveStatus::Saved);
     const QStringList lines = f.journalLines();
-    EXPECT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines.size(), 14);
     EXPECT_EQ(lines.filter("@Rings@").size(), 0);
     EXPECT_EQ(f.read("Config", "Rings"), "3");
 }
@@ -318,7 +320,7 @@ TEST(SetupDialogSave, NoSelectedLineIsOnlyAWarning)
     EXPECT_EQ(f.dialog.cmdSave_Click(), SetupDialog::SaveStatus::Saved);
     EXPECT_EQ(f.trace, QStringList({"box:Please select line",
                                     "box:Setting is complete,please reload Parlowin", "exit"}));
-    EXPECT_EQ(f.journalLines().size(), 14);
+    EXPECT_EQ(f.journalLines().size(), 15);
     EXPECT_EQ(f.read("Config", "Rings"), "8");
 }
 
@@ -480,7 +482,7 @@ TEST(SetupDialogSession, SaveWritesOrRemovesTheEntryForThisProgram)
         SessionAutostart::execArgument(QCoreApplication::applicationFilePath()).toUtf8() + "\n"))
         << content.constData();
     // The autostart entry is the setting: nothing about it goes to the journal.
-    EXPECT_EQ(f.journalLines().last(), "Config@MinOnStart@0");
+    EXPECT_EQ(f.journalLines().last(), "Blocking@Action@hangup");
 
     Prepared(f);
     EXPECT_TRUE(f.dialog.fields().ChkStartWithSession);
