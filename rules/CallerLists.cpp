@@ -88,10 +88,9 @@ CallerListFile ParseCallerList(const QByteArray& content)
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     int number = 0;
-    for (QByteArray line : lines) {
+    for (const QByteArray& raw : lines) {
         ++number;
-        if (line.endsWith('\r'))
-            line.chop(1);
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
         if (line.trimmed().isEmpty())
             continue;
         const std::optional<QString> text =
@@ -105,8 +104,9 @@ CallerListFile ParseCallerList(const QByteArray& content)
         if (entry) {
             file.entries.push_back(*entry);
         } else {
+            // As it stood, line end and all: read again, it is the same line.
             file.unreadableLines << number;
-            file.unreadable << line;
+            file.unreadable << raw;
         }
     }
     return file;

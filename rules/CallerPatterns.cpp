@@ -79,12 +79,25 @@ bool PatternMatches(const QString& pattern, const CallerIdentity& caller)
     case PatternKind::Name: {
         if (caller.name.isEmpty() || caller.name == QLatin1String("UNKNOWN"))
             return false;
-        const QRegularExpression re(
-            QRegularExpression::wildcardToRegularExpression(
-                pattern.simplified(), QRegularExpression::UnanchoredWildcardConversion),
-            QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpression whole(QRegularExpression::anchoredPattern(re.pattern()),
-                                       QRegularExpression::CaseInsensitiveOption);
+        // Only "*" and "?" are wildcards: a name may hold brackets or a backslash,
+        // which a shell-style wildcard would read as syntax.
+        QString re;
+        QString literal;
+        for (QChar c : pattern.simplified()) {
+            if (c != u'*' && c != u'?') {
+                literal += c;
+                continue;
+            }
+            // Escaped a run at a time, so a character outside the basic plane
+            // stays whole.
+            re += QRegularExpression::escape(literal) +
+                  (c == u'*' ? QStringLiteral(".*") : QStringLiteral("."));
+            literal.clear();
+        }
+        re += QRegularExpression::escape(literal);
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(re),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::DotMatchesEverythingOption);
         return whole.match(caller.name.simplified()).hasMatch();
     }
     }

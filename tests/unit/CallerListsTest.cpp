@@ -50,6 +50,8 @@ TEST(CallerPatterns, ATableOfPatternsAndCallers)
         {"Cheap Holidays", Number("5550000", "CHEAP HOLIDAYS"), true},
         {"cheap*", Number("5550000", "Cheap Holidays Ltd"), true},
         {"cheap", Number("5550000", "Cheap Holidays"), false},
+        {"[Sales] Ltd", Number("5550000", "[sales] ltd"), true}, // brackets are letters
+        {"a\\b", Number("5550000", "A\\B"), true},
         {"UNKNOWN", Number("UNKNOWN"), false}, // the placeholder is no name
         {"", Number("5551234"), false},
     };
