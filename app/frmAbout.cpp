@@ -101,15 +101,15 @@ QUrl frmAbout::supportMail()
 
 void frmAbout::Label3_Click()
 {
-    open(webSite());
+    openLink(webSite());
 }
 
 void frmAbout::Label2_Click()
 {
-    open(supportMail());
+    openLink(supportMail());
 }
 
-void frmAbout::open(const QUrl& url)
+void frmAbout::openLink(const QUrl& url)
 {
     if (!openUrl || !openUrl(url))
         m_core.LogStatus(m_core.LoadText(1903) + u' ' + url.toString());

@@ -37,7 +37,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void open(const QUrl& url);
+    void openLink(const QUrl& url);
 
     Core& m_core;
 };
