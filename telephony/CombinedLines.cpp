@@ -50,8 +50,8 @@ std::int32_t CombinedLines::lineInitialize(LineCallbackFn callback, const QStrin
         // A call's handle reaches the program first in an event; the part it
         // came from owns it from then on.
         auto learn = [this, i, callback](std::uint32_t hDevice, std::uint32_t msg,
-                                         std::uint32_t instance, std::uint32_t p1,
-                                         std::uint32_t p2, std::uint32_t p3) {
+                                         std::uint32_t instance, std::uint32_t p1, std::uint32_t p2,
+                                         std::uint32_t p3) {
             if (msg != LINE_LINEDEVSTATE)
                 m_callOwner[hDevice] = i;
             callback(hDevice, msg, instance, p1, p2, p3);
@@ -141,7 +141,7 @@ std::int32_t CombinedLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall,
         s = &m_parts[it->second];
     }
     if (!s)
-        return select == LINECALLSELECT_CALL ? LINEERR_INVALCALLHANDLE
+        return select == LINECALLSELECT_CALL   ? LINEERR_INVALCALLHANDLE
                : select == LINECALLSELECT_LINE ? LINEERR_INVALLINEHANDLE
                                                : LINEERR_INVALPARAM;
     const std::int32_t r =

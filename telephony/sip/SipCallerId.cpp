@@ -35,8 +35,8 @@ SipCallerId SipCallerIdFrom(const QByteArray& displayName, const QByteArray& use
     // A user part may carry escapes ("%2B49..." for "+49...").
     const QString number = QUrl::fromPercentEncoding(user).trimmed();
     const QString name = Unquoted(displayName);
-    const bool anonymous = privacy || number.compare(QLatin1String("anonymous"),
-                                                     Qt::CaseInsensitive) == 0 ||
+    const bool anonymous = privacy ||
+                           number.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
                            host.compare("anonymous.invalid", Qt::CaseInsensitive) == 0;
     if (anonymous || number.isEmpty()) {
         id.number = QStringLiteral("UNKNOWN");

@@ -35,7 +35,8 @@ int PrintSipCheck(const SipConfig& config, std::FILE* out, int waitMs)
     for (const QString& problem : config.problems)
         Say(out, QStringLiteral("[Sip] %1").arg(problem));
     if (config.accounts.empty()) {
-        Say(out, QStringLiteral("No SIP account in the settings (section [Sip], Account0=sip:user@domain)."));
+        Say(out, QStringLiteral(
+                     "No SIP account in the settings (section [Sip], Account0=sip:user@domain)."));
         return 1;
     }
     // A running Parlowin may hold the Listen port: the check then uses another.

@@ -52,7 +52,7 @@ bool SplitListen(const QString& text, QString& host, std::uint16_t& port)
     if (!p.isEmpty() || t.endsWith(u':')) {
         bool ok = false;
         const uint n = p.toUInt(&ok);
-        if (!ok || n == 0 || n > 65535)
+        if (!ok || n > 65535)
             return false;
         port = static_cast<std::uint16_t>(n);
     }
@@ -96,9 +96,8 @@ SipConfig SipConfigFromSettings(const SettingsFileContent& content)
         if (a.aor.isEmpty())
             continue;
         if (!SplitAddressOfRecord(a.aor, a.user, a.domain)) {
-            config.problems << QStringLiteral("Account%1=%2 is no sip:user@domain")
-                                   .arg(a.index)
-                                   .arg(a.aor);
+            config.problems
+                << QStringLiteral("Account%1=%2 is no sip:user@domain").arg(a.index).arg(a.aor);
             continue;
         }
         if (a.transport.isEmpty())

@@ -40,5 +40,5 @@ SipConfig SipConfigFromSettings(const SettingsFileContent& content);
 bool SplitAddressOfRecord(const QString& aor, QString& user, QString& domain);
 
 // "<address>:<port>", "<address>", ":<port>" or "[v6]:port": false when the
-// port is not a number from 1 to 65535.
+// port is not a number up to 65535 (0: any free port, which tests use).
 bool SplitListen(const QString& text, QString& host, std::uint16_t& port);

@@ -7,4 +7,8 @@
 #include <sys/socket.h>
 
 #include <re.h>
+// re_dbg.h wants the name and level of the module that includes it.
+#define DEBUG_MODULE "parlowin-sip"
+#define DEBUG_LEVEL 3
+#include <re_dbg.h>
 #include <rem.h>

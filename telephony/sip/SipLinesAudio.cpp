@@ -69,8 +69,7 @@ void SipLines::completePlayed(Line& l)
             auto call = l.calls.find(finished.hCall);
             if (call != l.calls.end() && call->second.generating) {
                 call->second.generating = false;
-                postLineEvent(l, finished.hCall, tapi::LINE_GENERATE,
-                              tapi::LINEGENERATETERM_DONE);
+                postLineEvent(l, finished.hCall, tapi::LINE_GENERATE, tapi::LINEGENERATETERM_DONE);
             }
         }
     }

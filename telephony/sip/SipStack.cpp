@@ -224,10 +224,10 @@ void SipStack::Loop::registerAccount(Account& a)
     if (a.config.transport != QLatin1String("udp"))
         reg += ";transport=" + Utf8(a.config.transport);
     const std::string cuser = a.user;
-    const int err = sipreg_register(&a.reg, stack, reg.c_str(), a.aor.c_str(), nullptr,
-                                    a.aor.c_str(), kRegisterSeconds, cuser.c_str(), nullptr, 0,
-                                    0, &Loop::OnAuth, &a, false, &Loop::OnRegistered, &a,
-                                    nullptr, nullptr);
+    const int err =
+        sipreg_register(&a.reg, stack, reg.c_str(), a.aor.c_str(), nullptr, a.aor.c_str(),
+                        kRegisterSeconds, cuser.c_str(), nullptr, 0, 0, &Loop::OnAuth, &a, false,
+                        &Loop::OnRegistered, &a, nullptr, nullptr);
     if (err) {
         SipEvent e;
         e.kind = SipEvent::Kind::Registration;
@@ -285,8 +285,7 @@ void SipStack::Loop::OnRegistered(int err, const sip_msg* msg, void* arg)
     if (err || !msg) {
         e.code = 0;
         e.detail = err == ETIMEDOUT ? QStringLiteral("no answer")
-                   : (err == EDESTADDRREQ || err == ENOENT || err == EADDRNOTAVAIL ||
-                      err == EPROTO)
+                   : (err == EDESTADDRREQ || err == ENOENT || err == EADDRNOTAVAIL || err == EPROTO)
                        ? QStringLiteral("name not found")
                        : QString::fromLocal8Bit(std::strerror(err));
         a->registered = false;
@@ -371,8 +370,8 @@ SipStack::Loop::Call* SipStack::Loop::newCall(int account, bool incoming, const 
     const sa local = SourceAddressFor(peer, listen);
     sa rtpAddr = local;
     sa_set_port(&rtpAddr, 0);
-    int err = rtp_listen(&c->rtp, IPPROTO_UDP, &rtpAddr, 10000, 40000, false, &Loop::OnRtp,
-                         nullptr, c);
+    int err =
+        rtp_listen(&c->rtp, IPPROTO_UDP, &rtpAddr, 10000, 40000, false, &Loop::OnRtp, nullptr, c);
     if (!err)
         err = sdp_session_alloc(&c->sdp, &local);
     if (!err)
@@ -463,10 +462,10 @@ void SipStack::Loop::incoming(const sip_msg* msg)
         freeCall(c);
         return;
     }
-    const int err = sipsess_accept(&c->sess, sock, msg, 180, "Ringing", a.user.c_str(),
-                                   "application/sdp", nullptr, nullptr, nullptr, false,
-                                   &Loop::OnOffer, &Loop::OnAnswer, &Loop::OnEstablished,
-                                   &Loop::OnInfo, nullptr, &Loop::OnClose, c, nullptr);
+    const int err =
+        sipsess_accept(&c->sess, sock, msg, 180, "Ringing", a.user.c_str(), "application/sdp",
+                       nullptr, nullptr, nullptr, false, &Loop::OnOffer, &Loop::OnAnswer,
+                       &Loop::OnEstablished, &Loop::OnInfo, nullptr, &Loop::OnClose, c, nullptr);
     if (err) {
         (void)sip_treply(nullptr, stack, msg, 500, "Server Internal Error");
         freeCall(c);
@@ -819,6 +818,9 @@ Result SipStack::start(bool registerAccounts)
     Loop* loop = m_loop.get();
     m_thread = std::thread([loop, &ready, &bound] {
         int err = libre_init();
+        // Malformed datagrams are dropped quietly: a scanner would otherwise
+        // write a warning to standard error with each one.
+        dbg_init(DBG_ERR, DBG_NONE);
         if (!err)
             err = loop->setUp(bound);
         if (err) {
