@@ -326,6 +326,11 @@ void SipLines::report(Line& l, const SipEvent& e)
     if (state == l.registration)
         return; // a refresh, or the same failure again: said once
     l.registration = state;
+    // Said when the line opens if it is not open yet: the journal starts then.
+    if (l.hLine == 0) {
+        l.pendingStatus = {text, detail};
+        return;
+    }
     postStatus(text, l.index, detail);
 }
 
@@ -385,6 +390,10 @@ std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
     l.instance = instance;
     l.lineStates = 0;
     hLine = l.hLine;
+    if (l.pendingStatus.first != 0) {
+        postStatus(l.pendingStatus.first, l.index, l.pendingStatus.second);
+        l.pendingStatus = {};
+    }
     return 0;
 }
 

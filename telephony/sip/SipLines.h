@@ -131,8 +131,9 @@ public:
         std::uint32_t waveOut = 0;
         std::vector<std::int16_t> rxFifo;
         std::deque<TxItem> tx;
-        std::int64_t queued = 0; // samples handed to the stack in the current call
-        QString registration;    // the last registration state journaled
+        std::int64_t queued = 0;               // samples handed to the stack in the current call
+        QString registration;                  // the last registration state journaled
+        std::pair<int, QString> pendingStatus; // said when the line opens
         std::int64_t lastRefusedMs = -1;
         bool registered = false;
         Call* current();

@@ -434,7 +434,7 @@ void SipStack::Loop::incoming(const sip_msg* msg)
     // A registered line takes calls from its registrar only: an INVITE sent
     // straight to the port is a scanner's, or a call the provider never saw.
     if (!a.registrar.empty() && registerAccounts &&
-        (!a.registered || !sa_cmp(&msg->src, &a.registrarAddr, SA_ADDR))) {
+        (!a.registered || !sa_cmp(&msg->src, &a.registrarAddr, SA_ALL))) {
         (void)sip_treply(nullptr, stack, msg, 403, "Forbidden");
         SipEvent e;
         e.kind = SipEvent::Kind::Refused;

@@ -1,8 +1,8 @@
 // The SIP lines on the fake clock, with the SIP stack on 127.0.0.1 and a far end
 // that writes its requests by hand: rings, caller identity, a cancelled call,
 // junk on the port, a far end that falls silent, keys, and refused requests.
-#include "base/TelephonyService.h"
 #include "telephony/sip/SipLines.h"
+#include "base/TelephonyService.h"
 #include "telephony/sip/SipText.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RawSip.h"
@@ -51,8 +51,9 @@ struct Fixture {
         std::uint32_t app = 0, count = 0;
         EXPECT_EQ(lines->lineInitialize(
                       [this](std::uint32_t d, std::uint32_t m, std::uint32_t, std::uint32_t p1,
-                             std::uint32_t p2,
-                             std::uint32_t p3) { events.push_back({d, m, p1, p2, p3}); },
+                             std::uint32_t p2, std::uint32_t p3) {
+                          events.push_back({d, m, p1, p2, p3});
+                      },
                       "test", app, count),
                   0);
         EXPECT_EQ(count, 1u);

@@ -1,7 +1,7 @@
+#include "telephony/sip/SipConfig.h"
 #include "base/SettingsStore.h"
 #include "base/TelephonyService.h"
 #include "telephony/sip/SipCallerId.h"
-#include "telephony/sip/SipConfig.h"
 #include "tests/support/TempHome.h"
 
 #include <QFile>
@@ -67,11 +67,15 @@ TEST(SipConfig, ListenAddressForms)
         int port;
     };
     const Case cases[] = {
-        {"192.168.1.2:5062", true, "192.168.1.2", 5062}, {"192.168.1.2", true, "192.168.1.2", 5060},
-        {":5070", true, "0.0.0.0", 5070},                {"[::1]:5071", true, "::1", 5071},
-        {"[::]", true, "::", 5060},                      {"host:0", true, "host", 0},
+        {"192.168.1.2:5062", true, "192.168.1.2", 5062},
+        {"192.168.1.2", true, "192.168.1.2", 5060},
+        {":5070", true, "0.0.0.0", 5070},
+        {"[::1]:5071", true, "::1", 5071},
+        {"[::]", true, "::", 5060},
+        {"host:0", true, "host", 0},
         {"host:x", false, "0.0.0.0", 5060},
-        {"host:65536", false, "0.0.0.0", 5060},              {"", false, "0.0.0.0", 5060},
+        {"host:65536", false, "0.0.0.0", 5060},
+        {"", false, "0.0.0.0", 5060},
     };
     for (const Case& k : cases) {
         QString host = QStringLiteral("0.0.0.0");
@@ -159,8 +163,8 @@ TEST(SipConfig, APasswordStaysInTheSettingsFileReadableByItsOwnerOnly)
                                                              QFileDevice::ReadOther);
         store.SaveConfig("Sip", "Password0", "hunter2");
     }
-    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                        QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                        QFileDevice::WriteOther;
     EXPECT_FALSE(QFile::permissions(home.settingsFile()) & others);
     QFile log(journal);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
