@@ -210,7 +210,8 @@ void SipLines::endCall(Line& l, Call& c, std::uint32_t state, std::uint32_t mode
     // The tone's end is reported first, so a recording it starts is stopped by
     // the disconnect that follows.
     cancelTone(l, c);
-    c.state = state == LINECALLSTATE_BUSY ? Call::State::Dialing : Call::State::Idle;
+    // The program drops the call after this, as after a modem's hang-up.
+    c.state = state == LINECALLSTATE_BUSY ? Call::State::Dialing : Call::State::Disconnected;
     if (state != LINECALLSTATE_BUSY)
         c.sip = 0;
     postLineEvent(l, c.handle, LINE_CALLSTATE, state, mode);

@@ -96,7 +96,7 @@ public:
     std::int32_t waveOutClose(std::uint32_t handle) override;
 
     struct Call {
-        enum class State { Offering, Dialing, Connected, Idle };
+        enum class State { Offering, Dialing, Connected, Disconnected, Idle };
         std::uint32_t handle = 0;
         int sip = 0; // the stack's id of the call
         State state = State::Offering;

@@ -818,8 +818,9 @@ Result SipStack::start(bool registerAccounts)
     Loop* loop = m_loop.get();
     m_thread = std::thread([loop, &ready, &bound] {
         int err = libre_init();
-        // Malformed datagrams are dropped quietly: a scanner would otherwise
-        // write a warning to standard error with each one.
+        // libre's warnings about what the network sends stay off standard
+        // error, where a scanner could otherwise write a line per datagram (its
+        // SIP transport still names a datagram it cannot decode).
         dbg_init(DBG_ERR, DBG_NONE);
         if (!err)
             err = loop->setUp(bound);

@@ -24,8 +24,8 @@ std::vector<std::int16_t> Tone(int ms, double hz, int amplitude = 9000)
 QByteArray SipSettings(const TempHome& home, std::uint16_t listen, const QByteArray& accounts)
 {
     return "[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=2\nSaveFile=" +
-           home.data().toUtf8() + "/waveFiles/\n[Sip]\nListen=127.0.0.1:" +
-           QByteArray::number(listen) + "\n" + accounts;
+           home.data().toUtf8() +
+           "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) + "\n" + accounts;
 }
 
 QString Joined(const QStringList& lines)
@@ -91,8 +91,7 @@ TEST(SipE2E, ACallerThroughTheRegistrarLeavesAMessageAndAScannerIsRefused)
     WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
     ASSERT_TRUE(run.start({}));
     ASSERT_TRUE(run.waitFor(
-        [&] { return Joined(run.journal()).contains("SIP account registered on line 0"); },
-        15000))
+        [&] { return Joined(run.journal()).contains("SIP account registered on line 0"); }, 15000))
         << Joined(run.journal()).toStdString() << run.standardError().constData();
 
     // A scanner's INVITE sent straight to the port: refused, journaled once.

@@ -2,7 +2,9 @@
 // that writes its requests by hand: rings, caller identity, a cancelled call,
 // junk on the port, a far end that falls silent, keys, and refused requests.
 #include "telephony/sip/SipLines.h"
+#include "audio/DtmfTone.h"
 #include "base/TelephonyService.h"
+#include "telephony/sip/SipLibre.h"
 #include "telephony/sip/SipText.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RawSip.h"
@@ -32,16 +34,18 @@ const QByteArray kSdp = "v=0\n"
 
 struct Fixture {
     FakeClock clock;
+    RawSip far;
     std::unique_ptr<SipLines> lines;
     std::vector<Event> events;
     std::vector<std::pair<int, QString>> statuses;
     std::uint32_t hLine = 0;
-    RawSip far;
 
-    explicit Fixture(const QByteArray& extraSettings = {})
+    // "{far}" in the account stands for the far end's port.
+    explicit Fixture(QByteArray account = "sip:100@127.0.0.1")
     {
-        SipConfig config = SipConfigFromSettings(ParseSettingsFile(
-            "[Sip]\nListen=127.0.0.1:0\nAccount0=sip:100@127.0.0.1\n" + extraSettings));
+        account.replace("{far}", QByteArray::number(far.port()));
+        SipConfig config = SipConfigFromSettings(
+            ParseSettingsFile("[Sip]\nListen=127.0.0.1:0\nAccount0=" + account + "\n"));
         lines = std::make_unique<SipLines>(clock, config);
         lines->onStatus = [this](int text, int, const QString& detail) {
             statuses.emplace_back(text, detail);
@@ -97,10 +101,12 @@ struct Fixture {
     }
 
     void invite(const QByteArray& callId, const QByteArray& from, const QByteArray& extra = {},
-                int rtpPort = 40000)
+                int rtpPort = 40000, bool events = true)
     {
         QByteArray sdp = kSdp;
         sdp.replace("{rtp}", QByteArray::number(rtpPort));
+        if (!events)
+            sdp.replace(" 0 101", " 0").replace("a=rtpmap:101 telephone-event/8000\n", "");
         far.send(port(), "INVITE sip:100@127.0.0.1 SIP/2.0\n"
                          "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bK" +
                              callId +
@@ -269,4 +275,146 @@ TEST(SipLines, NeedsNoRingCalibration)
     ASSERT_EQ(f.lines->lineGetDevCaps(0x51E0, 0, 0x30000, caps), 0);
     EXPECT_EQ(caps.ringCadenceMs, SipLines::kRingEveryMs);
     EXPECT_EQ(caps.deviceKey, "sip:100@127.0.0.1");
+}
+
+namespace {
+
+QByteArray RtpPacket(std::uint8_t pt, bool marker, std::uint16_t seq, std::uint32_t ts,
+                     const QByteArray& payload)
+{
+    QByteArray p(12, '\0');
+    p[0] = static_cast<char>(0x80);
+    p[1] = static_cast<char>((marker ? 0x80 : 0) | pt);
+    p[2] = static_cast<char>(seq >> 8);
+    p[3] = static_cast<char>(seq);
+    for (int i = 0; i < 4; ++i)
+        p[4 + i] = static_cast<char>(ts >> (24 - 8 * i));
+    p[8] = 0x12;
+    p[9] = 0x34;
+    p[10] = 0x56;
+    p[11] = 0x78;
+    return p + payload;
+}
+
+// Answers the offered call and acknowledges the 200 OK; the port our RTP goes to.
+std::uint16_t AnswerAndAck(Fixture& f, const QByteArray& callId)
+{
+    const std::uint32_t hCall = f.find(LINE_CALLSTATE, LINECALLSTATE_OFFERING)->device;
+    EXPECT_EQ(f.lines->lineAnswer(hCall), 0);
+    const QByteArray ok = f.far.receiveMatching("200", 3000);
+    f.far.send(f.port(), "ACK sip:100@127.0.0.1 SIP/2.0\n"
+                         "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKack" +
+                             callId +
+                             "\n"
+                             "From: <sip:5551234@127.0.0.1>;tag=f" +
+                             callId + "\nTo: " + SipHeader(ok, "To") + "\nCall-ID: " + callId +
+                             "\nCSeq: 1 ACK\nMax-Forwards: 70\nContent-Length: 0\n\n");
+    EXPECT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_CONNECTED); }));
+    EXPECT_EQ(f.lines->lineMonitorDigits(hCall, LINEDIGITMODE_DTMF), 0);
+    const int at = static_cast<int>(ok.indexOf("m=audio "));
+    return static_cast<std::uint16_t>(ok.mid(at + 8, 6).split(' ').front().toUInt());
+}
+
+std::vector<char> Keys(const Fixture& f)
+{
+    std::vector<char> keys;
+    for (const Event& e : f.events)
+        if (e.msg == LINE_MONITORDIGITS)
+            keys.push_back(static_cast<char>(e.p1));
+    return keys;
+}
+
+} // namespace
+
+TEST(SipLines, KeysAsTelephoneEventsOrInTheAudio)
+{
+    for (const bool events : {true, false}) {
+        Fixture f;
+        f.invite("k1", "<sip:5551234@127.0.0.1>", {}, 40000, events);
+        ASSERT_TRUE(f.pumpUntil([&] { return f.rings() == 1; }));
+        const std::uint16_t rtp = AnswerAndAck(f, "k1");
+        ASSERT_NE(rtp, 0);
+        RawSip media;
+        std::uint16_t seq = 1;
+        std::uint32_t ts = 1000;
+        for (const char key : {'1', '#'}) {
+            if (events) {
+                // An RFC 4733 event: its packets repeat and share a timestamp; the
+                // last three carry the end bit.
+                const std::uint8_t code = key == '#' ? 11 : static_cast<std::uint8_t>(key - '0');
+                for (int i = 0; i < 6; ++i) {
+                    QByteArray ev(4, '\0');
+                    ev[0] = static_cast<char>(code);
+                    ev[1] = static_cast<char>((i >= 3 ? 0x80 : 0) | 10);
+                    const std::uint16_t duration = static_cast<std::uint16_t>(160 * (i + 1));
+                    ev[2] = static_cast<char>(duration >> 8);
+                    ev[3] = static_cast<char>(duration);
+                    media.sendRaw(rtp, RtpPacket(101, i == 0, seq++, ts, ev));
+                    f.pumpUntil([] { return false; }, 20);
+                }
+                ts += 2000;
+            } else {
+                // The key as tone in the call's audio, 100 ms, then silence.
+                std::vector<std::int16_t> pcm;
+                AppendDtmfTone(QChar(key), 100, pcm);
+                pcm.insert(pcm.end(), 1600, 0);
+                for (std::size_t at = 0; at + 160 <= pcm.size(); at += 160) {
+                    QByteArray frame;
+                    for (std::size_t i = 0; i < 160; ++i)
+                        frame += static_cast<char>(g711_pcm2ulaw(pcm[at + i]));
+                    media.sendRaw(rtp, RtpPacket(0, at == 0, seq++, ts, frame));
+                    ts += 160;
+                    f.pumpUntil([] { return false; }, 20);
+                }
+            }
+        }
+        ASSERT_TRUE(f.pumpUntil([&] { return Keys(f).size() >= 2; })) << events;
+        EXPECT_EQ(Keys(f), (std::vector<char>{'1', '#'})) << events;
+    }
+}
+
+TEST(SipLines, OutgoingCallsAnsweredBusyOrUnansweredAndDropped)
+{
+    struct Case {
+        int final;
+        std::uint32_t state;
+        std::uint32_t mode;
+    };
+    const Case cases[] = {
+        {200, LINECALLSTATE_CONNECTED, 0},
+        {486, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION},
+        {600, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION},
+        {480, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NOANSWER},
+        {408, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NOANSWER},
+    };
+    for (const Case& k : cases) {
+        Fixture f("sip:100@127.0.0.1:{far}");
+        std::uint32_t hCall = 0;
+        EXPECT_EQ(f.lines->lineMakeCall(f.hLine, hCall, "55;5", 0), LINEERR_INVALPARAM);
+        ASSERT_GT(f.lines->lineMakeCall(f.hLine, hCall, "555 0101", 0), 0);
+        const QByteArray invite = f.far.receiveMatching("INVITE", 3000);
+        ASSERT_TRUE(invite.startsWith("INVITE sip:5550101@127.0.0.1:")) << invite.constData();
+        EXPECT_TRUE(invite.contains("m=audio")) << invite.constData();
+        const QByteArray via = SipHeader(invite, "Via"), from = SipHeader(invite, "From"),
+                         to = SipHeader(invite, "To"), callId = SipHeader(invite, "Call-ID");
+        const auto reply = [&](int code, const char* reason, const QByteArray& body) {
+            f.far.send(f.port(),
+                       "SIP/2.0 " + QByteArray::number(code) + " " + reason + "\nVia: " + via +
+                           "\nFrom: " + from + "\nTo: " + to + ";tag=far\nCall-ID: " + callId +
+                           "\nCSeq: 1 INVITE\nContact: <sip:far@127.0.0.1:{lport}>\n" +
+                           (body.isEmpty() ? QByteArray() : "Content-Type: application/sdp\n") +
+                           "Content-Length: {len}\n\n" + body);
+        };
+        reply(180, "Ringing", {});
+        QByteArray sdp = kSdp;
+        sdp.replace("{rtp}", "40020");
+        reply(k.final, "Final", k.final == 200 ? sdp : QByteArray());
+        ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, k.state) != nullptr; }))
+            << k.final;
+        EXPECT_EQ(f.find(LINE_CALLSTATE, k.state)->p2, k.mode) << k.final;
+        EXPECT_EQ(f.lines->lineDrop(hCall), 0);
+        if (k.final == 200) {
+            EXPECT_FALSE(f.far.receiveMatching("BYE", 3000).isEmpty());
+        }
+    }
 }

@@ -100,8 +100,8 @@ bool WriteMuLawWave(const QString& path, const std::vector<std::int16_t>& pcm)
         return QByteArray(reinterpret_cast<const char*>(&v), 2);
     };
     QByteArray file = "RIFF" + u32(static_cast<std::uint32_t>(36 + data.size())) + "WAVEfmt " +
-                      u32(16) + u16(7) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8) +
-                      "data" + u32(static_cast<std::uint32_t>(data.size())) + data;
+                      u32(16) + u16(7) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8) + "data" +
+                      u32(static_cast<std::uint32_t>(data.size())) + data;
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
 }
