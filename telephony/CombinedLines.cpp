@@ -1,5 +1,7 @@
 #include "telephony/CombinedLines.h"
 
+#include <QStringList>
+
 using namespace tapi;
 
 namespace {

@@ -3,6 +3,7 @@
 #include "base/SettingsStore.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 

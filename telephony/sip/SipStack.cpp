@@ -5,6 +5,7 @@
 
 #include "telephony/sip/SipCallerId.h"
 #include "telephony/sip/SipLibre.h"
+#include "telephony/sip/SipSdp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,7 +23,6 @@ constexpr int kFrameSamples = 160; // 20 ms at 8 kHz
 constexpr std::uint64_t kFrameMs = 20;
 constexpr std::uint32_t kRegisterSeconds = 600;
 constexpr int kPcmuPt = 0;
-constexpr int kPcmaPt = 8;
 // Audio held for the lines when they fetch none (a stalled window): 2 s.
 constexpr std::size_t kRxHold = 16000;
 
@@ -91,6 +91,7 @@ struct SipStack::Loop {
         tmr tick{};
         bool mediaRunning = false;
         int pt = kPcmuPt;
+        bool alaw = false;
         int televPt = -1;
         sa remote{};
         bool latched = false;
@@ -373,20 +374,7 @@ SipStack::Loop::Call* SipStack::Loop::newCall(int account, bool incoming, const 
     int err =
         rtp_listen(&c->rtp, IPPROTO_UDP, &rtpAddr, 10000, 40000, false, &Loop::OnRtp, nullptr, c);
     if (!err)
-        err = sdp_session_alloc(&c->sdp, &local);
-    if (!err)
-        err = sdp_media_add(&c->media, c->sdp, "audio", sa_port(rtp_local(c->rtp)), "RTP/AVP");
-    if (!err)
-        err = sdp_format_add(nullptr, c->media, false, "0", "PCMU", 8000, 1, nullptr, nullptr,
-                             nullptr, false, nullptr);
-    if (!err)
-        err = sdp_format_add(nullptr, c->media, false, "8", "PCMA", 8000, 1, nullptr, nullptr,
-                             nullptr, false, nullptr);
-    if (!err)
-        err = sdp_format_add(nullptr, c->media, false, "101", telev_rtpfmt, 8000, 1, nullptr,
-                             nullptr, nullptr, false, "0-15");
-    if (!err)
-        err = sdp_media_set_lattr(c->media, true, "ptime", "%u", 20u);
+        err = MakeSipSdp(&c->sdp, &c->media, local, sa_port(rtp_local(c->rtp)));
     if (!err)
         err = jbuf_alloc(&c->jb, 2, 10);
     if (!err)
@@ -457,7 +445,9 @@ void SipStack::Loop::incoming(const sip_msg* msg)
         (void)sip_treply(nullptr, stack, msg, 500, "Server Internal Error");
         return;
     }
-    if (mbuf_get_left(msg->mb) > 0 && sdp_decode(c->sdp, msg->mb, true) != 0) {
+    // An offer without G.711 is one this line cannot take.
+    if (mbuf_get_left(msg->mb) > 0 &&
+        (sdp_decode(c->sdp, msg->mb, true) != 0 || ChooseSipMedia(c->media).pt < 0)) {
         (void)sip_treply(nullptr, stack, msg, 488, "Not Acceptable Here");
         freeCall(c);
         return;
@@ -636,13 +626,12 @@ void SipStack::Loop::startMedia(Call* c)
 {
     if (c->mediaRunning)
         return;
-    const sdp_format* fmt = sdp_media_rformat(c->media, "PCMU");
-    if (!fmt)
-        fmt = sdp_media_rformat(c->media, "PCMA");
-    if (fmt)
-        c->pt = fmt->pt;
-    if (const sdp_format* ev = sdp_media_rformat(c->media, telev_rtpfmt))
-        c->televPt = ev->pt;
+    const SipMediaChoice choice = ChooseSipMedia(c->media);
+    if (choice.pt >= 0) {
+        c->pt = choice.pt;
+        c->alaw = choice.alaw;
+    }
+    c->televPt = choice.televPt;
     c->remote = *sdp_media_raddr(c->media);
     c->mediaRunning = true;
     c->startJiffies = tmr_jiffies();
@@ -679,7 +668,7 @@ void SipStack::Loop::tickMedia(Call* c)
         if (mb) {
             mb->pos = mb->end = RTP_HEADER_SIZE;
             for (std::int16_t s : out)
-                (void)mbuf_write_u8(mb, c->pt == kPcmaPt ? g711_pcm2alaw(s) : g711_pcm2ulaw(s));
+                (void)mbuf_write_u8(mb, c->alaw ? g711_pcm2alaw(s) : g711_pcm2ulaw(s));
             mb->pos = RTP_HEADER_SIZE;
             if (sa_isset(&c->remote, SA_ALL))
                 (void)rtp_send(c->rtp, &c->remote, false, !c->markerSent,
@@ -702,7 +691,7 @@ void SipStack::Loop::tickMedia(Call* c)
             const std::uint8_t* b = mbuf_buf(payload);
             frame.reserve(n);
             for (std::size_t i = 0; i < n; ++i)
-                frame.push_back(c->pt == kPcmaPt ? g711_alaw2pcm(b[i]) : g711_ulaw2pcm(b[i]));
+                frame.push_back(c->alaw ? g711_alaw2pcm(b[i]) : g711_ulaw2pcm(b[i]));
             c->lastFrame = frame;
             c->concealed = 0;
         } else if (!c->lastFrame.empty() && c->concealed++ == 0) {

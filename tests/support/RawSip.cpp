@@ -1,5 +1,6 @@
 #include "tests/support/RawSip.h"
 
+#include <QByteArrayList>
 #include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -2,6 +2,7 @@
 #include "base/SettingsStore.h"
 #include "base/TelephonyService.h"
 #include "telephony/sip/SipCallerId.h"
+#include "telephony/sip/SipSdp.h"
 #include "tests/support/TempHome.h"
 
 #include <QFile>
@@ -178,4 +179,38 @@ TEST(SipConfig, APasswordStaysInTheSettingsFileReadableByItsOwnerOnly)
     SettingsStore again(home.settingsFile(), journal);
     EXPECT_EQ(again.ReadSetting("Sip", "Password0"), "hunter2");
     EXPECT_FALSE(QFile::permissions(home.settingsFile()) & others);
+}
+
+TEST(SipSdp, TheOfferDecidesTheLawAndTheEvents)
+{
+    struct Case {
+        const char* media;
+        int pt;
+        bool alaw;
+        int televPt;
+    };
+    const Case cases[] = {
+        {"m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:101 telephone-event/8000\r\n", 0, false, 101},
+        {"m=audio 4000 RTP/AVP 8\r\n", 8, true, -1},
+        // The offerer's order of preference decides.
+        {"m=audio 4000 RTP/AVP 8 0 96\r\na=rtpmap:96 telephone-event/8000\r\n", 8, true, 96},
+        {"m=audio 4000 RTP/AVP 9\r\n", -1, false, -1},
+        {"m=video 4000 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n", -1, false, -1},
+    };
+    for (const Case& k : cases) {
+        SipMediaChoice choice;
+        const QByteArray offer = QByteArray("v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\n"
+                                            "c=IN IP4 127.0.0.1\r\nt=0 0\r\n") +
+                                 k.media;
+        const QByteArray answer = AnswerSipOffer(offer, &choice);
+        EXPECT_EQ(choice.pt, k.pt) << k.media;
+        EXPECT_EQ(choice.alaw, k.alaw) << k.media;
+        EXPECT_EQ(choice.televPt, k.televPt) << k.media;
+        if (k.pt >= 0) {
+            EXPECT_TRUE(answer.contains("m=audio 40000")) << answer.constData();
+        }
+    }
+    SipMediaChoice none;
+    EXPECT_TRUE(AnswerSipOffer("\x01\x02garbage", &none).isEmpty());
+    EXPECT_EQ(none.pt, -1);
 }
