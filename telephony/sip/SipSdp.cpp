@@ -14,8 +14,8 @@ int MakeSipSdp(sdp_session** session, sdp_media** media, const sa& local, unsign
         err = sdp_format_add(nullptr, *media, false, "8", "PCMA", 8000, 1, nullptr, nullptr,
                              nullptr, false, nullptr);
     if (!err)
-        err = sdp_format_add(nullptr, *media, false, "101", telev_rtpfmt, 8000, 1, nullptr,
-                             nullptr, nullptr, false, "0-15");
+        err = sdp_format_add(nullptr, *media, false, "101", telev_rtpfmt, 8000, 1, nullptr, nullptr,
+                             nullptr, false, "0-15");
     if (!err)
         err = sdp_media_set_lattr(*media, true, "ptime", "%u", 20u);
     return err;

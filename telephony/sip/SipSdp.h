@@ -10,7 +10,7 @@ struct sdp_session;
 // takes (G.711 mu-law and A-law, 20 ms packets, RFC 4733 telephone-events) and
 // what it uses of the far end's description.
 struct SipMediaChoice {
-    int pt = -1;      // the payload type of the audio both sides have, or -1
+    int pt = -1; // the payload type of the audio both sides have, or -1
     bool alaw = false;
     int televPt = -1; // the far end's telephone-event payload type, or -1
 };
