@@ -104,15 +104,15 @@ void BM_SipCallMediaPath(benchmark::State& state)
         for (int i = 0; i < lineCount; ++i) {
             const QByteArray ok = far[std::size_t(i)]->receiveMatching("200", 3000);
             const int at = static_cast<int>(ok.indexOf("m=audio "));
-            rtpTo.push_back(static_cast<std::uint16_t>(ok.mid(at + 8, 6).split(' ').front().toUInt()));
+            rtpTo.push_back(
+                static_cast<std::uint16_t>(ok.mid(at + 8, 6).split(' ').front().toUInt()));
             far[std::size_t(i)]->send(rig.lines->boundPort(),
                                       "ACK sip:10" + QByteArray::number(i) +
                                           "@127.0.0.1 SIP/2.0\nVia: SIP/2.0/UDP "
                                           "127.0.0.1:{lport};branch=z9hG4bKa\nFrom: "
                                           "<sip:5551234@127.0.0.1>;tag=fb" +
-                                          QByteArray::number(i) + "\nTo: " +
-                                          SipHeader(ok, "To") + "\nCall-ID: b" +
-                                          QByteArray::number(i) +
+                                          QByteArray::number(i) + "\nTo: " + SipHeader(ok, "To") +
+                                          "\nCall-ID: b" + QByteArray::number(i) +
                                           "\nCSeq: 1 ACK\nContent-Length: 0\n\n");
         }
         std::atomic<bool> sending{true};

@@ -4,6 +4,8 @@
 #include "telephony/sip/SipLines.h"
 #include "audio/DtmfTone.h"
 #include "base/TelephonyService.h"
+#include "telephony/CombinedLines.h"
+#include "telephony/sim/SimLines.h"
 #include "telephony/sip/SipLibre.h"
 #include "telephony/sip/SipText.h"
 #include "tests/support/FakeClock.h"
@@ -417,4 +419,75 @@ TEST(SipLines, OutgoingCallsAnsweredBusyOrUnansweredAndDropped)
             EXPECT_FALSE(f.far.receiveMatching("BYE", 3000).isEmpty());
         }
     }
+}
+
+TEST(SipLines, FollowOtherLinesAsOneServiceAndTheirCallsFindTheirDevice)
+{
+    FakeClock clock;
+    SimLines sim(clock);
+    RawSip far;
+    SipLines sip(clock, SipConfigFromSettings(ParseSettingsFile(
+                            "[Sip]\nListen=127.0.0.1:0\nAccount0=sip:100@127.0.0.1\n"
+                            "Account1=sip:101@127.0.0.1\n")));
+    ASSERT_TRUE(sip.start().ok());
+    CombinedLines lines({{&sim, &sim}, {&sip, &sip}});
+    EXPECT_EQ(lines.backendName(), "sim+sip");
+    std::vector<Event> events;
+    std::uint32_t app = 0, count = 0;
+    ASSERT_EQ(lines.lineInitialize(
+                  [&](std::uint32_t d, std::uint32_t m, std::uint32_t, std::uint32_t p1,
+                      std::uint32_t p2, std::uint32_t p3) {
+                      events.push_back({d, m, p1, p2, p3});
+                  },
+                  "test", app, count),
+              0);
+    ASSERT_EQ(count, 3u);
+    LineDevCaps caps;
+    ASSERT_EQ(lines.lineGetDevCaps(app, 2, 0x30000, caps), 0);
+    EXPECT_EQ(caps.lineName, "SIP line (sip:101@127.0.0.1)");
+    EXPECT_EQ(lines.lineGetDevCaps(app, 3, 0x30000, caps), LINEERR_BADDEVICEID);
+    std::uint32_t hLines[3] = {};
+    for (std::uint32_t d = 0; d < 3; ++d) {
+        ASSERT_EQ(lines.lineOpen(app, d, hLines[d], 0x30000, d, LINECALLPRIVILEGE_MONITOR_OWNER,
+                                 LINEMEDIAMODE_AUTOMATEDVOICE),
+                  0)
+            << d;
+        ASSERT_EQ(lines.lineSetStatusMessages(hLines[d], LINEDEVSTATE_RINGING, 0), 0);
+    }
+    QByteArray sdp = kSdp;
+    sdp.replace("{rtp}", "40030");
+    far.send(sip.boundPort(), "INVITE sip:101@127.0.0.1 SIP/2.0\n"
+                              "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKm1\n"
+                              "From: <sip:5551234@127.0.0.1>;tag=fm1\n"
+                              "To: <sip:101@127.0.0.1>\nCall-ID: m1\nCSeq: 1 INVITE\n"
+                              "Contact: <sip:far@127.0.0.1:{lport}>\nMax-Forwards: 70\n"
+                              "Content-Type: application/sdp\nContent-Length: {len}\n\n" +
+                                  sdp);
+    const auto offered = [&]() -> const Event* {
+        for (const Event& e : events)
+            if (e.msg == LINE_CALLSTATE && e.p1 == LINECALLSTATE_OFFERING)
+                return &e;
+        return nullptr;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (!offered() && t.elapsed() < 3000) {
+        clock.advance(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(offered(), nullptr);
+    const std::uint32_t hCall = offered()->device;
+    std::int32_t device = -1;
+    ASSERT_EQ(lines.lineGetID(0, hCall, LINECALLSELECT_CALL, "wave/in", device), 0);
+    EXPECT_EQ(device, 2);
+    LineCallInfo info;
+    ASSERT_EQ(lines.lineGetCallInfo(hCall, info), 0);
+    EXPECT_EQ(info.hLine, hLines[2]);
+    // Wave devices of the SIP line carry their part in their handles.
+    std::uint32_t waveIn = 0;
+    ASSERT_EQ(lines.waveInOpen(waveIn, 2, WaveFormat{}, nullptr), 0);
+    EXPECT_NE(waveIn >> 24, 1u);
+    EXPECT_EQ(lines.waveInClose(waveIn), 0);
+    EXPECT_EQ(lines.lineDrop(hCall), 0);
+    EXPECT_EQ(lines.lineShutdown(app), 0);
 }
