@@ -142,3 +142,53 @@ TEST(SipE2E, ACallerThroughTheRegistrarLeavesAMessageAndAScannerIsRefused)
     const std::vector<std::int16_t> middle(pcm.begin() + 8000, pcm.begin() + 16000);
     EXPECT_GT(ToneShare(middle, 600), 0.4);
 }
+
+TEST(SipE2E, ALineRegistersAgainWithARestartedRegistrarAndTakesItsCalls)
+{
+    TestApplication app;
+    TempHome home;
+    auto registrar = std::make_unique<Registrar>(home.root() + "/kamailio");
+    ASSERT_TRUE(registrar->start()) << registrar->output().constData();
+    const std::uint16_t port = registrar->port();
+    const std::uint16_t listen = FreeUdpPort();
+    ProgramRun run(home, PARLOWIN_EXE);
+    run.writeSettings(SipSettings(home, listen,
+                                  "Account0=sip:alice@127.0.0.1\nRegistrar0=" +
+                                      registrar->uri().toUtf8() + "\nPassword0=secret\n"));
+    ASSERT_TRUE(run.start({}));
+    ASSERT_TRUE(run.waitFor(
+        [&] { return Joined(run.journal()).contains("SIP account registered on line 0"); }, 15000))
+        << Joined(run.journal()).toStdString();
+    // The registrar restarts and forgets every binding; the line's next refresh
+    // (the registrar grants 20 s) registers it again.
+    registrar.reset();
+    registrar = std::make_unique<Registrar>(home.root() + "/kamailio2", port);
+    ASSERT_TRUE(registrar->start()) << registrar->output().constData();
+    RawSip caller;
+    QByteArray answer;
+    for (int attempt = 0; attempt < 30 && !answer.contains(" 180 "); ++attempt) {
+        run.waitFor([] { return false; }, 1000);
+        const QByteArray id = "r" + QByteArray::number(attempt);
+        caller.send(port, "INVITE sip:alice@127.0.0.1 SIP/2.0\n"
+                          "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bK" +
+                              id + "\nFrom: <sip:5551234@127.0.0.1>;tag=f" + id +
+                              "\nTo: <sip:alice@127.0.0.1>\nCall-ID: " + id +
+                              "\nCSeq: 1 INVITE\nContact: <sip:c@127.0.0.1:{lport}>\n"
+                              "Max-Forwards: 70\nContent-Type: application/sdp\n"
+                              "Content-Length: {len}\n\n"
+                              "v=0\no=c 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                              "m=audio 40040 RTP/AVP 0\n");
+        for (QByteArray m = caller.receive(500); !m.isEmpty(); m = caller.receive(300))
+            if (m.startsWith("SIP/2.0 180 "))
+                answer = m;
+        if (answer.isEmpty())
+            caller.send(port, "CANCEL sip:alice@127.0.0.1 SIP/2.0\n"
+                              "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bK" +
+                                  id + "\nFrom: <sip:5551234@127.0.0.1>;tag=f" + id +
+                                  "\nTo: <sip:alice@127.0.0.1>\nCall-ID: " + id +
+                                  "\nCSeq: 1 CANCEL\nMax-Forwards: 70\nContent-Length: 0\n\n");
+    }
+    EXPECT_TRUE(answer.startsWith("SIP/2.0 180 ")) << Joined(run.journal()).toStdString();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+}

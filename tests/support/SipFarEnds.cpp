@@ -32,7 +32,8 @@ std::uint16_t FreeUdpPort()
     return ntohs(a.sin_port);
 }
 
-Registrar::Registrar(const QString& folder) : m_folder(folder), m_port(FreeUdpPort())
+Registrar::Registrar(const QString& folder, std::uint16_t port)
+    : m_folder(folder), m_port(port != 0 ? port : FreeUdpPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }

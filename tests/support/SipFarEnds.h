@@ -16,7 +16,9 @@ std::uint16_t FreeUdpPort();
 // kamailio as the registrar (tests/sip/kamailio.cfg), in the foreground.
 class Registrar {
 public:
-    explicit Registrar(const QString& folder);
+    // On `port`, or a free one when 0 (a restarted registrar takes the port
+    // of the one before).
+    explicit Registrar(const QString& folder, std::uint16_t port = 0);
     ~Registrar();
     bool start();
     void stop();
