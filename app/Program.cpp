@@ -10,6 +10,7 @@
 #include "calls/LineSetup.h"
 #include "telephony/modem/ModemLines.h"
 #include "telephony/sim/ScenarioRunner.h"
+#include "telephony/sip/SipLines.h"
 
 namespace {
 
@@ -29,11 +30,19 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
 {
     core.telephony = backend.telephony();
     core.audio = backend.audio();
+    const auto status = [this](int textId, int line, const QString& detail) {
+        core.LogStatus(
+            QStringLiteral("%1 %2: %3").arg(core.LoadText(textId)).arg(line).arg(detail));
+    };
     if (backend.modemLines)
-        backend.modemLines->onStatus = [this](int textId, int line, const QString& detail) {
-            core.LogStatus(
-                QStringLiteral("%1 %2: %3").arg(core.LoadText(textId)).arg(line).arg(detail));
+        backend.modemLines->onStatus = status;
+    if (backend.sipLines) {
+        // SIP lines come after the modems' lines.
+        const int first = backend.modemLines ? backend.modemLines->deviceCount() : 0;
+        backend.sipLines->onStatus = [status, first](int textId, int line, const QString& detail) {
+            status(textId, first + line, detail);
         };
+    }
     if (!conversion)
         conversion = std::make_unique<TrueSpeechCaptureConversion>();
     recording = InstallRecording(core, std::move(conversion));

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -225,9 +226,29 @@ void Startup::readRingIntervals()
         for (int k = 1; k <= 6; ++k)
             interval[k - 1] = ToWhole32(NumericValue(m_core.settings.ReadSetting(
                 section, QStringLiteral("Param%1").arg(k), QStringLiteral("0"))));
+        // A line with rings on its own fixed clock is ready without calibration;
+        // the margins are those a measured cadence gets.
+        const bool complete =
+            std::all_of(interval.begin(), interval.end(), [](std::int32_t ms) { return ms > 0; });
+        if (const std::int32_t cadence = fixedRingCadence(n); !complete && cadence > 0) {
+            interval.fill(cadence + 100);
+            interval[5] = cadence + 150;
+        }
         if (interval[0] != 0)
             m_hooks.SetPickupInterval(n, interval[0]);
     }
+}
+
+std::int32_t Startup::fixedRingCadence(int n) const
+{
+    const LineTable& table = m_core.lineTable;
+    if (!m_core.telephony || table.hLineApp == 0 || n >= table.lineDeviceCount)
+        return 0;
+    LineDevCaps caps;
+    if (m_core.telephony->lineGetDevCaps(table.hLineApp, static_cast<std::uint32_t>(n),
+                                         table.lineApiVersion, caps) != 0)
+        return 0;
+    return caps.ringCadenceMs;
 }
 
 void Startup::checkModems()

@@ -79,6 +79,8 @@ private:
     // The line's device as it is known across restarts and ports; empty for a
     // line that is no device of its own.
     QString persistentDeviceName(int n) const;
+    // The ring cadence line n keeps by itself (LineDevCaps::ringCadenceMs), or 0.
+    std::int32_t fixedRingCadence(int n) const;
 
     Core& m_core;
     StartupHooks m_hooks;

@@ -1,6 +1,7 @@
 #include "app/gui/ParlowinApp.h"
 #include "base/DataFolder.h"
 #include "telephony/modem/ModemList.h"
+#include "telephony/sip/SipCheck.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -13,6 +14,13 @@ int main(int argc, char** argv)
             QCoreApplication core(argc, argv);
             QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
             return PrintModemList(TelephonyChoiceFromSettings(DataFolder::settingsFile()), stdout);
+        }
+        // The first check with a SIP account: what its registrar answers.
+        if (std::strcmp(argv[i], "--sip") == 0) {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
+            return PrintSipCheck(TelephonyChoiceFromSettings(DataFolder::settingsFile()).sip,
+                                 stdout);
         }
     }
     ParlowinApp app;

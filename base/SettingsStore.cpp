@@ -106,6 +106,22 @@ QString keepCopy(const QString& path, const QByteArray& raw, QString& why)
 
 } // namespace
 
+void KeepPrivateIfSecret(const QString& path, const std::vector<SettingsSection>& sections)
+{
+    bool secret = false;
+    for (const SettingsSection& section : sections)
+        for (const SettingsEntry& e : section.entries)
+            secret = secret || (e.key.startsWith(QLatin1String("Password"), Qt::CaseInsensitive) &&
+                                !e.value.isEmpty());
+    if (!secret)
+        return;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (QFile::permissions(path) & others)
+        (void)QFile::setPermissions(path, ownerOnly);
+}
+
 SettingsFileContent ParseSettingsFile(const QByteArray& raw)
 {
     SettingsFileContent content;
@@ -198,6 +214,7 @@ void SettingsStore::load()
     file.close();
 
     SettingsFileContent content = ParseSettingsFile(raw);
+    KeepPrivateIfSecret(m_path, content.sections);
     const std::vector<int>& skipped = content.skippedLines;
     if (skipped.empty()) {
         m_sections = std::move(content.sections);
@@ -281,6 +298,8 @@ void SettingsStore::save()
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     m_lastWriteError = WriteFileAtomically(m_path, FormatSettingsFile(m_sections)).error();
+    if (m_lastWriteError.isEmpty())
+        KeepPrivateIfSecret(m_path, m_sections);
     // The journal speaks only of values that reached the file: after a failed
     // write its lines are dropped with the values they describe.
     std::vector<QByteArray> lines;
@@ -318,8 +337,12 @@ void SettingsStore::SaveConfig(const QString& section, const QString& key, const
 {
     // Queued before the store so that the save which stores the value (at once,
     // or at the end of a batch) also writes its line, and only when it succeeded.
+    // A password is never written anywhere but the settings file itself.
+    const QString shown = key.startsWith(QLatin1String("Password"), Qt::CaseInsensitive)
+                              ? QStringLiteral("********")
+                              : value;
     if (section != QStringLiteral("Data"))
-        m_pendingJournal.push_back((section + u'@' + key + u'@' + value).toUtf8() + "\r\n");
+        m_pendingJournal.push_back((section + u'@' + key + u'@' + shown).toUtf8() + "\r\n");
     WriteSetting(section, key, value);
 }
 

@@ -24,6 +24,9 @@ struct SettingsFileContent {
 // Reads the bytes of a settings file. A key given twice in a section keeps its
 // last value.
 SettingsFileContent ParseSettingsFile(const QByteArray& raw);
+// A settings file holding a password (a key "Password..." with a value) is made
+// readable and writable by its owner only.
+void KeepPrivateIfSecret(const QString& path, const std::vector<SettingsSection>& sections);
 // The bytes of the settings file that holds `sections`.
 QByteArray FormatSettingsFile(const std::vector<SettingsSection>& sections);
 

@@ -94,6 +94,10 @@ struct LineDevCaps {
     // What the device is known by across restarts and ports (a modem's persistent
     // serial name); empty for lines that are no device of their own.
     QString deviceKey;
+    // Lines whose rings come on a clock of the device's own (a SIP line rings
+    // when the INVITE arrives and every few seconds after): the gap between
+    // rings, so the line needs no ring calibration. 0: learnt from the line.
+    std::int32_t ringCadenceMs = 0;
 };
 
 struct LineCallInfo {

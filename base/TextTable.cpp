@@ -213,6 +213,14 @@ const std::map<int, const char*>& table()
         {1601, " sound stopped coming from the line, recording kept until then:"},
         {1602, "Greeting played as far as the file goes:"},
         {1603, "Playback stopped before the end:"},
+        // SIP lines.
+        {1700, "SIP account registered on line"},
+        {1701, "SIP account not registered, the password was refused, on line"},
+        {1702, "SIP account not registered, the registrar knows no such user, on line"},
+        {1703, "SIP account not registered on line"},
+        {1704, "Call answered elsewhere or given up before an answer on line"},
+        {1705, "Call refused (not from the line's registrar) on line"},
+        {1706, "Call ended, no sound came from the far end for 30 seconds, on line"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -416,6 +424,13 @@ const std::map<int, const char*>& table()
         {2601, " 线路声音中断，已保留此前的录音:"},
         {2602, "问候语文件不完整，只播放其中已有的部分:"},
         {2603, "播放在结束前中断:"},
+        {2700, "SIP 账户已注册，线路"},
+        {2701, "SIP 账户未注册，密码被拒绝，线路"},
+        {2702, "SIP 账户未注册，注册服务器无此用户，线路"},
+        {2703, "SIP 账户未注册，线路"},
+        {2704, "来电已在别处接听或在接听前挂断，线路"},
+        {2705, "来电被拒绝（并非来自该线路的注册服务器），线路"},
+        {2706, "通话结束，对方30秒无声音，线路"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -619,6 +634,13 @@ const std::map<int, const char*>& table()
         {3601, " 線路聲音中斷，已保留此前的錄音:"},
         {3602, "問候語檔案不完整，只播放其中已有的部分:"},
         {3603, "播放在結束前中斷:"},
+        {3700, "SIP 帳戶已註冊，線路"},
+        {3701, "SIP 帳戶未註冊，密碼被拒絕，線路"},
+        {3702, "SIP 帳戶未註冊，註冊伺服器無此使用者，線路"},
+        {3703, "SIP 帳戶未註冊，線路"},
+        {3704, "來電已在別處接聽或在接聽前掛斷，線路"},
+        {3705, "來電被拒絕（並非來自該線路的註冊伺服器），線路"},
+        {3706, "通話結束，對方30秒無聲音，線路"},
     };
     // clang-format on
     return t;

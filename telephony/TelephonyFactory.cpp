@@ -1,11 +1,13 @@
 #include "telephony/TelephonyFactory.h"
 
 #include "base/SettingsStore.h"
+#include "telephony/CombinedLines.h"
 #include "telephony/modem/ModemLines.h"
 #include "telephony/modem/ModemProbe.h"
 #include "telephony/sim/Scenario.h"
 #include "telephony/sim/ScenarioRunner.h"
 #include "telephony/sim/SimLines.h"
+#include "telephony/sip/SipLines.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -21,6 +23,10 @@ TelephonyBackend& TelephonyBackend::operator=(TelephonyBackend&&) noexcept = def
 
 TelephonyService* TelephonyBackend::telephony() const
 {
+    if (combined)
+        return combined.get();
+    if (sipLines)
+        return sipLines.get();
     if (modemLines)
         return modemLines.get();
     return simLines.get();
@@ -28,6 +34,10 @@ TelephonyService* TelephonyBackend::telephony() const
 
 AudioService* TelephonyBackend::audio() const
 {
+    if (combined)
+        return combined.get();
+    if (sipLines)
+        return sipLines.get();
     if (modemLines)
         return modemLines.get();
     return simLines.get();
@@ -41,6 +51,7 @@ TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile)
     if (!file.open(QIODevice::ReadOnly))
         return choice;
     const SettingsFileContent content = ParseSettingsFile(file.readAll());
+    choice.sip = SipConfigFromSettings(content);
     for (const SettingsSection& section : content.sections) {
         const bool isModems =
             section.name.compare(QLatin1String("Modem"), Qt::CaseInsensitive) == 0;
@@ -124,7 +135,9 @@ std::vector<ModemInfo> ChosenModems(const TelephonyChoice& choice)
     std::array<std::optional<ModemInfo>, 4> placed;
     for (std::size_t n = 0; n < placed.size(); ++n) {
         const QString& known = choice.knownModems[n];
-        if (known.isEmpty())
+        // A SIP account's line is no modem's: it is placed after the modems.
+        if (known.isEmpty() || known.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) ||
+            known.startsWith(QLatin1String("sips:"), Qt::CaseInsensitive))
             continue;
         auto it = std::find_if(found.begin(), found.end(),
                                [&](const ModemInfo& m) { return m.stableKey == known; });
@@ -160,11 +173,31 @@ Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, Telepho
 {
     TelephonyBackend made;
     const bool simForced = choice.backend.compare(QLatin1String("sim"), Qt::CaseInsensitive) == 0;
-    if (scenarioPath.isEmpty() && !simForced &&
-        (!choice.ports.isEmpty() || choice.probeSerialPorts)) {
-        std::vector<ModemInfo> modems = ChosenModems(choice);
-        if (!modems.empty()) {
+    if (scenarioPath.isEmpty() && !simForced) {
+        for (const QString& problem : choice.sip.problems)
+            SayOnStderr(QStringLiteral("Parlowin: [Sip] %1").arg(problem));
+        std::vector<ModemInfo> modems;
+        if (!choice.ports.isEmpty() || choice.probeSerialPorts)
+            modems = ChosenModems(choice);
+        SipConfig sip = choice.sip;
+        const std::size_t room = modems.size() < 4 ? 4 - modems.size() : 0;
+        if (sip.accounts.size() > room) {
+            SayOnStderr(QStringLiteral("Parlowin: %1 SIP account(s) left out: four lines in all")
+                            .arg(sip.accounts.size() - room));
+            sip.accounts.resize(room);
+        }
+        if (!sip.accounts.empty()) {
+            made.sipLines = std::make_unique<SipLines>(clock, std::move(sip));
+            if (Result r = made.sipLines->start(); !r)
+                return r;
+        }
+        if (!modems.empty())
             made.modemLines = std::make_unique<ModemLines>(clock, std::move(modems));
+        if (made.modemLines && made.sipLines)
+            made.combined = std::make_unique<CombinedLines>(
+                std::vector<CombinedLines::Part>{{made.modemLines.get(), made.modemLines.get()},
+                                                 {made.sipLines.get(), made.sipLines.get()}});
+        if (made.modemLines || made.sipLines) {
             backend = std::move(made);
             return {};
         }

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "telephony/modem/ModemProbe.h"
+#include "telephony/sip/SipConfig.h"
 
 #include <QString>
 #include <array>
@@ -12,6 +13,8 @@ class Clock;
 class ModemLines;
 class ScenarioRunner;
 class SimLines;
+class SipLines;
+class CombinedLines;
 class TelephonyService;
 
 // The line backend the program runs on, with the call audio that comes with it.
@@ -24,6 +27,11 @@ struct TelephonyBackend {
     std::unique_ptr<SimLines> simLines;
     // Voice modems on serial ports; when set, the program runs on them.
     std::unique_ptr<ModemLines> modemLines;
+    // SIP accounts; when set, the program runs on them (after the modems' lines
+    // when there are modems too).
+    std::unique_ptr<SipLines> sipLines;
+    // Modem lines and SIP lines together, as one service.
+    std::unique_ptr<CombinedLines> combined;
     // Set for a scripted run; start it when the main window has finished loading.
     std::unique_ptr<ScenarioRunner> scenario;
 
@@ -48,6 +56,8 @@ struct TelephonyChoice {
     // Where serial devices and their persistent names are looked for.
     QString deviceFolder = QLatin1String(kDeviceFolder);
     QString byIdFolder = QLatin1String(kSerialByIdFolder);
+    // Section "Sip" (SipConfig.h).
+    SipConfig sip;
 };
 // Reads the choice from the settings file (never writes it).
 TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile);
@@ -62,6 +72,8 @@ TelephonyChoice TelephonyChoiceFromSettings(const QString& settingsFile);
 // become lines 0 to 3: listed ports in their order; found ones on the line they
 // had before (knownModems), new ones after them in a stable order (ModemProbe.h).
 // A listed or known modem that is not there now keeps its line, which waits for
-// it. Simulated lines are used only when no modem is listed, known or found.
+// it. SIP accounts take the lines after the modems', in account order, up to
+// four lines in all. Simulated lines are used only when no modem is listed,
+// known or found and no SIP account is set; "Backend" = "sim" forces them.
 Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, TelephonyBackend& backend,
                               const TelephonyChoice& choice = {});

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "base/SettingsStore.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// The SIP accounts of the settings section "Sip": where the program takes SIP
+// ("Listen", all addresses on 5060 unless set) and, for k from 0 to 3,
+// "Account<k>" (the address of record, sip:user@domain), "Registrar<k>"
+// (sip:host[:port]; without it the account registers nowhere and takes calls
+// sent straight to Listen), "User<k>" and "Password<k>" (digest
+// authentication) and "Transport<k>" (udp, tcp or tls; udp by default).
+struct SipAccount {
+    int index = 0; // k of its keys
+    QString aor;   // sip:user@domain
+    QString user;  // the user part of the address of record
+    QString domain;
+    QString registrar; // empty: registers nowhere
+    QString authUser;  // empty: the user part of the address of record
+    QString password;
+    QString transport = QStringLiteral("udp");
+};
+
+struct SipConfig {
+    QString listenHost = QStringLiteral("0.0.0.0");
+    std::uint16_t listenPort = 5060;
+    std::vector<SipAccount> accounts; // in account order, only those with an address
+    // Settings that could not be used, one line each (never holding a password).
+    QStringList problems;
+};
+
+constexpr int kMaxSipAccounts = 4;
+
+SipConfig SipConfigFromSettings(const SettingsFileContent& content);
+
+// "sip:user@domain" (an optional "<" ">" and parameters allowed): the user and
+// the domain, both non-empty, or false.
+bool SplitAddressOfRecord(const QString& aor, QString& user, QString& domain);
+
+// "<address>:<port>", "<address>", ":<port>" or "[v6]:port": false when the
+// port is not a number up to 65535 (0: any free port, which tests use).
+bool SplitListen(const QString& text, QString& host, std::uint16_t& port);

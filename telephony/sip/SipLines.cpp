@@ -1,0 +1,589 @@
+// The line operations of the SIP backend, with the checks and results a
+// telephony provider gives; the SIP work itself is in SipStack.cpp.
+
+#include "telephony/sip/SipLines.h"
+
+#include "audio/DtmfTone.h"
+#include "telephony/LineArguments.h"
+#include "telephony/sip/SipLinesInternal.h"
+#include "telephony/sip/SipText.h"
+
+using namespace tapi;
+
+namespace {
+
+constexpr std::uint32_t kHighestApiVersion = 0x30000;
+constexpr int kDefaultToneMs = 250;
+constexpr std::uint32_t kVoiceModes = LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE;
+
+// What a number dialled on a SIP line may hold: it becomes the user part of a
+// SIP address, so nothing that would change the address's meaning.
+bool IsSipDialString(const QString& number)
+{
+    if (number.trimmed().isEmpty())
+        return false;
+    for (QChar ch : number) {
+        const char c = ch.toLatin1();
+        if (!((c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+' || c == ' '))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SipLines::Call* SipLines::Line::current()
+{
+    auto it = calls.find(currentCall);
+    return it == calls.end() ? nullptr : &it->second;
+}
+
+SipLines::SipLines(Clock& clock, SipConfig config)
+    : m_clock(clock), m_config(std::move(config)), m_stack(m_config)
+{
+    for (std::size_t i = 0; i < m_config.accounts.size() && i < kMaxSipAccounts; ++i) {
+        auto l = std::make_unique<Line>();
+        l->index = static_cast<int>(i);
+        l->account = m_config.accounts[i];
+        l->registered = l->account.registrar.isEmpty();
+        m_lines.push_back(std::move(l));
+    }
+    m_tick = m_clock.createTimer([this] { tick(); });
+}
+
+SipLines::~SipLines()
+{
+    m_tick.reset();
+    m_stack.stop();
+}
+
+Result SipLines::start()
+{
+    Result r = m_stack.start();
+    if (r)
+        m_tick->start(kTickMs);
+    return r;
+}
+
+bool SipLines::isRegistered(int device) const
+{
+    return m_lines.at(static_cast<std::size_t>(device))->registered;
+}
+
+void SipLines::post(std::function<void()> delivery)
+{
+    m_deliveries.post(std::move(delivery));
+}
+
+void SipLines::postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
+                             std::uint32_t p2, std::uint32_t p3)
+{
+    Line* line = &l;
+    post([this, line, hCall, msg, p1, p2, p3] {
+        auto it = line->calls.find(hCall);
+        if (it == line->calls.end() || it->second.deallocated || !m_callback || line->hLine == 0)
+            return;
+        auto callback = m_callback;
+        callback(hCall, msg, line->instance, p1, p2, p3);
+    });
+}
+
+void SipLines::postRing(Line& l, std::uint32_t hCall, std::uint32_t count)
+{
+    Line* line = &l;
+    post([this, line, hCall, count] {
+        auto it = line->calls.find(hCall);
+        if (!m_callback || line->hLine == 0 || !(line->lineStates & LINEDEVSTATE_RINGING) ||
+            it == line->calls.end() || it->second.deallocated)
+            return;
+        auto callback = m_callback;
+        callback(line->hLine, LINE_LINEDEVSTATE, line->instance, LINEDEVSTATE_RINGING, 0, count);
+    });
+}
+
+void SipLines::postStatus(int textId, int line, const QString& detail)
+{
+    post([this, textId, line, detail] {
+        if (onStatus)
+            onStatus(textId, line, detail);
+    });
+}
+
+void SipLines::postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
+                        WaveHeader* header)
+{
+    if (callback)
+        post([callback, handle, msg, header] { callback(handle, msg, header); });
+}
+
+SipLines::Line* SipLines::lineOfCall(std::uint32_t hCall)
+{
+    if (m_hLineApp == 0)
+        return nullptr;
+    for (auto& l : m_lines) {
+        auto it = l->calls.find(hCall);
+        if (it != l->calls.end() && !it->second.deallocated)
+            return l.get();
+    }
+    return nullptr;
+}
+
+SipLines::Line* SipLines::lineOfHandle(std::uint32_t hLine)
+{
+    if (hLine == 0 || m_hLineApp == 0)
+        return nullptr;
+    for (auto& l : m_lines)
+        if (l->hLine == hLine)
+            return l.get();
+    return nullptr;
+}
+
+SipLines::Line* SipLines::lineOfAccount(int account)
+{
+    for (auto& l : m_lines)
+        if (l->account.index == account)
+            return l.get();
+    return nullptr;
+}
+
+SipLines::Line* SipLines::lineOfSipCall(int sip, Call** call)
+{
+    for (auto& l : m_lines)
+        for (auto& [h, c] : l->calls)
+            if (c.sip == sip && c.state != Call::State::Idle) {
+                (void)h;
+                *call = &c;
+                return l.get();
+            }
+    return nullptr;
+}
+
+// ---- what the stack reports, and time ----
+
+void SipLines::tick()
+{
+    for (const SipEvent& e : m_stack.takeEvents())
+        handle(e);
+    const std::int64_t now = m_clock.nowMs();
+    for (auto& lp : m_lines) {
+        Line& l = *lp;
+        Call* c = l.current();
+        if (c && c->state == Call::State::Offering && !c->answering &&
+            now - c->lastRingMs >= kRingEveryMs)
+            ring(l, *c);
+        if (c && c->state == Call::State::Connected) {
+            std::vector<std::int16_t> heard;
+            m_stack.takeHeard(c->sip, heard);
+            l.rxFifo.insert(l.rxFifo.end(), heard.begin(), heard.end());
+            deliverCapture(l);
+            completePlayed(l);
+            const std::uint64_t packets = m_stack.packetsHeard(c->sip);
+            if (packets != c->packets) {
+                c->packets = packets;
+                c->lastPacketMs = now;
+            } else if (now - c->lastPacketMs >= kSilentFarEndMs) {
+                postStatus(siptext::kFarEndSilent, l.index, l.account.aor);
+                m_stack.hangUp(c->sip);
+                endCall(l, *c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+            }
+        } else if (!l.tx.empty()) {
+            completePlayed(l);
+        }
+    }
+}
+
+void SipLines::ring(Line& l, Call& c)
+{
+    c.lastRingMs = m_clock.nowMs();
+    ++c.rings;
+    postRing(l, c.handle, static_cast<std::uint32_t>(c.rings));
+    // The caller's identity came with the INVITE; it is told after the first
+    // ring, where a landline's comes.
+    if (!c.callInfoSent) {
+        c.callInfoSent = true;
+        postLineEvent(l, c.handle, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID);
+    }
+}
+
+void SipLines::endCall(Line& l, Call& c, std::uint32_t state, std::uint32_t mode)
+{
+    // The tone's end is reported first, so a recording it starts is stopped by
+    // the disconnect that follows.
+    cancelTone(l, c);
+    // The program drops the call after this, as after a modem's hang-up.
+    c.state = state == LINECALLSTATE_BUSY ? Call::State::Dialing : Call::State::Disconnected;
+    if (state != LINECALLSTATE_BUSY)
+        c.sip = 0;
+    postLineEvent(l, c.handle, LINE_CALLSTATE, state, mode);
+}
+
+void SipLines::cancelTone(Line& l, Call& c)
+{
+    if (!c.generating)
+        return;
+    c.generating = false;
+    for (auto it = l.tx.begin(); it != l.tx.end();) {
+        if (it->waveHandle == 0 && it->hCall == c.handle)
+            it = l.tx.erase(it);
+        else
+            ++it;
+    }
+    postLineEvent(l, c.handle, LINE_GENERATE, LINEGENERATETERM_CANCEL);
+}
+
+void SipLines::handle(const SipEvent& e)
+{
+    using Kind = SipEvent::Kind;
+    if (e.kind == Kind::Registration || e.kind == Kind::Refused) {
+        if (Line* l = lineOfAccount(e.account))
+            report(*l, e);
+        return;
+    }
+    if (e.kind == Kind::Incoming) {
+        Line* l = lineOfAccount(e.account);
+        Call* busy = l ? l->current() : nullptr;
+        if (!l || l->hLine == 0 || (busy && busy->state != Call::State::Idle)) {
+            m_stack.hangUp(e.call);
+            return;
+        }
+        const std::uint32_t handle = m_nextCall++;
+        Call& c = l->calls[handle];
+        c.handle = handle;
+        c.sip = e.call;
+        c.incoming = true;
+        c.callerId.number = e.number;
+        c.callerId.name = e.name;
+        c.callerId.flags = e.flags;
+        l->currentCall = handle;
+        postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_OFFERING);
+        ring(*l, c);
+        return;
+    }
+    Call* c = nullptr;
+    Line* l = lineOfSipCall(e.call, &c);
+    if (!l)
+        return;
+    switch (e.kind) {
+    case Kind::Cancelled:
+        postStatus(siptext::kAnsweredElsewhere, l->index, c->callerId.number);
+        endCall(*l, *c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NOANSWER);
+        break;
+    case Kind::Ringing:
+        break; // the call shows as calling from the dial on
+    case Kind::Answered:
+        c->state = Call::State::Connected;
+        c->lastPacketMs = m_clock.nowMs();
+        l->queued = 0;
+        postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+        break;
+    case Kind::Failed:
+        if (e.code == 486 || e.code == 600 || e.code == 603)
+            endCall(*l, *c, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION);
+        else
+            endCall(*l, *c, LINECALLSTATE_DISCONNECTED,
+                    e.code == 408 || e.code == 480 || e.code == 487 ? LINEDISCONNECTMODE_NOANSWER
+                                                                    : LINEDISCONNECTMODE_NORMAL);
+        break;
+    case Kind::Ended:
+        endCall(*l, *c, LINECALLSTATE_DISCONNECTED,
+                c->state == Call::State::Offering ? LINEDISCONNECTMODE_NOANSWER
+                                                  : LINEDISCONNECTMODE_NORMAL);
+        break;
+    case Kind::Key:
+        if (c->state == Call::State::Connected && (c->monitor & LINEDIGITMODE_DTMF))
+            postLineEvent(*l, c->handle, LINE_MONITORDIGITS, static_cast<std::uint32_t>(e.key),
+                          LINEDIGITMODE_DTMF);
+        break;
+    default:
+        break;
+    }
+}
+
+void SipLines::report(Line& l, const SipEvent& e)
+{
+    if (e.kind == SipEvent::Kind::Refused) {
+        const std::int64_t now = m_clock.nowMs();
+        if (l.lastRefusedMs >= 0 && now - l.lastRefusedMs < kRefusedReportMs)
+            return;
+        l.lastRefusedMs = now;
+        postStatus(siptext::kRefused, l.index, e.detail);
+        return;
+    }
+    int text = siptext::kNotRegistered;
+    QString detail = l.account.registrar;
+    if (e.code >= 200 && e.code < 300) {
+        text = siptext::kRegistered;
+    } else if (e.code == 401 || e.code == 403 || e.code == 407) {
+        text = siptext::kWrongPassword;
+    } else if (e.code == 404) {
+        text = siptext::kUnknownUser;
+    } else if (e.code == 0) {
+        detail += QStringLiteral(" (%1)").arg(e.detail);
+    } else {
+        detail += QStringLiteral(" (%1 %2)").arg(e.code).arg(e.detail);
+    }
+    l.registered = text == siptext::kRegistered;
+    const QString state = QString::number(text) + detail;
+    if (state == l.registration)
+        return; // a refresh, or the same failure again: said once
+    l.registration = state;
+    // Said when the line opens if it is not open yet: the journal starts then.
+    if (l.hLine == 0) {
+        l.pendingStatus = {text, detail};
+        return;
+    }
+    postStatus(text, l.index, detail);
+}
+
+// ---- line operations ----
+
+std::int32_t SipLines::lineInitialize(LineCallbackFn callback, const QString& appName,
+                                      std::uint32_t& hLineApp, std::uint32_t& deviceCount)
+{
+    Q_UNUSED(appName);
+    if (!callback)
+        return LINEERR_INVALPARAM;
+    m_callback = std::move(callback);
+    m_hLineApp = 0x51E0;
+    hLineApp = m_hLineApp;
+    deviceCount = static_cast<std::uint32_t>(m_lines.size());
+    return 0;
+}
+
+std::int32_t SipLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
+                                               std::uint32_t lowVersion, std::uint32_t highVersion,
+                                               std::uint32_t& apiVersion)
+{
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
+        return r;
+    return NegotiateLineApiVersion(lowVersion, highVersion, kHighestApiVersion, apiVersion);
+}
+
+std::int32_t SipLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
+                                      std::uint32_t apiVersion, LineDevCaps& caps)
+{
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
+        return r;
+    if (std::int32_t r = CheckLineApiVersion(apiVersion, kHighestApiVersion))
+        return r;
+    const SipAccount& a = m_lines[device]->account;
+    caps.lineName = QStringLiteral("SIP line (%1)").arg(a.aor);
+    caps.mediaModes = kVoiceModes;
+    caps.deviceKey = a.aor;
+    caps.ringCadenceMs = kRingEveryMs;
+    return 0;
+}
+
+std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t& hLine,
+                                std::uint32_t apiVersion, std::uint32_t instance,
+                                std::uint32_t privileges, std::uint32_t mediaModes)
+{
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
+        return r;
+    Line& l = *m_lines[device];
+    if (std::int32_t r = CheckLineApiVersion(apiVersion, kHighestApiVersion))
+        return r;
+    if (std::int32_t r = CheckOwnerMediaModes(privileges, mediaModes, kVoiceModes))
+        return r;
+    if (l.hLine != 0)
+        return LINEERR_ALLOCATED;
+    l.hLine = m_nextLine++;
+    l.instance = instance;
+    l.lineStates = 0;
+    hLine = l.hLine;
+    if (l.pendingStatus.first != 0) {
+        postStatus(l.pendingStatus.first, l.index, l.pendingStatus.second);
+        l.pendingStatus = {};
+    }
+    return 0;
+}
+
+std::int32_t SipLines::lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
+                                             std::uint32_t addressStates)
+{
+    Q_UNUSED(addressStates);
+    Line* l = lineOfHandle(hLine);
+    if (!l)
+        return LINEERR_INVALLINEHANDLE;
+    l->lineStates = lineStates;
+    return 0;
+}
+
+std::int32_t SipLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    const Call& c = l->calls.at(hCall);
+    info.hLine = l->hLine;
+    if (c.callInfoSent) {
+        info.callerIdFlags = c.callerId.flags;
+        info.callerId = c.callerId.number;
+        info.callerIdName = c.callerId.name;
+    } else {
+        info.callerIdFlags = LINECALLPARTYID_UNKNOWN;
+        info.callerId.clear();
+        info.callerIdName.clear();
+    }
+    return 0;
+}
+
+std::int32_t SipLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
+                                 const QString& deviceClass, std::int32_t& deviceId)
+{
+    if (std::int32_t r = CheckCallSelect(select))
+        return r;
+    Line* l = select == LINECALLSELECT_CALL ? lineOfCall(hCall) : lineOfHandle(hLine);
+    if (!l)
+        return UnknownSelectedHandle(select);
+    if (std::int32_t r = CheckWaveDeviceClass(deviceClass))
+        return r;
+    deviceId = l->index;
+    return 0;
+}
+
+std::int32_t SipLines::lineAnswer(std::uint32_t hCall)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    Call& c = l->calls.at(hCall);
+    if (c.state != Call::State::Offering || c.answering || l->currentCall != hCall)
+        return LINEERR_INVALCALLSTATE;
+    c.answering = true;
+    m_stack.answer(c.sip);
+    return 0;
+}
+
+std::int32_t SipLines::lineDrop(std::uint32_t hCall)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    Call& c = l->calls.at(hCall);
+    if (c.state == Call::State::Idle)
+        return LINEERR_INVALCALLSTATE;
+    cancelTone(*l, c);
+    if (c.sip != 0)
+        m_stack.hangUp(c.sip);
+    c.sip = 0;
+    c.state = Call::State::Idle;
+    postLineEvent(*l, hCall, LINE_CALLSTATE, LINECALLSTATE_IDLE);
+    if (l->currentCall == hCall)
+        l->currentCall = 0;
+    return 0;
+}
+
+std::int32_t SipLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
+                                    const QString& number, std::uint32_t countryCode)
+{
+    Q_UNUSED(countryCode);
+    Line* l = lineOfHandle(hLine);
+    if (!l)
+        return LINEERR_INVALLINEHANDLE;
+    if (!IsSipDialString(number))
+        return LINEERR_INVALPARAM;
+    if (Call* busy = l->current(); busy && busy->state != Call::State::Idle)
+        return LINEERR_CALLUNAVAIL;
+    if (!m_stack.running())
+        return LINEERR_RESOURCEUNAVAIL;
+    const std::uint32_t handle = m_nextCall++;
+    Call& c = l->calls[handle];
+    c.handle = handle;
+    c.incoming = false;
+    c.state = Call::State::Dialing;
+    c.callerId.flags = LINECALLPARTYID_UNKNOWN;
+    QString digits = number;
+    digits.remove(u' ');
+    c.sip = m_stack.dial(l->account.index, digits);
+    l->currentCall = handle;
+    hCall = handle;
+    postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_DIALING);
+    postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_PROCEEDING);
+    return m_nextRequest++;
+}
+
+std::int32_t SipLines::lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    Call& c = l->calls.at(hCall);
+    if (c.state == Call::State::Idle)
+        return LINEERR_INVALCALLSTATE;
+    c.monitor = digitModes;
+    return 0;
+}
+
+std::int32_t SipLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t digitMode,
+                                          const QString& digits, std::uint32_t durationMs)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    if (std::int32_t r = CheckDtmfDigits(digitMode, digits))
+        return r;
+    Call& c = l->calls.at(hCall);
+    if (c.state != Call::State::Connected)
+        return LINEERR_INVALCALLSTATE;
+    cancelTone(*l, c);
+    if (digits.isEmpty())
+        return 0;
+    const int toneMs = GeneratedToneMs(durationMs, kDefaultToneMs);
+    // The tone goes into the call's audio, which every far end hears.
+    std::vector<std::int16_t> pcm;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0)
+            pcm.insert(pcm.end(), static_cast<std::size_t>(toneMs * 8), 0);
+        AppendDtmfTone(digits[i].toUpper(), toneMs, pcm);
+    }
+    TxItem item;
+    item.hCall = hCall;
+    c.generating = true;
+    if (!queueAudio(*l, std::move(pcm), item))
+        return LINEERR_OPERATIONFAILED;
+    return 0;
+}
+
+std::int32_t SipLines::lineDeallocateCall(std::uint32_t hCall)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    Call& c = l->calls.at(hCall);
+    if (c.state != Call::State::Idle)
+        return LINEERR_INVALCALLSTATE;
+    l->calls.erase(hCall);
+    return 0;
+}
+
+std::int32_t SipLines::lineClose(std::uint32_t hLine)
+{
+    Line* l = lineOfHandle(hLine);
+    if (!l)
+        return LINEERR_INVALLINEHANDLE;
+    // Closing a line ends its call without further events.
+    for (auto& [h, c] : l->calls) {
+        (void)h;
+        if (c.sip != 0)
+            m_stack.hangUp(c.sip);
+    }
+    l->calls.clear();
+    l->currentCall = 0;
+    l->tx.clear();
+    l->hLine = 0;
+    l->lineStates = 0;
+    return 0;
+}
+
+std::int32_t SipLines::lineShutdown(std::uint32_t hLineApp)
+{
+    if (std::int32_t r = CheckLineApp(hLineApp, m_hLineApp))
+        return r;
+    for (auto& l : m_lines)
+        if (l->hLine != 0)
+            (void)lineClose(l->hLine);
+    m_hLineApp = 0;
+    m_callback = nullptr;
+    return 0;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "base/Result.h"
+#include "telephony/sip/SipConfig.h"
+
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// What the SIP stack tells the lines, in the order it happened.
+struct SipEvent {
+    enum class Kind {
+        Incoming,     // an INVITE for `account`: call, number, name, flags
+        Cancelled,    // the caller cancelled before an answer (or another phone took it)
+        Ringing,      // an outgoing call rings at the far end
+        Answered,     // the call is connected (incoming: after our 200 OK; outgoing: 200 OK)
+        Failed,       // an outgoing call ended unanswered: code
+        Ended,        // the far end hung up (BYE) or the session failed: code, detail
+        Key,          // the far end pressed `key`
+        Registration, // account: code (200 registered, 0 no answer), detail
+        Refused,      // an INVITE not from the registrar of `account`: detail = source
+    };
+    Kind kind = Kind::Ended;
+    int account = -1;
+    int call = 0;
+    int code = 0;
+    char key = 0;
+    QString number;
+    QString name;
+    std::uint32_t flags = 0;
+    QString detail;
+};
+
+// Debian's libre as the program's SIP user agent: registration, sessions, SDP,
+// RTP with a jitter buffer, G.711 and DTMF from librem.
+//
+// libre runs its own event loop (re_main) in a thread of its own, and every
+// libre object is made, used and freed on that thread only: the lines ask for
+// work through a libre message queue, and the stack hands back events and audio
+// through queues under a mutex. Joining libre's sockets to Qt's loop instead
+// would need its private poll step (1.1.0 offers only re_main), and the audio
+// clock of a call (an RTP packet each 20 ms) would stall whenever a window is
+// busy; on its own thread the call's audio keeps time whatever the windows do.
+class SipStack {
+public:
+    explicit SipStack(SipConfig config);
+    ~SipStack();
+    SipStack(const SipStack&) = delete;
+    SipStack& operator=(const SipStack&) = delete;
+
+    // Binds the Listen address, registers the accounts that have a registrar,
+    // and starts taking calls. Registers nothing when `registerAccounts` is false.
+    Result start(bool registerAccounts = true);
+    void stop();
+    bool running() const { return m_thread.joinable(); }
+
+    std::vector<SipEvent> takeEvents();
+
+    // Line requests; each runs on the stack's thread soon after.
+    void answer(int call);
+    void hangUp(int call);
+    // An outgoing call to `number` at the account's domain; its events carry the
+    // id returned.
+    int dial(int account, const QString& number);
+
+    // Call audio, 8 kHz 16-bit mono. Played samples go out 20 ms at a time;
+    // silence is sent while none wait.
+    void play(int call, const std::vector<std::int16_t>& pcm);
+    void clearPlayback(int call);
+    // Samples taken from the playback queue and sent so far in the call.
+    std::int64_t playedSamples(int call);
+    // What the far end said since the last call (silence where packets were
+    // lost or late), appended to `out`.
+    void takeHeard(int call, std::vector<std::int16_t>& out);
+    // RTP packets received in the call so far (a far end that stops sending
+    // has vanished).
+    std::uint64_t packetsHeard(int call);
+
+    // The port the stack listens on (the one bound when Listen names port 0).
+    std::uint16_t boundPort() const { return m_boundPort; }
+
+    struct Loop; // the libre side (SipStack.cpp)
+    struct Shared {
+        std::mutex mutex;
+        std::deque<SipEvent> events;
+        struct Audio {
+            std::deque<std::int16_t> tx;
+            std::int64_t played = 0;
+            std::vector<std::int16_t> rx;
+            std::uint64_t packets = 0;
+        };
+        std::map<int, Audio> audio;
+        int nextCall = 1;
+    };
+
+private:
+    void request(int what, int call, int account = -1, const QString& text = {});
+
+    SipConfig m_config;
+    Shared m_shared;
+    std::unique_ptr<Loop> m_loop;
+    std::thread m_thread;
+    std::uint16_t m_boundPort = 0;
+};

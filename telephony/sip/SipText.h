@@ -1,0 +1,12 @@
+#pragma once
+
+// The journal's texts of the SIP lines (base/TextTable.cpp).
+namespace siptext {
+constexpr int kRegistered = 1700;
+constexpr int kWrongPassword = 1701;
+constexpr int kUnknownUser = 1702;
+constexpr int kNotRegistered = 1703;
+constexpr int kAnsweredElsewhere = 1704;
+constexpr int kRefused = 1705;
+constexpr int kFarEndSilent = 1706;
+} // namespace siptext

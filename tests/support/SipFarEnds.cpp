@@ -1,0 +1,164 @@
+#include "tests/support/SipFarEnds.h"
+
+#include "telephony/sip/SipLibre.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString SourceFile(const QString& relative)
+{
+    return QStringLiteral(PARLOWIN_SOURCE_DIR "/") + relative;
+}
+
+} // namespace
+
+std::uint16_t FreeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    (void)::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    (void)::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+Registrar::Registrar(const QString& folder, std::uint16_t port)
+    : m_folder(folder), m_port(port != 0 ? port : FreeUdpPort())
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+Registrar::~Registrar()
+{
+    stop();
+}
+
+bool Registrar::start()
+{
+    QFile in(SourceFile(QStringLiteral("tests/sip/kamailio.cfg")));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray cfg = in.readAll();
+    cfg.replace("PORT", QByteArray::number(m_port));
+    cfg.replace("MODULES", "/usr/lib/x86_64-linux-gnu/kamailio/modules/");
+    QDir().mkpath(m_folder);
+    QFile out(m_folder + QStringLiteral("/kamailio.cfg"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(cfg) != cfg.size())
+        return false;
+    out.close();
+    m_process.start(QStringLiteral("kamailio"),
+                    {QStringLiteral("-f"), out.fileName(), QStringLiteral("-DD"),
+                     QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("32"),
+                     QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-Y"), m_folder,
+                     QStringLiteral("-P"), m_folder + QStringLiteral("/kamailio.pid")});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    // Ready once it says where it listens.
+    for (int i = 0; i < 50; ++i) {
+        m_process.waitForReadyRead(100);
+        if (output().contains("Listening on") || m_process.state() == QProcess::NotRunning)
+            break;
+    }
+    return m_process.state() == QProcess::Running;
+}
+
+void Registrar::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+QByteArray Registrar::output()
+{
+    m_output += m_process.readAll();
+    return m_output;
+}
+
+bool WriteMuLawWave(const QString& path, const std::vector<std::int16_t>& pcm)
+{
+    QByteArray data;
+    for (std::int16_t s : pcm)
+        data += static_cast<char>(g711_pcm2ulaw(s));
+    const auto u32 = [](std::uint32_t v) {
+        return QByteArray(reinterpret_cast<const char*>(&v), 4);
+    };
+    const auto u16 = [](std::uint16_t v) {
+        return QByteArray(reinterpret_cast<const char*>(&v), 2);
+    };
+    QByteArray file = "RIFF" + u32(static_cast<std::uint32_t>(36 + data.size())) + "WAVEfmt " +
+                      u32(16) + u16(7) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8) + "data" +
+                      u32(static_cast<std::uint32_t>(data.size())) + data;
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+SippCall::SippCall(const QString& folder, const QString& scenario, const QString& target,
+                   const QString& service, const QString& messageWav)
+    : m_folder(folder), m_scenario(scenario), m_target(target), m_service(service),
+      m_messageWav(messageWav)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setWorkingDirectory(folder);
+}
+
+SippCall::~SippCall()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+bool SippCall::start()
+{
+    QFile in(SourceFile(QStringLiteral("tests/sip/") + m_scenario));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray xml = in.readAll();
+    xml.replace("MESSAGE_WAV", m_messageWav.toUtf8());
+    QDir().mkpath(m_folder);
+    QFile out(m_folder + u'/' + m_scenario);
+    if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size())
+        return false;
+    out.close();
+    m_process.start(QStringLiteral("sipp"),
+                    {QStringLiteral("-sf"), out.fileName(), QStringLiteral("-m"),
+                     QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("-p"), QString::number(FreeUdpPort()), QStringLiteral("-mp"),
+                     QString::number(FreeUdpPort() & ~1u), QStringLiteral("-s"), m_service,
+                     QStringLiteral("-nostdin"), QStringLiteral("-trace_err"), m_target});
+    return m_process.waitForStarted(5000);
+}
+
+bool SippCall::waitForSuccess(int timeoutMs)
+{
+    if (!m_process.waitForFinished(timeoutMs))
+        return false;
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+QByteArray SippCall::output()
+{
+    QByteArray all = m_process.readAll();
+    for (const QString& name : QDir(m_folder).entryList({QStringLiteral("*_errors.log")})) {
+        QFile f(m_folder + u'/' + name);
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return all;
+}

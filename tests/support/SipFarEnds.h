@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// The real programs around a SIP line in the whole-program tests, each on
+// 127.0.0.1 and stopped when it goes out of scope.
+
+// A UDP port that was free a moment ago.
+std::uint16_t FreeUdpPort();
+
+// kamailio as the registrar (tests/sip/kamailio.cfg), in the foreground.
+class Registrar {
+public:
+    // On `port`, or a free one when 0 (a restarted registrar takes the port
+    // of the one before).
+    explicit Registrar(const QString& folder, std::uint16_t port = 0);
+    ~Registrar();
+    bool start();
+    void stop();
+    std::uint16_t port() const { return m_port; }
+    QString uri() const { return QStringLiteral("sip:127.0.0.1:%1").arg(m_port); }
+    QByteArray output();
+
+private:
+    QString m_folder;
+    std::uint16_t m_port;
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// A mu-law RIFF WAVE file of `pcm` (8 kHz mono), as SIPp streams it into a call.
+bool WriteMuLawWave(const QString& path, const std::vector<std::int16_t>& pcm);
+
+// SIPp running one call of a scenario of tests/sip/ against `target`, with
+// MESSAGE_WAV in the scenario replaced by `messageWav`.
+class SippCall {
+public:
+    SippCall(const QString& folder, const QString& scenario, const QString& target,
+             const QString& service, const QString& messageWav = {});
+    ~SippCall();
+    bool start();
+    // True when SIPp ended within `timeoutMs` with every call passed.
+    bool waitForSuccess(int timeoutMs);
+    QByteArray output();
+
+private:
+    QString m_folder;
+    QString m_scenario;
+    QString m_target;
+    QString m_service;
+    QString m_messageWav;
+    QProcess m_process;
+};
