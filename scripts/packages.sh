@@ -10,13 +10,16 @@
 # readable reports) build and run the sanitizer job; clang-format checks the
 # layout of the code, and ccache lets a second build reuse the first one's work.
 # qt6-translations-l10n puts Qt's own buttons into Chinese.
+# libcurl sends the mails; python3-aiosmtpd is the mail server of the tests and
+# dbus (dbus-daemon) gives the notification tests a private session bus.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
-    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm clang-format ccache
     xvfb xauth pulseaudio pulseaudio-utils espeak-ng sox ffmpeg codec2-examples
     fonts-dejavu-core fonts-wqy-zenhei qt6-translations-l10n
-    poppler-utils dpkg-dev file man-db desktop-file-utils appstream)
+    poppler-utils dpkg-dev file man-db desktop-file-utils appstream
+    python3-aiosmtpd dbus)
 
 install_packages() {
     local missing=() p
