@@ -215,9 +215,26 @@ TEST(Mail, AServerThatNeverAnswersHoldsNothingUp)
     EXPECT_TRUE(run.mailJournal()[0].contains("timeout", Qt::CaseInsensitive) ||
                 run.mailJournal()[0].contains("timed out", Qt::CaseInsensitive))
         << run.mailJournal()[0].toStdString();
-    // Both recordings wait, and leaving does not wait for the server.
+    // Both recordings wait.
     ASSERT_TRUE(SpinUntil([&] { return !run.mailer().busy(); }, 10000));
     EXPECT_EQ(run.mailer().waiting(), 2u);
+}
+
+// Leaving while a transfer waits on such a server does not wait for it.
+TEST(Mail, ExitDoesNotWaitForAServerThatNeverAnswers)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    MailRun run;
+    run.setUp(QStringLiteral("smtp://127.0.0.1:%1").arg(silent.serverPort()));
+    ASSERT_TRUE(run.runDemo());
+    ASSERT_TRUE(run.mailer().busy());
+    QElapsedTimer t;
+    t.start();
+    run.f.stop();
+    EXPECT_LT(t.elapsed(), 3000);
+    ASSERT_TRUE(run.f.start());
+    EXPECT_EQ(run.mailer().waiting(), 1u) << "kept for the next try";
 }
 
 } // namespace
