@@ -11,6 +11,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeMediaPlayer.h"
 #include "tests/support/SpinUntil.h"
+#include "tests/support/StandInNotifications.h"
 #include "tests/support/TempHome.h"
 
 #include <QDBusConnection>
@@ -20,60 +21,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-// What a desktop's notification daemon offers, recording every call.
-class StandInNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Call {
-        QString appName, icon, summary, body;
-        QStringList actions;
-    };
-    std::vector<Call> calls;
-
-public slots:
-    uint Notify(const QString& appName, uint, const QString& icon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap&, int)
-    {
-        calls.push_back({appName, icon, summary, body, actions});
-        return static_cast<uint>(calls.size());
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-
-signals:
-    void ActionInvoked(uint id, const QString& action);
-    void NotificationClosed(uint id, uint reason);
-};
-
 namespace {
-
-// A session bus of the test's own, gone with it.
-struct PrivateBus {
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(5000))
-            return;
-        while (!address.contains('\n') && daemon.waitForReadyRead(5000))
-            address += daemon.readAllStandardOutput();
-        address = address.trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("program"));
-        daemon.kill();
-        daemon.waitForFinished(3000);
-    }
-    QDBusConnection connect(const QString& name) const
-    {
-        return QDBusConnection::connectToBus(QString::fromUtf8(address), name);
-    }
-    QProcess daemon;
-    QByteArray address;
-};
 
 struct NotifiedProgram {
     NotifiedProgram()
@@ -120,12 +68,8 @@ TEST(Notifications, EachNewMessageIsNotifiedAndItsActionsPlayItAndCallBack)
 {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-    QDBusConnection standin = bus.connect(QStringLiteral("standin"));
     StandInNotifications service;
-    ASSERT_TRUE(standin.registerObject(DesktopNotifier::kPath, &service,
-                                       QDBusConnection::ExportAllSlots |
-                                           QDBusConnection::ExportAllSignals));
-    ASSERT_TRUE(standin.registerService(DesktopNotifier::kService));
+    ASSERT_TRUE(service.serveOn(bus.connect(QStringLiteral("standin"))));
 
     NotifiedProgram p;
     DesktopNotifier notifier(p.program.core, bus.connect(QStringLiteral("program")));
@@ -164,12 +108,8 @@ TEST(Notifications, TheSettingChoosesWhatIsNotified)
 {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty());
-    QDBusConnection standin = bus.connect(QStringLiteral("standin"));
     StandInNotifications service;
-    ASSERT_TRUE(standin.registerObject(DesktopNotifier::kPath, &service,
-                                       QDBusConnection::ExportAllSlots |
-                                           QDBusConnection::ExportAllSignals));
-    ASSERT_TRUE(standin.registerService(DesktopNotifier::kService));
+    ASSERT_TRUE(service.serveOn(bus.connect(QStringLiteral("standin"))));
     struct Case {
         const char* what;
         std::size_t expected;
@@ -209,5 +149,3 @@ TEST(Notifications, WithoutAServiceNothingComplains)
 }
 
 } // namespace
-
-#include "NotificationTest.moc"
