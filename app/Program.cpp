@@ -56,6 +56,7 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
             recording->lists.MarkSelectedUnreadPlayed();
     };
     player = std::make_unique<RecordingPlayer>(core, *mediaPlayer, std::move(panel));
+    messages = std::make_unique<Messages>(core, phoneBook, recording->lists);
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);
@@ -70,8 +71,9 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
 
 Program::~Program()
 {
-    // The player reads the lists; the pipeline's hooks point into it; both go
-    // before the core they hook into.
+    // The messages and the player read the lists; the pipeline's hooks point
+    // into it; all go before the core they hook into.
+    messages.reset();
     player.reset();
     recording.reset();
 }
@@ -123,6 +125,8 @@ void Program::installHooks()
         // Calls cut short by a crash or power loss become recordings before
         // anything new is recorded into the same capture files.
         RecoverCaptures(core);
+        // Mails an earlier run could not send go now.
+        messages->mailer.start();
     };
     s.FindTrueSpeechDriver = [] { trueSpeechConversion::FindTrueSpeechDriver(); };
 
@@ -198,4 +202,23 @@ void Program::startScenario()
 {
     if (backend.scenario)
         backend.scenario->start(core);
+}
+
+bool Program::playRecording(const QString& name)
+{
+    RecordLists& lists = recording->lists;
+    for (const bool unread : {true, false}) {
+        const qsizetype index = (unread ? lists.lstUnread() : lists.lstLastTen()).lastIndexOf(name);
+        if (index < 0)
+            continue;
+        lists.select(unread, static_cast<int>(index));
+        player->cmdPlay_Click();
+        return true;
+    }
+    return false;
+}
+
+void Program::callBack(const QString& number)
+{
+    dialOut.setNumber(number);
 }

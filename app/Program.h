@@ -13,6 +13,7 @@
 #include "config/SetupDialog.h"
 #include "dialer/DialOut.h"
 #include "dialer/PhoneBook.h"
+#include "messages/Messages.h"
 #include "playback/MediaPlayer.h"
 #include "playback/RecordingPlayer.h"
 #include "rules/RingRules.h"
@@ -55,6 +56,13 @@ public:
     // Starts the scenario of a scripted run, once the main window has loaded.
     void startScenario();
 
+    // A notification's Play: chooses the recording `name` in the record lists
+    // and plays it as a double click on its entry does (an unheard message
+    // becomes heard). False when neither list holds it any more.
+    bool playRecording(const QString& name);
+    // A notification's Call back: the dial-out window's number becomes `number`.
+    void callBack(const QString& number);
+
     // The main window's journal roll (every 60000 ms) and automatic shutdown
     // (`Timer6`: 1000 ms once enabled, then presses Exit).
     Timer& timLog() { return *m_timLog; }
@@ -86,6 +94,8 @@ public:
     // over it, playing the entry chosen in the record lists.
     std::unique_ptr<MediaPlayer> mediaPlayer;
     std::unique_ptr<RecordingPlayer> player;
+    // Mails and notifications of new recordings, and the outbox.
+    std::unique_ptr<Messages> messages;
 
 private:
     void installHooks();

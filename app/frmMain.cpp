@@ -220,6 +220,11 @@ void frmMain::connectRecordList(QListWidget* list, bool unread)
                     if (row >= 0 && !list->item(row)->text().isEmpty() && onDelete)
                         onDelete(unread, row);
                 });
+                menu.addAction(m_core.LoadText(1827), this, [this, list, unread] {
+                    const int row = list->currentRow();
+                    if (row >= 0 && !list->item(row)->text().isEmpty() && onSaveAs)
+                        onSaveAs(unread, row);
+                });
                 menu.exec(list->viewport()->mapToGlobal(at));
             });
 }

@@ -38,6 +38,7 @@ public:
     std::function<void(bool fromUnread, int index)> onRecordClicked; // also keyboard moves
     std::function<void(bool fromUnread)> onPlay;              // double click, "Play" of the menus
     std::function<void(bool fromUnread, int index)> onDelete; // "Delete" of the menus
+    std::function<void(bool fromUnread, int index)> onSaveAs; // "Save as" of the menus
     std::function<void()> onPrintLog;
     std::function<void()> cmdParam_Click;
     std::function<void()> cmdLog_Click;

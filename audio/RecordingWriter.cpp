@@ -81,10 +81,10 @@ RecordingFileResult WriteRecordingFromCapture(const QString& capturePath, const 
     return result;
 }
 
-void AddRecordingToLists(Core& core, const QString& name)
+void AddRecordingToLists(Core& core, const QString& name, int line)
 {
     if (core.recordLists)
-        core.recordLists->AddRecording(name);
+        core.recordLists->AddRecording(name, line);
 }
 
 RecordingWriter::RecordingWriter(Core& core, Capture& capture, CaptureConversion& conversion)
@@ -168,7 +168,7 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line)
     cl.recordingName = r.name;
     if (!QFileInfo::exists(m_core.lineTable.saveFolder + r.name))
         return;
-    AddRecordingToLists(m_core, r.name);
+    AddRecordingToLists(m_core, r.name, line);
     // Last, so a crash before this point leaves enough for recovery to finish.
     QFile::remove(Capture::namePathOf(capturePath));
 }

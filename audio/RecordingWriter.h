@@ -44,8 +44,9 @@ WriteRecordingFromCapture(const QString& capturePath, const QString& saveFolder,
                           bool wholeBlocksOnly = false);
 
 // Enters a written recording in the unheard list (kind "A") or the recent list
-// (other kinds), then trims and saves the lists.
-void AddRecordingToLists(Core& core, const QString& name);
+// (other kinds), then trims and saves the lists. `line`: the line it was
+// recorded on, -1 when not known.
+void AddRecordingToLists(Core& core, const QString& name, int line = -1);
 
 // Recording file writer: one to two seconds after a line's capture closed,
 // `timWriteFile` turns the capture file into the recording file.

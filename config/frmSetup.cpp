@@ -182,6 +182,12 @@ void frmSetup::buildLayout()
     root->addLayout(languageRow);
 
     auto* buttons = new QHBoxLayout;
+    auto* cmdMessages = Button(QStringLiteral("cmdMessages"), m_core.LoadText(1813));
+    buttons->addWidget(cmdMessages);
+    connect(cmdMessages, &QPushButton::clicked, this, [this] {
+        if (openMessages)
+            openMessages(this);
+    });
     auto* cmdSave = Button(QStringLiteral("cmdSave"), m_core.LoadText(1077));
     auto* cmdExit = Button(QStringLiteral("cmdExit"), m_core.LoadText(1014));
     buttons->addStretch();

@@ -27,6 +27,9 @@ public:
     std::function<void(QWidget* owner, const QString& fileName)> openRecorder;
     // Opens the "Blocked callers" window, owned by this window.
     std::function<void(QWidget* owner)> openBlockedCallers;
+    // Opens the Messages page (mail and notifications), owned by this window;
+    // without it the button does nothing.
+    std::function<void(QWidget* owner)> openMessages;
 
     void cmdSave_Click();
     void cmdExit_Click();

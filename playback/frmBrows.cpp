@@ -1,5 +1,7 @@
 #include "playback/frmBrows.h"
 
+#include "playback/gui/SaveAsPhoneAudio.h"
+
 #include "base/Core.h"
 #include "base/SettingsStore.h"
 #include "playback/RecordingPlayer.h"
@@ -157,6 +159,7 @@ void frmBrows::showMenu(const QPoint& at)
     mmuBrow.setObjectName(QStringLiteral("mmuBrow"));
     mmuBrow.addAction(QStringLiteral("Play"), this, [this] { logic->cmdPlay_Click(); });
     mmuBrow.addAction(QStringLiteral("Delete"), this, &frmBrows::mmuDelete_Click);
+    mmuBrow.addAction(m_core.LoadText(1827), this, &frmBrows::mmuSaveAs_Click);
     mmuBrow.exec(File1->viewport()->mapToGlobal(at));
 }
 
@@ -168,6 +171,12 @@ void frmBrows::mmuDelete_Click()
     // A file that cannot be removed stays listed; the refresh shows what is there.
     (void)QFile::remove(m_folder + u'/' + chosen->text());
     refreshFiles();
+}
+
+void frmBrows::mmuSaveAs_Click()
+{
+    if (const QListWidgetItem* chosen = File1->currentItem())
+        (void)SaveRecordingAsPhoneAudio(this, m_core, m_folder + u'/' + chosen->text());
 }
 
 void frmBrows::Command1_Click()

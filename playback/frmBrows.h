@@ -30,6 +30,8 @@ public:
     void refreshFiles();
     // `mmuDelete`: the chosen file goes at once, without asking.
     void mmuDelete_Click();
+    // "Save as": the chosen file in the format every phone plays.
+    void mmuSaveAs_Click();
     // `Command1`: the folder in the desktop's file manager.
     void Command1_Click();
 

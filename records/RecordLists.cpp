@@ -89,13 +89,14 @@ void RecordLists::removeAt(bool fromUnread, int index)
         --current;
 }
 
-void RecordLists::AddRecording(const QString& name)
+void RecordLists::AddRecording(const QString& name, int line)
 {
     if (name.startsWith(u'A'))
         m_unread << name;
     else
         m_lastTen << name;
     TrimRecordLists();
+    emit recordingAdded(name, line);
 }
 
 void RecordLists::MarkSelectedUnreadPlayed()

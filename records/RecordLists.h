@@ -36,8 +36,9 @@ public:
     // A click on an entry (or a selection made here).
     void select(bool fromUnread, int index);
     // A recording file was written: kind "A" goes to the unheard list, other
-    // kinds to the recent list.
-    void AddRecording(const QString& name);
+    // kinds to the recent list. `line` is the line it was recorded on, -1 when
+    // not known (a capture recovered at start-up).
+    void AddRecording(const QString& name, int line = -1);
     // The selected unheard message started playing: it moves to the recent list.
     void MarkSelectedUnreadPlayed();
     // "Delete" of the context menu: the entry leaves the list, the file stays.
@@ -51,6 +52,9 @@ public:
 
 signals:
     void listsChanged();
+    // A new recording was entered (after listsChanged): what tells the person
+    // away from the desk starts here.
+    void recordingAdded(const QString& name, int line);
     // selectedRecord() / selectedFromUnread() changed.
     void selectionChanged();
 

@@ -12,14 +12,17 @@
 # qt6-translations-l10n puts Qt's own buttons into Chinese.
 # libre-dev and librem-dev are the SIP lines' user agent, RTP and G.711; baresip,
 # sip-tester (SIPp) and kamailio are the far ends and the registrar of their tests.
+# libcurl sends the mails; python3-aiosmtpd is the mail server of the tests and
+# dbus (dbus-daemon) gives the notification tests a private session bus.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
-    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm clang-format ccache
     xvfb xauth pulseaudio pulseaudio-utils espeak-ng sox ffmpeg codec2-examples
     fonts-dejavu-core fonts-wqy-zenhei qt6-translations-l10n
     poppler-utils dpkg-dev file man-db desktop-file-utils appstream
-    libre-dev librem-dev baresip sip-tester kamailio)
+    libre-dev librem-dev baresip sip-tester kamailio
+    python3-aiosmtpd dbus)
 
 install_packages() {
     local missing=() p

@@ -10,6 +10,7 @@
 #include "app/frmSplash.h"
 #include "app/frmTip.h"
 #include "app/gui/DesktopIdentity.h"
+#include "app/gui/DesktopNotifier.h"
 #include "app/gui/QtMessagePresenter.h"
 #include "app/gui/QtTranslations.h"
 #include "base/DataFolder.h"
@@ -19,8 +20,10 @@
 #include "config/frmGreeting.h"
 #include "config/frmSetup.h"
 #include "dialer/frmDialOut.h"
+#include "messages/frmMessages.h"
 #include "playback/frmBrows.h"
 #include "playback/gui/QtOneShotSound.h"
+#include "playback/gui/SaveAsPhoneAudio.h"
 #include "playback/gui/SoundCardPlayer.h"
 #include "records/RecordLists.h"
 #include "records/frmBackup.h"
@@ -86,6 +89,7 @@ struct Windows {
     QPointer<frmSimLines> simLines;
     std::unique_ptr<QtOneShotSound> sound;
     std::unique_ptr<frmPopCallID> popCallId;
+    std::unique_ptr<DesktopNotifier> notifier;
 };
 
 // What only windows answer: the calibration window, Exit, the modal setup dialog
@@ -115,6 +119,10 @@ void addWindows(Program& program, Windows& w)
         window.openBlockedCallers = [&program](QWidget* owner) {
             frmBlockedCallers lists(program.core, program.callerLists, owner);
             lists.exec();
+        };
+        window.openMessages = [&program](QWidget* owner) {
+            frmMessages page(program.core, program.messages->mailer, owner);
+            page.exec();
         };
         if (IsUnattended()) {
             // Like a message box: closed with its default (Exit, nothing saved).
@@ -157,6 +165,11 @@ void addWindows(Program& program, Windows& w)
         lists.select(fromUnread, index);
     };
     main.onDelete = [&lists](bool fromUnread, int index) { lists.DeleteEntry(fromUnread, index); };
+    main.onSaveAs = [&program, &main, &lists](bool fromUnread, int index) {
+        const QString name = (fromUnread ? lists.lstUnread() : lists.lstLastTen()).value(index);
+        const NewRecording r = program.messages->describe(name, -1);
+        (void)SaveRecordingAsPhoneAudio(&main, program.core, r.path, r.callerName);
+    };
 
     main.cmdLog_Click = [&program, &main] {
         frmViewLog window(program.core, {}, &main);
@@ -206,6 +219,30 @@ void addWindows(Program& program, Windows& w)
     main.cmdBrows_Click = [&program, &main] {
         frmBrows window(program.core, *program.mediaPlayer, &main);
         window.exec();
+    };
+
+    // New recordings reach the desktop's notifications; their actions bring up
+    // the main window.
+    w.notifier = std::make_unique<DesktopNotifier>(core);
+    QObject::connect(program.messages.get(), &Messages::notify, w.notifier.get(),
+                     &DesktopNotifier::notify);
+    const auto bringUp = [&main] {
+        main.showNormal();
+        main.raise();
+        main.activateWindow();
+    };
+    w.notifier->onPlay = [&program, bringUp](const NewRecording& r) {
+        bringUp();
+        (void)program.playRecording(r.name); // gone from the lists: nothing to play
+    };
+    w.notifier->onCallBack = [&program, &main, bringUp](const NewRecording& r) {
+        bringUp();
+        program.callBack(r.number);
+        // The dial-out window is modal: it opens once the bus's call has returned.
+        QTimer::singleShot(0, &main, [&main] {
+            if (main.cmdDialOut_Click)
+                main.cmdDialOut_Click();
+        });
     };
 }
 

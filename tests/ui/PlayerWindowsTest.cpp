@@ -366,7 +366,8 @@ TEST(frmMainPlayer, TheMenuBlocksTheCallerOfTheHighlightedRecording)
     unread->setCurrentRow(0);
     PlayerWindow::chooseFromMenu(unread, 0, "Block caller");
     EXPECT_EQ(blocked, QStringList{"555-0188"});
-    // A recording without a number offers nothing to block.
+    // A recording without a number offers nothing to block (it can still be
+    // saved for a phone).
     unread->setCurrentRow(1);
     QStringList offered;
     QTimer::singleShot(0, [&offered] {
@@ -377,5 +378,5 @@ TEST(frmMainPlayer, TheMenuBlocksTheCallerOfTheHighlightedRecording)
         menu->close();
     });
     emit unread->customContextMenuRequested(PlayerWindow::centreOf(unread, 1));
-    EXPECT_EQ(offered, QStringList({"Play", "Delete"}));
+    EXPECT_EQ(offered, QStringList({"Play", "Delete", "Save as..."}));
 }

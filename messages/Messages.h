@@ -1,0 +1,58 @@
+#pragma once
+
+#include "messages/Mailer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <deque>
+
+struct Core;
+class PhoneBook;
+class RecordLists;
+
+// A recording just entered in the lists, as a notification and a mail tell of it.
+struct NewRecording {
+    QString name;         // file name in the recording folder
+    QString path;         // full path
+    int line = -1;        // -1: not known (recovered at start-up)
+    bool message = false; // an answered call's message (kind "A")
+    QDateTime start;
+    QString number;     // as received or dialled; empty when none
+    QString callerName; // the phone book's name for the number; empty when none
+    std::int64_t lengthMs = 0;
+
+    // "ALICE SMITH (5551234)", "5551234" or `unknown`.
+    QString who(const QString& unknown) const;
+};
+
+// What the person away from the desk hears of a new recording: a mail for
+// every new message (every recording with Mail What=all) and a notification as
+// Notify What= says. It listens to the record lists' "new recording" event and
+// keeps the journal lines of the last minutes, so a mail carries its call's.
+class Messages : public QObject {
+    Q_OBJECT
+public:
+    Messages(Core& core, const PhoneBook& phoneBook, RecordLists& lists);
+
+    // What the recording `name` of the recording folder is, from its name, the
+    // phone book and its file.
+    NewRecording describe(const QString& name, int line) const;
+    // The mail for `r`: subject, body with its journal lines, attachment name.
+    OutgoingMail composeMail(const NewRecording& r) const;
+    // The journal lines of `r`'s call, as far as the kept lines reach.
+    QStringList callJournal(const NewRecording& r) const;
+
+    Mailer mailer;
+
+signals:
+    // A new recording the settings want a notification for.
+    void notify(const NewRecording& recording);
+
+private:
+    void recordingAdded(const QString& name, int line);
+
+    Core& m_core;
+    const PhoneBook& m_phoneBook;
+    std::deque<std::pair<QDateTime, QString>> m_journal;
+};
