@@ -98,6 +98,10 @@ struct LineDevCaps {
     // when the INVITE arrives and every few seconds after): the gap between
     // rings, so the line needs no ring calibration. 0: learnt from the line.
     std::int32_t ringCadenceMs = 0;
+    // Dropping a call still offered turns the caller away (a SIP line declines
+    // it) rather than leaving the phones to ring on; a landline must be answered
+    // to be freed.
+    bool declinesOfferedCalls = false;
 };
 
 struct LineCallInfo {

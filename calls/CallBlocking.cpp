@@ -4,6 +4,7 @@
 #include "base/Core.h"
 #include "base/SettingsStore.h"
 #include "base/StatusJournal.h"
+#include "base/TelephonyService.h"
 #include "base/TextTable.h"
 #include "calls/CallOperations.h"
 
@@ -19,6 +20,18 @@ bool IsBlockedLine(const QString& line)
         if (line.startsWith(QString::fromUtf8(TextTable::Entry(kBlockedText + block))))
             return true;
     return false;
+}
+
+// A SIP line turns a caller away without answering; a landline is freed only
+// by answering and hanging up.
+bool DeclinesOfferedCalls(Core& core, int n)
+{
+    const LineTable& table = core.lineTable;
+    LineDevCaps caps;
+    return core.telephony && table.hLineApp != 0 &&
+           core.telephony->lineGetDevCaps(table.hLineApp, static_cast<std::uint32_t>(n),
+                                          table.lineApiVersion, caps) == 0 &&
+           caps.declinesOfferedCalls;
 }
 
 } // namespace
@@ -64,7 +77,9 @@ bool CallBlocking::Screen(int n, const CallerIdentity& caller, bool inPhoneBook)
     if (onCountChanged)
         onCountChanged(m_count);
 
-    if (action != BlockAction::Ring) {
+    if (action == BlockAction::HangUp && DeclinesOfferedCalls(m_core, n)) {
+        (void)DropCall(m_core, n); // a refusal leaves the call ringing, unrecorded
+    } else if (action != BlockAction::Ring) {
         // Answered at once: the phones in the house stop ringing. What follows the
         // answer (a drop, or Blocked.wav then a drop) is the call states' part.
         line.autoAnswered = action == BlockAction::Message ? 1 : 0;

@@ -196,13 +196,13 @@ void SipLines::ring(Line& l, Call& c)
 {
     c.lastRingMs = m_clock.nowMs();
     ++c.rings;
-    postRing(l, c.handle, static_cast<std::uint32_t>(c.rings));
-    // The caller's identity came with the INVITE; it is told after the first
-    // ring, where a landline's comes.
+    // The caller's identity came with the INVITE; it is told before the first
+    // ring, so a blocked caller is declined before the line rings at all.
     if (!c.callInfoSent) {
         c.callInfoSent = true;
         postLineEvent(l, c.handle, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID);
     }
+    postRing(l, c.handle, static_cast<std::uint32_t>(c.rings));
 }
 
 void SipLines::endCall(Line& l, Call& c, std::uint32_t state, std::uint32_t mode)
@@ -371,6 +371,7 @@ std::int32_t SipLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t devi
     caps.mediaModes = kVoiceModes;
     caps.deviceKey = a.aor;
     caps.ringCadenceMs = kRingEveryMs;
+    caps.declinesOfferedCalls = true;
     return 0;
 }
 

@@ -333,10 +333,10 @@ void SipStack::Loop::handleRequest(int id, RequestData& d)
         return;
     }
     if (id == HangUp) {
-        // Freeing the session sends BYE, or CANCEL while unanswered, or a
-        // final "busy" to an INVITE still offered.
+        // Freeing the session sends BYE, or CANCEL while unanswered. An INVITE
+        // still offered is one the program turns away (a blocked caller): 603.
         if (c->incoming && !c->established)
-            (void)sipsess_reject(c->sess, 486, "Busy Here", nullptr);
+            (void)sipsess_reject(c->sess, 603, "Decline", nullptr);
         freeCall(c);
     }
 }

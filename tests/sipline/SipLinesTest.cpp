@@ -270,12 +270,33 @@ TEST(SipLines, ASecondCallWhileTheLineIsBusyIsRefused)
     EXPECT_EQ(f.rings(), 1);
 }
 
+TEST(SipLines, ACallDroppedWhileOfferedIsDeclinedBeforeItsFirstRing)
+{
+    Fixture f;
+    f.invite("c6", "<sip:19005551234@127.0.0.1>");
+    ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLINFO) != nullptr; }));
+    const Event* offered = f.find(LINE_CALLSTATE, LINECALLSTATE_OFFERING);
+    ASSERT_NE(offered, nullptr);
+    // The identity comes first, so a blocked caller never costs the line a ring.
+    const auto info = std::find_if(f.events.begin(), f.events.end(),
+                                   [](const Event& e) { return e.msg == LINE_CALLINFO; });
+    const auto ring = std::find_if(f.events.begin(), f.events.end(),
+                                   [](const Event& e) { return e.msg == LINE_LINEDEVSTATE; });
+    EXPECT_TRUE(ring == f.events.end() || info < ring);
+    ASSERT_EQ(f.lines->lineDrop(offered->device), 0);
+    EXPECT_FALSE(f.far.receiveMatching("603 Decline", 3000).isEmpty());
+    const int rings = f.rings();
+    f.clock.advance(12000);
+    EXPECT_EQ(f.rings(), rings) << "no rings for a declined call";
+}
+
 TEST(SipLines, NeedsNoRingCalibration)
 {
     Fixture f;
     LineDevCaps caps;
     ASSERT_EQ(f.lines->lineGetDevCaps(0x51E0, 0, 0x30000, caps), 0);
     EXPECT_EQ(caps.ringCadenceMs, SipLines::kRingEveryMs);
+    EXPECT_TRUE(caps.declinesOfferedCalls);
     EXPECT_EQ(caps.deviceKey, "sip:100@127.0.0.1");
 }
 
