@@ -2,6 +2,7 @@
 
 #include "base/Core.h"
 #include "config/SetupDialog.h"
+#include "config/frmSipAccounts.h"
 #include "rules/frmSetRings.h"
 
 #include <QApplication>
@@ -187,6 +188,12 @@ void frmSetup::buildLayout()
     connect(cmdMessages, &QPushButton::clicked, this, [this] {
         if (openMessages)
             openMessages(this);
+    });
+    auto* cmdSip = Button(QStringLiteral("cmdSip"), m_core.LoadText(1950));
+    buttons->addWidget(cmdSip);
+    connect(cmdSip, &QPushButton::clicked, this, [this] {
+        frmSipAccounts page(m_core, this);
+        page.exec();
     });
     auto* cmdSave = Button(QStringLiteral("cmdSave"), m_core.LoadText(1077));
     auto* cmdExit = Button(QStringLiteral("cmdExit"), m_core.LoadText(1014));

@@ -1,5 +1,6 @@
 #include "config/SetupDialog.h"
 #include "config/frmSetup.h"
+#include "config/frmSipAccounts.h"
 #include "rules/frmSetRings.h"
 #include "rules/frmSetTime.h"
 #include "tests/support/CoreFixture.h"
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -214,4 +217,50 @@ TEST(frmSetupWindow, StartWithTheSessionIsTheAutostartEntry)
     Child<QPushButton>(again, "cmdSave")->click();
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_EQ(f.exits, 2);
+}
+
+TEST(frmSipAccountsWindow, StoresTheAccountsAndNeverShowsAStoredPassword)
+{
+    CoreFixture f;
+    {
+        frmSipAccounts page(f.core);
+        page.show();
+        EXPECT_TRUE(page.txtPassword[0]->placeholderText().isEmpty()) << "nothing stored yet";
+        page.txtListen->setText("127.0.0.1:5070");
+        page.txtAccount[0]->setText("sip:5551234@sip.example.net");
+        page.txtRegistrar[0]->setText("sip:sip.example.net");
+        page.txtUser[0]->setText("5551234");
+        page.txtPassword[0]->setText("s3cret");
+        page.cboTransport[0]->setCurrentText("tls");
+        page.txtAccount[1]->setText("not an address");
+        page.cmdSave_Click();
+        EXPECT_TRUE(page.lblResult->text().startsWith("Not a SIP address")) << "nothing stored";
+        EXPECT_EQ(f.settings.ReadSetting("Sip", "Account0"), "");
+        page.txtAccount[1]->clear();
+        page.cmdSave_Click();
+        EXPECT_EQ(page.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(f.settings.ReadSetting("Sip", "Listen"), "127.0.0.1:5070");
+    EXPECT_EQ(f.settings.ReadSetting("Sip", "Account0"), "sip:5551234@sip.example.net");
+    EXPECT_EQ(f.settings.ReadSetting("Sip", "Registrar0"), "sip:sip.example.net");
+    EXPECT_EQ(f.settings.ReadSetting("Sip", "Transport0"), "tls");
+    EXPECT_EQ(f.settings.ReadSetting("Sip", "Password0"), "s3cret");
+    EXPECT_FALSE(f.journal.lines().join(u'\n').contains("s3cret"));
+    {
+        // Opened again: the password stays out of its field, and saving with the
+        // field empty keeps it.
+        frmSipAccounts page(f.core);
+        EXPECT_TRUE(page.txtPassword[0]->text().isEmpty());
+        EXPECT_FALSE(page.txtPassword[0]->placeholderText().isEmpty());
+        EXPECT_EQ(page.txtAccount[0]->text(), "sip:5551234@sip.example.net");
+        page.cmdSave_Click();
+    }
+    EXPECT_EQ(f.settings.ReadSetting("Sip", "Password0"), "s3cret");
+    {
+        // An account taken away takes its password with it.
+        frmSipAccounts page(f.core);
+        page.txtAccount[0]->clear();
+        page.cmdSave_Click();
+    }
+    EXPECT_EQ(f.settings.ReadSetting("Sip", "Password0"), "");
 }

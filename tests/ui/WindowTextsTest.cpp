@@ -13,6 +13,7 @@
 #include "calls/frmPopCallID.h"
 #include "config/frmGreeting.h"
 #include "config/frmSetup.h"
+#include "config/frmSipAccounts.h"
 #include "dialer/frmDialOut.h"
 #include "dialer/frmPBAdd.h"
 #include "playback/frmBrows.h"
@@ -186,6 +187,10 @@ TEST(WindowTexts, EveryWindowFitsItsTextsInEveryLanguage)
         {
             frmBrows window(core, *w.program.mediaPlayer, nullptr);
             Check(window, "browse", languageBase);
+        }
+        {
+            frmSipAccounts window(core);
+            Check(window, "sip-accounts", languageBase);
         }
         {
             frmBlockedCallers window(core, w.program.callerLists);
