@@ -54,8 +54,8 @@ frmSipAccounts::frmSipAccounts(Core& core, QWidget* parent) : QDialog(parent), m
             txtPassword[i]->setPlaceholderText(core.LoadText(1959));
         cboTransport[i] = new QComboBox(page);
         cboTransport[i]->setObjectName(Key("cboTransport", k));
-        cboTransport[i]->addItems({QStringLiteral("udp"), QStringLiteral("tcp"),
-                                   QStringLiteral("tls")});
+        cboTransport[i]->addItems(
+            {QStringLiteral("udp"), QStringLiteral("tcp"), QStringLiteral("tls")});
         const int transport = cboTransport[i]->findText(
             s.ReadSetting(kSip, Key("Transport", k), QStringLiteral("udp")).trimmed().toLower());
         cboTransport[i]->setCurrentIndex(transport < 0 ? 0 : transport);
