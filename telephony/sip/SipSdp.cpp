@@ -30,10 +30,12 @@ SipMediaChoice ChooseSipMedia(const sdp_media* media)
         const auto* fmt = static_cast<const sdp_format*>(e->data);
         if (!fmt)
             continue;
-        // Static payload types need no rtpmap line.
-        const bool named = fmt->name && fmt->srate == 8000;
-        const bool ulaw = named ? str_casecmp(fmt->name, "PCMU") == 0 : fmt->pt == 0;
-        const bool alaw = named ? str_casecmp(fmt->name, "PCMA") == 0 : fmt->pt == 8;
+        // A static payload type means what it is assigned, whatever an rtpmap
+        // line claims for it; only a dynamic one (96 and up) is named by its rtpmap.
+        const bool dynamic = fmt->pt >= 96;
+        const bool named = dynamic && fmt->name && fmt->srate == 8000;
+        const bool ulaw = dynamic ? named && str_casecmp(fmt->name, "PCMU") == 0 : fmt->pt == 0;
+        const bool alaw = dynamic ? named && str_casecmp(fmt->name, "PCMA") == 0 : fmt->pt == 8;
         if (ulaw || alaw) {
             choice.pt = fmt->pt;
             choice.alaw = alaw;

@@ -195,6 +195,11 @@ TEST(SipSdp, TheOfferDecidesTheLawAndTheEvents)
         // The offerer's order of preference decides.
         {"m=audio 4000 RTP/AVP 8 0 96\r\na=rtpmap:96 telephone-event/8000\r\n", 8, true, 96},
         {"m=audio 4000 RTP/AVP 9\r\n", -1, false, -1},
+        // A static payload type is what it is assigned, whatever its rtpmap says;
+        // a dynamic one is what its rtpmap names.
+        {"m=audio 4000 RTP/AVP 6 0\r\na=rtpmap:6 PCMA/8000\r\n", 0, false, -1},
+        {"m=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMU/8000\r\n", 8, true, -1},
+        {"m=audio 4000 RTP/AVP 97\r\na=rtpmap:97 PCMA/8000\r\n", 97, true, -1},
         {"m=video 4000 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n", -1, false, -1},
     };
     for (const Case& k : cases) {
