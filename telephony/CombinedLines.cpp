@@ -246,8 +246,9 @@ WaveCallbackFn CombinedLines::wrap(std::size_t part, WaveCallbackFn callback)
     };
 }
 
-std::int32_t CombinedLines::waveInOpen(std::uint32_t& handle, std::int32_t deviceId,
-                                       const WaveFormat& format, WaveCallbackFn callback)
+template <typename Open>
+std::int32_t CombinedLines::openWave(std::uint32_t& handle, std::int32_t deviceId,
+                                     WaveCallbackFn callback, Open open)
 {
     std::uint32_t local = 0;
     State* s = deviceId < 0 ? nullptr : partOfDevice(static_cast<std::uint32_t>(deviceId), local);
@@ -255,27 +256,27 @@ std::int32_t CombinedLines::waveInOpen(std::uint32_t& handle, std::int32_t devic
         return wave::MMSYSERR_BADDEVICEID;
     const std::size_t part = static_cast<std::size_t>(s - m_parts.data());
     std::uint32_t h = 0;
-    const std::int32_t r = s->part.audio->waveInOpen(h, static_cast<std::int32_t>(local), format,
-                                                     wrap(part, std::move(callback)));
+    const std::int32_t r =
+        open(*s->part.audio, h, static_cast<std::int32_t>(local), wrap(part, std::move(callback)));
     if (r == 0)
         handle = h | (static_cast<std::uint32_t>(part + 1) << kPartShift);
     return r;
 }
 
+std::int32_t CombinedLines::waveInOpen(std::uint32_t& handle, std::int32_t deviceId,
+                                       const WaveFormat& format, WaveCallbackFn callback)
+{
+    return openWave(handle, deviceId, std::move(callback),
+                    [&format](AudioService& a, std::uint32_t& h, std::int32_t id,
+                              WaveCallbackFn cb) { return a.waveInOpen(h, id, format, cb); });
+}
+
 std::int32_t CombinedLines::waveOutOpen(std::uint32_t& handle, std::int32_t deviceId,
                                         const WaveFormat& format, WaveCallbackFn callback)
 {
-    std::uint32_t local = 0;
-    State* s = deviceId < 0 ? nullptr : partOfDevice(static_cast<std::uint32_t>(deviceId), local);
-    if (!s)
-        return wave::MMSYSERR_BADDEVICEID;
-    const std::size_t part = static_cast<std::size_t>(s - m_parts.data());
-    std::uint32_t h = 0;
-    const std::int32_t r = s->part.audio->waveOutOpen(h, static_cast<std::int32_t>(local), format,
-                                                      wrap(part, std::move(callback)));
-    if (r == 0)
-        handle = h | (static_cast<std::uint32_t>(part + 1) << kPartShift);
-    return r;
+    return openWave(handle, deviceId, std::move(callback),
+                    [&format](AudioService& a, std::uint32_t& h, std::int32_t id,
+                              WaveCallbackFn cb) { return a.waveOutOpen(h, id, format, cb); });
 }
 
 #define PARLOWIN_WAVE_FORWARD(name, ...)                                                           \

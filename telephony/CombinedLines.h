@@ -74,6 +74,11 @@ private:
     State* partOfCall(std::uint32_t hCall);
     AudioService* partOfWave(std::uint32_t handle, std::uint32_t& local);
     WaveCallbackFn wrap(std::size_t part, WaveCallbackFn callback);
+    // Opens a wave device of the part that holds `deviceId` through `open`
+    // (its waveInOpen or waveOutOpen) and tags the handle with that part.
+    template <typename Open>
+    std::int32_t openWave(std::uint32_t& handle, std::int32_t deviceId, WaveCallbackFn callback,
+                          Open open);
 
     std::vector<State> m_parts;
     std::uint32_t m_hLineApp = 0;
