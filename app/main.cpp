@@ -1,5 +1,6 @@
 #include "app/gui/ParlowinApp.h"
 #include "base/DataFolder.h"
+#include "base/ProcessExit.h"
 #include "telephony/modem/ModemList.h"
 #include "telephony/sip/SipCheck.h"
 
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
                                  stdout);
         }
     }
-    ParlowinApp app;
-    return app.run(argc, argv);
+    int code = 0;
+    {
+        ParlowinApp app;
+        code = app.run(argc, argv);
+    }
+    ExitSkippingLibraryTeardown(code);
 }
