@@ -168,7 +168,16 @@ void SipLines::tick()
     for (auto& lp : m_lines) {
         Line& l = *lp;
         Call* c = l.current();
-        if (c && c->state == Call::State::Offering && !c->answering &&
+        if (c && c->state == Call::State::Offering && l.hLine == 0 &&
+            now - c->offeredMs >= kWaitForOpenMs) {
+            // The program never opened the line: the caller's provider may try
+            // elsewhere.
+            m_stack.hangUp(c->sip, 480);
+            l.calls.erase(c->handle);
+            l.currentCall = 0;
+            continue;
+        }
+        if (c && c->state == Call::State::Offering && !c->answering && c->lastRingMs >= 0 &&
             now - c->lastRingMs >= kRingEveryMs)
             ring(l, *c);
         if (c && c->state == Call::State::Connected) {
@@ -190,6 +199,12 @@ void SipLines::tick()
             completePlayed(l);
         }
     }
+}
+
+void SipLines::offer(Line& l, Call& c)
+{
+    postLineEvent(l, c.handle, LINE_CALLSTATE, LINECALLSTATE_OFFERING);
+    ring(l, c);
 }
 
 void SipLines::ring(Line& l, Call& c)
@@ -242,7 +257,7 @@ void SipLines::handle(const SipEvent& e)
     if (e.kind == Kind::Incoming) {
         Line* l = lineOfAccount(e.account);
         Call* busy = l ? l->current() : nullptr;
-        if (!l || l->hLine == 0 || (busy && busy->state != Call::State::Idle)) {
+        if (!l || (busy && busy->state != Call::State::Idle)) {
             m_stack.hangUp(e.call);
             return;
         }
@@ -251,18 +266,30 @@ void SipLines::handle(const SipEvent& e)
         c.handle = handle;
         c.sip = e.call;
         c.incoming = true;
+        c.offeredMs = m_clock.nowMs();
         c.callerId.number = e.number;
         c.callerId.name = e.name;
         c.callerId.flags = e.flags;
         l->currentCall = handle;
-        postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_OFFERING);
-        ring(*l, c);
+        // A call that comes while the program is still starting keeps ringing
+        // at the caller's end and is offered when the line opens.
+        if (l->hLine != 0)
+            offer(*l, c);
         return;
     }
     Call* c = nullptr;
     Line* l = lineOfSipCall(e.call, &c);
     if (!l)
         return;
+    if (l->hLine == 0 && c->incoming) {
+        // Ended before the program saw it: nothing to tell, nothing kept.
+        if (e.kind == Kind::Cancelled || e.kind == Kind::Ended) {
+            if (l->currentCall == c->handle)
+                l->currentCall = 0;
+            l->calls.erase(c->handle);
+        }
+        return;
+    }
     switch (e.kind) {
     case Kind::Cancelled:
         postStatus(siptext::kAnsweredElsewhere, l->index, c->callerId.number);
@@ -396,6 +423,9 @@ std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
         postStatus(l.pendingStatus.first, l.index, l.pendingStatus.second);
         l.pendingStatus = {};
     }
+    // Posted, so the program has asked for ring reports before the first ring.
+    if (Call* c = l.current(); c && c->state == Call::State::Offering && c->lastRingMs < 0)
+        offer(l, *c);
     return 0;
 }
 

@@ -29,6 +29,9 @@ public:
     // A far end that sends no audio this long has vanished (no BYE will come).
     static constexpr int kSilentFarEndMs = 30000;
     static constexpr int kTickMs = 20;
+    // How long a call that arrives before the program has opened its line (a
+    // start still under way) waits for it before it is refused as unavailable.
+    static constexpr int kWaitForOpenMs = 20000;
     // A registered line journals refused INVITEs at most this often.
     static constexpr int kRefusedReportMs = 60000;
 
@@ -104,6 +107,7 @@ public:
         bool answering = false;
         int rings = 0;
         std::int64_t lastRingMs = -1;
+        std::int64_t offeredMs = 0;
         bool callInfoSent = false;
         SipCallerId callerId;
         std::uint32_t monitor = 0;
@@ -147,6 +151,7 @@ private:
     void handle(const SipEvent& e);
     Line* lineOfAccount(int account);
     Line* lineOfSipCall(int sip, Call** call);
+    void offer(Line& l, Call& c);
     void ring(Line& l, Call& c);
     void endCall(Line& l, Call& c, std::uint32_t state, std::uint32_t mode);
     void cancelTone(Line& l, Call& c);

@@ -334,9 +334,13 @@ void SipStack::Loop::handleRequest(int id, RequestData& d)
     }
     if (id == HangUp) {
         // Freeing the session sends BYE, or CANCEL while unanswered. An INVITE
-        // still offered is one the program turns away (a blocked caller): 603.
-        if (c->incoming && !c->established)
-            (void)sipsess_reject(c->sess, 603, "Decline", nullptr);
+        // still offered is refused as the lines ask: 603 for a caller the
+        // program turns away, 480 for a line that never opened.
+        if (c->incoming && !c->established) {
+            const bool unavailable = d.account == 480;
+            (void)sipsess_reject(c->sess, unavailable ? 480 : 603,
+                                 unavailable ? "Temporarily Unavailable" : "Decline", nullptr);
+        }
         freeCall(c);
     }
 }
@@ -870,9 +874,10 @@ void SipStack::answer(int call)
     request(Answer, call);
 }
 
-void SipStack::hangUp(int call)
+void SipStack::hangUp(int call, int refusal)
 {
-    request(HangUp, call);
+    // The refusal travels in the request's account field, unused by a hang-up.
+    request(HangUp, call, refusal);
 }
 
 int SipStack::dial(int account, const QString& number)

@@ -63,7 +63,9 @@ public:
 
     // Line requests; each runs on the stack's thread soon after.
     void answer(int call);
-    void hangUp(int call);
+    // Ends the call; an incoming call not yet answered is refused with
+    // `refusal` (603 Decline: the program turned it away).
+    void hangUp(int call, int refusal = 603);
     // An outgoing call to `number` at the account's domain; its events carry the
     // id returned.
     int dial(int account, const QString& number);

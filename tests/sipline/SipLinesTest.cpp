@@ -41,9 +41,11 @@ struct Fixture {
     std::vector<Event> events;
     std::vector<std::pair<int, QString>> statuses;
     std::uint32_t hLine = 0;
+    std::uint32_t app = 0;
 
-    // "{far}" in the account stands for the far end's port.
-    explicit Fixture(QByteArray account = "sip:100@127.0.0.1")
+    // "{far}" in the account stands for the far end's port. Without `opened`
+    // the line waits for open(), as while the program is starting.
+    explicit Fixture(QByteArray account = "sip:100@127.0.0.1", bool opened = true)
     {
         account.replace("{far}", QByteArray::number(far.port()));
         SipConfig config = SipConfigFromSettings(
@@ -54,7 +56,7 @@ struct Fixture {
         };
         const Result started = lines->start();
         EXPECT_TRUE(started.ok()) << started.error().toStdString();
-        std::uint32_t app = 0, count = 0;
+        std::uint32_t count = 0;
         EXPECT_EQ(lines->lineInitialize(
                       [this](std::uint32_t d, std::uint32_t m, std::uint32_t, std::uint32_t p1,
                              std::uint32_t p2, std::uint32_t p3) {
@@ -63,6 +65,12 @@ struct Fixture {
                       "test", app, count),
                   0);
         EXPECT_EQ(count, 1u);
+        if (opened)
+            open();
+    }
+
+    void open()
+    {
         std::uint32_t version = 0;
         EXPECT_EQ(lines->lineNegotiateAPIVersion(app, 0, 0x10003, 0x30000, version), 0);
         EXPECT_EQ(lines->lineOpen(app, 0, hLine, version, 0, LINECALLPRIVILEGE_MONITOR_OWNER,
@@ -172,6 +180,35 @@ TEST(SipLines, AnInviteRingsAtOnceAndEverySixSecondsWithTheCallersIdentity)
         EXPECT_EQ(f.rings(), 2);
         f.clock.advance(6000);
         EXPECT_EQ(f.rings(), 3);
+    }
+}
+
+TEST(SipLines, ACallBeforeTheLineOpensRingsWhenItOpensOrIsRefusedAsUnavailable)
+{
+    {
+        Fixture f("sip:100@127.0.0.1", false);
+        f.invite("w1", "<sip:5551234@127.0.0.1>");
+        EXPECT_FALSE(f.far.receiveMatching("180 Ringing", 3000).isEmpty());
+        f.pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(f.events.empty());
+        f.open();
+        ASSERT_TRUE(f.pumpUntil([&] { return f.rings() == 1; }));
+        EXPECT_NE(f.find(LINE_CALLSTATE, LINECALLSTATE_OFFERING), nullptr);
+        EXPECT_NE(f.find(LINE_CALLINFO), nullptr);
+        EXPECT_TRUE(f.far.receiveMatching("603", 500).isEmpty());
+    }
+    {
+        // Never opened: the caller is told to try elsewhere, not turned away.
+        Fixture f("sip:100@127.0.0.1", false);
+        f.invite("w2", "<sip:5551234@127.0.0.1>");
+        EXPECT_FALSE(f.far.receiveMatching("180 Ringing", 3000).isEmpty());
+        f.pumpUntil([] { return false; }, 200);
+        f.clock.advance(SipLines::kWaitForOpenMs);
+        f.pumpUntil([] { return false; }, 200);
+        EXPECT_FALSE(f.far.receiveMatching("480 Temporarily Unavailable", 3000).isEmpty());
+        f.open();
+        f.pumpUntil([] { return false; }, 300);
+        EXPECT_EQ(f.rings(), 0);
     }
 }
 
