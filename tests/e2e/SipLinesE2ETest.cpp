@@ -1,13 +1,17 @@
 // The real program on a SIP account, in real time, against real programs on
-// 127.0.0.1: kamailio as the registrar and SIPp as the caller.
+// 127.0.0.1: kamailio as the registrar, SIPp and baresip as the callers.
 #include "audio/AudioFileDecoder.h"
+#include "dialer/PhoneBook.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RawSip.h"
 #include "tests/support/SipFarEnds.h"
+#include "tests/support/SpinUntil.h"
 #include "tests/support/TestWave.h"
 #include "tests/support/ToneShare.h"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -191,4 +195,85 @@ TEST(SipE2E, ALineRegistersAgainWithARestartedRegistrarAndTakesItsCalls)
     EXPECT_TRUE(answer.startsWith("SIP/2.0 180 ")) << Joined(run.journal()).toStdString();
     run.terminate();
     ASSERT_TRUE(run.waitForExit(20000));
+}
+
+TEST(SipE2E, APhoneBookCallerHearsTheGreetingUsesTheKeypadAndCallsAgain)
+{
+    TestApplication app;
+    TempHome home;
+    const std::uint16_t listen = FreeUdpPort();
+    ProgramRun run(home, PARLOWIN_EXE);
+    // An account without a registrar takes the calls sent straight to it.
+    run.writeSettings(SipSettings(home, listen, "Account0=sip:alice@127.0.0.1\n"));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    WriteAll(home.data() + "/PhoneBook.txt",
+             PhoneBookEntry::make("Garden Centre Ann", "5551234").toRecord());
+    // The caller talks (a 600 Hz tone) for 40 s unless someone hangs up first.
+    const QString speech = home.root() + "/speech.wav";
+    WriteTestWave(speech, 8000, 1, Tone(40000, 600));
+    BaresipPhone phone(home.root() + "/baresip", speech, "5551234");
+    ASSERT_TRUE(phone.start()) << phone.output().constData();
+    ASSERT_TRUE(run.start({}));
+    const QString program = QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen);
+    const auto count = [&](const char* line) { return run.journal().count(line); };
+
+    // The first call asks for prompt 1, then ends the message with "#": the
+    // program hangs up.
+    phone.dial(program);
+    ASSERT_TRUE(run.waitFor([&] { return count("Line0Start Recording") == 1; }, 20000))
+        << Joined(run.journal()).toStdString() << phone.output().constData();
+    SpinUntil([] { return false; }, 1000);
+    phone.type("1");
+    ASSERT_TRUE(run.waitFor([&] { return count("Line0Calling 01") == 1; }, 5000))
+        << Joined(run.journal()).toStdString();
+    SpinUntil([] { return false; }, 2000);
+    phone.type("#");
+    ASSERT_TRUE(run.waitFor([&] { return count("#End of Recording") == 1; }, 5000))
+        << Joined(run.journal()).toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return phone.output().count("terminated") == 1; }, 5000))
+        << phone.output().constData();
+
+    // At once the same caller again, who leaves a message and hangs up.
+    phone.dial(program);
+    ASSERT_TRUE(run.waitFor([&] { return count("Line0Start Recording") == 2; }, 20000))
+        << Joined(run.journal()).toStdString() << phone.output().constData();
+    SpinUntil([] { return false; }, 5000);
+    phone.type("b");
+    ASSERT_TRUE(run.waitFor([&] { return run.recordings().size() == 2; }, 10000))
+        << Joined(run.journal()).toStdString();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+
+    const QStringList journal = run.journal();
+    const qsizetype ring = journal.indexOf("Line0Ring...");
+    ASSERT_GE(ring, 0) << Joined(journal).toStdString();
+    EXPECT_EQ(journal.mid(ring, 7),
+              QStringList({"Line0Ring...", "CallerID:5551234", "Garden Centre Ann",
+                           "Line0Start Recording", "Line0Calling 01", "#End of Recording",
+                           "Line0Ring..."}))
+        << Joined(journal).toStdString();
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 2) << Joined(journal).toStdString();
+    for (const QString& name : recordings)
+        EXPECT_TRUE(QRegularExpression("^A.*~5551234\\.wav$").match(name).hasMatch())
+            << name.toStdString();
+    // The message is what the caller said...
+    auto message = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[1]);
+    ASSERT_TRUE(message.ok()) << message.result().error().toStdString();
+    ASSERT_GE(message.value().size(), 24000u);
+    const std::vector<std::int16_t> said(message.value().begin() + 8000,
+                                         message.value().begin() + 16000);
+    EXPECT_GT(ToneShare(said, 600), 0.4);
+    // ...and the caller heard the greeting first, each time.
+    const QStringList heard = phone.heardFiles();
+    ASSERT_EQ(heard.size(), 2) << phone.output().constData();
+    for (const QString& file : heard) {
+        auto pcm = DecodeToPcm8kMono(file);
+        ASSERT_TRUE(pcm.ok()) << file.toStdString();
+        ASSERT_GE(pcm.value().size(), 16000u) << file.toStdString();
+        double best = 0;
+        for (std::size_t at = 0; at + 4000 <= 16000; at += 1000)
+            best = std::max(best, ToneShare(std::span(pcm.value()).subspan(at, 4000), 1000));
+        EXPECT_GT(best, 0.5) << file.toStdString();
+    }
 }

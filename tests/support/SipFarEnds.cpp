@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QUdpSocket>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -161,4 +162,88 @@ QByteArray SippCall::output()
             all += f.readAll();
     }
     return all;
+}
+
+BaresipPhone::BaresipPhone(const QString& folder, const QString& speech, const QString& user)
+    : m_folder(folder), m_speech(speech), m_user(user), m_sipPort(FreeUdpPort()),
+      m_consolePort(FreeUdpPort())
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+BaresipPhone::~BaresipPhone()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+bool BaresipPhone::start()
+{
+    QDir().mkpath(m_folder + QStringLiteral("/heard"));
+    // No sound card: what it hears goes to a bridge device nobody reads, after
+    // sndfile has kept it.
+    const QByteArray config = "poll_method epoll\n"
+                              "net_interface 127.0.0.1\n"
+                              "sip_listen 127.0.0.1:" +
+                              QByteArray::number(m_sipPort) +
+                              "\n"
+                              "audio_source aufile," +
+                              m_speech.toUtf8() +
+                              "\n"
+                              "audio_player aubridge,heard\n"
+                              "audio_alert aubridge,heard\n"
+                              "ausrc_srate 8000\nauplay_srate 8000\n"
+                              "module_path /usr/lib/baresip/modules\n"
+                              "module g711.so\nmodule aufile.so\nmodule aubridge.so\n"
+                              "module sndfile.so\nmodule cons.so\n"
+                              "module_app account.so\nmodule_app menu.so\n"
+                              "cons_listen 127.0.0.1:" +
+                              QByteArray::number(m_consolePort) +
+                              "\n"
+                              "snd_path " +
+                              m_folder.toUtf8() + "/heard/\n";
+    const QByteArray accounts =
+        "<sip:" + m_user.toUtf8() + "@127.0.0.1>;regint=0;answermode=auto\n";
+    for (const auto& [name, text] : {std::pair{QStringLiteral("/config"), config},
+                                     std::pair{QStringLiteral("/accounts"), accounts}}) {
+        QFile out(m_folder + name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+            return false;
+    }
+    m_process.start(QStringLiteral("baresip"), {QStringLiteral("-f"), m_folder});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    for (int i = 0; i < 50; ++i) {
+        m_process.waitForReadyRead(100);
+        if (output().contains("baresip is ready") || m_process.state() == QProcess::NotRunning)
+            break;
+    }
+    return m_process.state() == QProcess::Running && output().contains("baresip is ready");
+}
+
+void BaresipPhone::type(const QByteArray& keys)
+{
+    QUdpSocket socket;
+    socket.writeDatagram(keys, QHostAddress::LocalHost, m_consolePort);
+}
+
+QStringList BaresipPhone::heardFiles() const
+{
+    QStringList files;
+    const QString heard = m_folder + QStringLiteral("/heard");
+    for (const QString& name :
+         QDir(heard).entryList({QStringLiteral("dump-*-dec.wav")}, QDir::Files, QDir::Name))
+        files << heard + u'/' + name;
+    return files;
+}
+
+QByteArray BaresipPhone::output()
+{
+    m_output += m_process.readAll();
+    return m_output;
 }

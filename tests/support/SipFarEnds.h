@@ -56,3 +56,30 @@ private:
     QString m_messageWav;
     QProcess m_process;
 };
+
+// baresip as the phone of a person calling or being called: it speaks the WAVE
+// file `speech` into each call and hangs up when it ends, keeps what it heard
+// of each call in `folder` (heardFiles(), oldest first), answers calls at once,
+// and takes keys as a person types them (its UDP console: "/dial <uri>\n", a
+// digit during a call sends it as a telephone event, "b" hangs up).
+class BaresipPhone {
+public:
+    BaresipPhone(const QString& folder, const QString& speech, const QString& user);
+    ~BaresipPhone();
+    bool start();
+    void type(const QByteArray& keys);
+    void dial(const QString& uri) { type("/dial " + uri.toUtf8() + "\n"); }
+    QStringList heardFiles() const;
+    // What it printed: "Call established", "terminated" and the like.
+    QByteArray output();
+    std::uint16_t sipPort() const { return m_sipPort; }
+
+private:
+    QString m_folder;
+    QString m_speech;
+    QString m_user;
+    std::uint16_t m_sipPort;
+    std::uint16_t m_consolePort;
+    QProcess m_process;
+    QByteArray m_output;
+};
