@@ -1,0 +1,166 @@
+// The assembled program in this process on SIP lines and the real clock, with
+// baresip as the phones at the other end: what only the windows can start
+// (dialling out) driven through their models, and SIP lines beside an emulated
+// voice modem, all taking calls at once.
+#include "app/Program.h"
+#include "audio/AudioFileDecoder.h"
+#include "base/QtClock.h"
+#include "telephony/TelephonyFactory.h"
+#include "tests/support/EmulatedModem.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/SipFarEnds.h"
+#include "tests/support/TestWave.h"
+#include "tests/support/ToneShare.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::int16_t> Tone(int ms, double hz)
+{
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
+    return pcm;
+}
+
+QByteArray Settings(const TempHome& home, int lines, const QByteArray& more)
+{
+    QByteArray used;
+    for (int n = 0; n < lines; ++n)
+        used += "Line" + QByteArray::number(n) + "=1\n";
+    return "[Config]\nLanguage=0\nLine=1\n" + used +
+           "Time=195\nRings=2\nSaveFile=" + home.data().toUtf8() + "/waveFiles/\n" + more;
+}
+
+struct ProgramOnLines {
+    explicit ProgramOnLines(TempHome& home)
+    {
+        EXPECT_TRUE(Startup::PrepareDataFolder(home.data()));
+        TelephonyBackend backend;
+        const Result made = CreateTelephonyBackend(
+            clock, {}, backend, TelephonyChoiceFromSettings(home.settingsFile()));
+        EXPECT_TRUE(made.ok()) << made.error().toStdString();
+        program =
+            std::make_unique<Program>(clock, home.data(), home.settingsFile(), std::move(backend));
+        front = std::make_unique<HeadlessFrontEnd>(*program);
+        EXPECT_EQ(program->startup.ProgramEntry(), Startup::Entry::Splash);
+        EXPECT_TRUE(program->startup.MainWindowLoad());
+    }
+    ~ProgramOnLines() { program->startup.Shutdown(); }
+    QtClock clock;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<HeadlessFrontEnd> front;
+};
+
+std::vector<std::int16_t> Middle(const QString& path)
+{
+    auto pcm = DecodeToPcm8kMono(path);
+    if (!pcm.ok() || pcm.value().size() < 24000)
+        return {};
+    return {pcm.value().begin() + 8000, pcm.value().begin() + 16000};
+}
+
+} // namespace
+
+TEST(SipProgram, AnOutgoingCallDialledFromTheDialOutWindowIsAnsweredAndRecorded)
+{
+    TempHome home;
+    // The person called answers at once and talks (a 600 Hz tone) for 8 s.
+    const QString speech = home.root() + "/speech.wav";
+    WriteTestWave(speech, 8000, 1, Tone(8000, 600));
+    BaresipPhone phone(home.root() + "/baresip", speech, "5550123");
+    ASSERT_TRUE(phone.start()) << phone.output().constData();
+    WriteAll(home.settingsFile(),
+             Settings(home, 1,
+                      "[Sip]\nListen=127.0.0.1:0\nAccount0=sip:alice@127.0.0.1:" +
+                          QByteArray::number(phone.sipPort()) + "\n"));
+    ProgramOnLines run(home);
+
+    Program& program = *run.program;
+    ASSERT_TRUE(program.dialOut.setCombo1(QStringLiteral("0")));
+    program.dialOut.setNumber(QStringLiteral("5550123"));
+    program.dialOut.cmdDial_Click();
+    EXPECT_FALSE(program.dialOut.cmdDialEnabled);
+    ASSERT_TRUE(SpinUntil(
+        [&] { return JournalLines(home).contains(QStringLiteral("Line0Start Recording")); }, 10000))
+        << JournalLines(home).join("\n").toStdString() << phone.output().constData();
+    ASSERT_TRUE(SpinUntil([&] { return !Recordings(home).isEmpty(); }, 15000))
+        << JournalLines(home).join("\n").toStdString() << phone.output().constData();
+    EXPECT_TRUE(SpinUntil([&] { return program.dialOut.cmdDialEnabled; }, 3000));
+
+    const QStringList recordings = Recordings(home);
+    ASSERT_EQ(recordings.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^O\\d{4}-\\d\\d-\\d\\d~\\d\\d-\\d\\d-\\d\\d~5550123\\.wav$")
+                    .match(recordings.front())
+                    .hasMatch())
+        << recordings.front().toStdString();
+    EXPECT_GT(ToneShare(Middle(home.data() + "/waveFiles/" + recordings.front()), 600), 0.4);
+    EXPECT_EQ(IniValue(SettingsText(home), "Made", "1"), "5550123");
+    EXPECT_TRUE(JournalLines(home).contains(QStringLiteral("Line0Disconnected")))
+        << JournalLines(home).join("\n").toStdString();
+}
+
+#ifdef PARLOWIN_MODEM_EMU
+TEST(SipProgram, TwoSipLinesAndAModemLineTakeCallsAtTheSameTime)
+{
+    TempHome home;
+    EmulatedModem modem(PARLOWIN_MODEM_EMU, {"--family", "usr"});
+    ASSERT_TRUE(modem.started());
+    const std::uint16_t listen = FreeUdpPort();
+    // The modem is line 0 (its cadence learnt), the accounts lines 1 and 2.
+    WriteAll(home.settingsFile(),
+             Settings(home, 3,
+                      "[Line0]\nParam1=2100\nParam2=2100\nParam3=2100\nParam4=2100\n"
+                      "Param5=2100\nParam6=2100\n[Telephony]\nPorts=" +
+                          modem.port().toUtf8() +
+                          "\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
+                          "\nAccount0=sip:alice@127.0.0.1\nAccount1=sip:bob@127.0.0.1\n"));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1000, 1000));
+    const QString first = home.root() + "/first.wav", second = home.root() + "/second.wav";
+    WriteTestWave(first, 8000, 1, Tone(14000, 600));
+    WriteTestWave(second, 8000, 1, Tone(14000, 900));
+    BaresipPhone callerOfAlice(home.root() + "/phone1", first, "5551111");
+    BaresipPhone callerOfBob(home.root() + "/phone2", second, "5552222");
+    ASSERT_TRUE(callerOfAlice.start()) << callerOfAlice.output().constData();
+    ASSERT_TRUE(callerOfBob.start()) << callerOfBob.output().constData();
+    ProgramOnLines run(home);
+    ASSERT_GE(modem.waitForLog("< AT+VLS=0", 20000), 0);
+
+    // Three callers at once, each hanging up when done talking.
+    modem.order("ring 3 2100 5553333");
+    callerOfAlice.dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen));
+    callerOfBob.dial(QStringLiteral("sip:bob@127.0.0.1:%1").arg(listen));
+    const auto started = [&](int line) {
+        return JournalLines(home).contains(QStringLiteral("Line%1Start Recording").arg(line));
+    };
+    ASSERT_TRUE(SpinUntil([&] { return started(0) && started(1) && started(2); }, 20000))
+        << JournalLines(home).join("\n").toStdString();
+    SpinUntil([] { return false; }, 6000);
+    const int before = int(modem.log().size());
+    modem.order("hangup busy");
+    ASSERT_GE(modem.waitForLog("on-hook", 10000, before), 0);
+    ASSERT_TRUE(SpinUntil([&] { return Recordings(home).size() == 3; }, 20000))
+        << JournalLines(home).join("\n").toStdString();
+
+    // Each line's recording has its own caller's number and voice.
+    const struct {
+        const char* number;
+        double hz;
+    } expected[] = {{"5551111", 600}, {"5552222", 900}};
+    const QStringList recordings = Recordings(home);
+    for (const auto& e : expected) {
+        const QStringList mine = recordings.filter(QString::fromLatin1(e.number));
+        ASSERT_EQ(mine.size(), 1) << e.number;
+        EXPECT_TRUE(mine.front().startsWith(u'A')) << mine.front().toStdString();
+        EXPECT_GT(ToneShare(Middle(home.data() + "/waveFiles/" + mine.front()), e.hz), 0.4)
+            << mine.front().toStdString();
+    }
+    EXPECT_EQ(recordings.filter("5553333").size(), 1) << recordings.join(" ").toStdString();
+    const QStringList journal = JournalLines(home);
+    for (const char* id : {"CallerID:5551111", "CallerID:5552222", "CallerID:5553333"})
+        EXPECT_TRUE(journal.contains(QString::fromLatin1(id))) << journal.join("\n").toStdString();
+}
+#endif
