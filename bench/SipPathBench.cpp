@@ -9,14 +9,24 @@
 #include "tests/support/RawSip.h"
 #include "tests/support/SpinUntil.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 using namespace tapi;
 
 namespace {
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 std::int64_t SteadyMs()
 {
@@ -116,6 +126,7 @@ void BM_SipCallMediaPath(benchmark::State& state)
                                           "\nCSeq: 1 ACK\nContent-Length: 0\n\n");
         }
         std::atomic<bool> sending{true};
+        std::atomic<double> farCpu{0};
         std::thread media([&] {
             std::uint16_t seq = 0;
             std::uint32_t ts = 0;
@@ -132,17 +143,23 @@ void BM_SipCallMediaPath(benchmark::State& state)
                     far[std::size_t(i)]->sendRaw(rtpTo[std::size_t(i)], packet);
                 ++seq;
                 ts += 160;
+                farCpu = ThreadCpuSeconds();
                 next += std::chrono::milliseconds(20);
                 std::this_thread::sleep_until(next);
             }
         });
         SpinUntil([] { return false; }, 1000);
-        const double cpu0 = CpuSeconds();
-        SpinUntil([] { return false; }, seconds * 1000);
-        const double cpu = CpuSeconds() - cpu0;
+        // Measured in a plain event loop: SpinUntil's own polling would cost
+        // more than the lines do.
+        const double cpu0 = CpuSeconds(), far0 = farCpu;
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        // The far ends' sending thread is in this process too: its share is
+        // taken out.
+        const double cpu = CpuSeconds() - cpu0 - (farCpu - far0);
         sending = false;
         media.join();
-        // The far ends' own sending is a small share of this; it is counted too.
         state.counters["cpu_ms_per_line_s"] = cpu * 1000 / (double(lineCount) * seconds);
         state.SetIterationTime(seconds);
     }
