@@ -6,7 +6,6 @@
 #include "audio/DtmfTone.h"
 #include "base/Clock.h"
 #include "telephony/LineArguments.h"
-#include "telephony/modem/ModemLinesInternal.h"
 
 using namespace tapi;
 
@@ -94,7 +93,7 @@ ModemLine::Events ModemLines::eventsOf(int index)
         postStatus(textId, index, detail);
     };
     e.played = [this, line](std::int64_t playedSamples) { completePlayed(line(), playedSamples); };
-    e.captured = [this, line] { deliverCapture(line()); };
+    e.captured = [this, index] { deliverCapture(index); };
     e.nextCallHandle = [this] { return m_nextCall++; };
     return e;
 }
@@ -118,13 +117,6 @@ void ModemLines::postStatus(int textId, int line, const QString& detail)
         if (onStatus)
             onStatus(textId, line, detail);
     });
-}
-
-void ModemLines::postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
-                          WaveHeader* header)
-{
-    if (callback)
-        post([callback, handle, msg, header] { callback(handle, msg, header); });
 }
 
 ModemLines::Line* ModemLines::lineOfCall(std::uint32_t hCall)

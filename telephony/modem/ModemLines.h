@@ -3,6 +3,7 @@
 #include "base/AudioService.h"
 #include "base/Clock.h"
 #include "base/TelephonyService.h"
+#include "telephony/LineWaveDevices.h"
 #include "telephony/PostedDeliveries.h"
 #include "telephony/modem/ModemConstants.h"
 #include "telephony/modem/ModemLine.h"
@@ -24,7 +25,7 @@
 // records nothing, so the call's wave-in device gets silence for that time and
 // the recording keeps its length. Events are posted and delivered one at a time,
 // never from inside an operation.
-class ModemLines final : public TelephonyService, public AudioService, public ModemConstants {
+class ModemLines final : public TelephonyService, public LineWaveDevices, public ModemConstants {
 public:
     ModemLines(Clock& clock, std::vector<ModemInfo> modems);
     ~ModemLines() override;
@@ -71,43 +72,28 @@ public:
     std::int32_t lineClose(std::uint32_t hLine) override;
     std::int32_t lineShutdown(std::uint32_t hLineApp) override;
 
-    // AudioService: device ids are line indexes (lineGetID). The mapper is not
-    // offered: every call's audio belongs to its modem.
-    std::int32_t waveInOpen(std::uint32_t& handle, std::int32_t deviceId, const WaveFormat& format,
-                            WaveCallbackFn callback) override;
-    std::int32_t waveInPrepareHeader(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveInAddBuffer(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveInStart(std::uint32_t handle) override;
-    std::int32_t waveInReset(std::uint32_t handle) override;
-    std::int32_t waveInUnprepareHeader(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveInClose(std::uint32_t handle) override;
-    std::int32_t waveOutOpen(std::uint32_t& handle, std::int32_t deviceId, const WaveFormat& format,
-                             WaveCallbackFn callback) override;
-    std::int32_t waveOutPrepareHeader(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveOutWrite(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveOutReset(std::uint32_t handle) override;
-    std::int32_t waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveOutClose(std::uint32_t handle) override;
-
     using Line = ModemLine;
 
 private:
-    struct WaveIn;
-    struct WaveOut;
-
     void post(std::function<void()> delivery);
     void postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
                        std::uint32_t p2 = 0, std::uint32_t p3 = 0);
     void postRing(Line& l, std::uint32_t hCall, std::uint32_t count);
     ModemLine::Events eventsOf(int index);
     void postStatus(int textId, int line, const QString& detail);
-    void postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
-                  WaveHeader* header);
     Line* lineOfCall(std::uint32_t hCall);
     Line* lineOfHandle(std::uint32_t hLine);
 
-    // Audio half (ModemLinesAudio.cpp).
-    void deliverCapture(Line& l);
+    // Wave devices (ModemLinesAudio.cpp).
+    Sound waveSound(int device) override;
+    int waveDeviceCount() const override { return deviceCount(); }
+    void postWaveDelivery(std::function<void()> delivery) override { post(std::move(delivery)); }
+    void waveCaptureStarted(int device) override;
+    void waveCaptureClosed(int device) override;
+    void playWaveBuffer(int device, std::uint32_t handle, WaveHeader* header,
+                        std::vector<std::int16_t>&& pcm) override;
+    void returnWaveBuffers(int device, std::uint32_t handle) override;
+    bool waveBuffersQueued(int device, std::uint32_t handle) const override;
     void completePlayed(Line& l, std::int64_t playedSamples);
     void returnAllPlayback(Line& l, std::uint32_t onlyHandle);
 
@@ -115,11 +101,8 @@ private:
     std::vector<std::unique_ptr<Line>> m_lines;
     LineCallbackFn m_callback;
     std::uint32_t m_hLineApp = 0;
-    std::map<std::uint32_t, std::unique_ptr<WaveIn>> m_waveIns;
-    std::map<std::uint32_t, std::unique_ptr<WaveOut>> m_waveOuts;
     PostedDeliveries m_deliveries{m_clock};
     std::uint32_t m_nextLine = 0x200;
     std::uint32_t m_nextCall = 0x20000;
-    std::uint32_t m_nextWave = 1;
     std::int32_t m_nextRequest = 1;
 };

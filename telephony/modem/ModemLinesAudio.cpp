@@ -1,40 +1,54 @@
 // The call's wave devices on a voice modem: capture of what the modem receives
 // and playback into the line through its transmit stream.
 
-#include "audio/AudioFileDecoder.h"
-#include "audio/WaveBufferRules.h"
 #include "base/Clock.h"
-#include "telephony/modem/ModemLinesInternal.h"
+#include "telephony/modem/ModemLines.h"
 
-#include <cstring>
-
-using namespace wave;
-
-void ModemLines::deliverCapture(Line& l)
+LineWaveDevices::Sound ModemLines::waveSound(int device)
 {
-    auto it = m_waveIns.find(l.waveIn);
-    if (it == m_waveIns.end() || !it->second->started) {
-        l.rxFifo.clear();
-        return;
-    }
-    WaveIn& in = *it->second;
-    while (!in.queue.empty()) {
-        WaveHeader* h = in.queue.front();
-        const std::size_t room = h->bufferLength / 2;
-        if (l.rxFifo.size() < room)
-            return;
-        std::memcpy(h->data, l.rxFifo.data(), room * 2);
-        l.rxFifo.erase(l.rxFifo.begin(), l.rxFifo.begin() + static_cast<std::ptrdiff_t>(room));
-        in.queue.pop_front();
-        h->bytesRecorded = static_cast<std::uint32_t>(room * 2);
-        h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-        postWave(in.callback, l.waveIn, WIM_DATA, h);
-    }
-    // Sound that reaches the device while it has no buffer waits half a second,
-    // as it would in a serial driver; older sound is lost.
-    constexpr std::size_t kHold = 4000;
-    if (l.rxFifo.size() > kHold)
-        l.rxFifo.erase(l.rxFifo.begin(), l.rxFifo.end() - static_cast<std::ptrdiff_t>(kHold));
+    Line& l = *m_lines[static_cast<std::size_t>(device)];
+    return Sound{l.waveIn, l.waveOut, l.rxFifo};
+}
+
+// The modem's receive stream runs while capture is open.
+void ModemLines::waveCaptureStarted(int device)
+{
+    Line& l = *m_lines[static_cast<std::size_t>(device)];
+    l.lastFillMs = m_clock.nowMs();
+    l.updateTick();
+}
+
+void ModemLines::waveCaptureClosed(int device)
+{
+    m_lines[static_cast<std::size_t>(device)]->updateTick();
+}
+
+void ModemLines::playWaveBuffer(int device, std::uint32_t handle, WaveHeader* header,
+                                std::vector<std::int16_t>&& pcm)
+{
+    Line& l = *m_lines[static_cast<std::size_t>(device)];
+    Line::TxItem item;
+    item.pcm = std::move(pcm);
+    item.waveHandle = handle;
+    item.header = header;
+    if (Line::Call* c = l.current())
+        c->machineSpoke = true;
+    l.tx.push_back(std::move(item));
+    l.updateTick();
+    l.steer();
+}
+
+void ModemLines::returnWaveBuffers(int device, std::uint32_t handle)
+{
+    returnAllPlayback(*m_lines[static_cast<std::size_t>(device)], handle);
+}
+
+bool ModemLines::waveBuffersQueued(int device, std::uint32_t handle) const
+{
+    for (const auto& item : m_lines[static_cast<std::size_t>(device)]->tx)
+        if (item.waveHandle == handle)
+            return true;
+    return false;
 }
 
 void ModemLines::completePlayed(Line& l, std::int64_t played)
@@ -49,10 +63,7 @@ void ModemLines::completePlayed(Line& l, std::int64_t played)
         Line::TxItem finished = std::move(item);
         l.tx.pop_front();
         if (finished.waveHandle != 0) {
-            auto it = m_waveOuts.find(finished.waveHandle);
-            finished.header->flags = (finished.header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-            if (it != m_waveOuts.end())
-                postWave(it->second->callback, finished.waveHandle, WOM_DONE, finished.header);
+            bufferPlayed(finished.waveHandle, finished.header);
         } else {
             auto c = l.calls.find(finished.hCall);
             if (c != l.calls.end() && c->second.generating) {
@@ -70,207 +81,7 @@ void ModemLines::returnAllPlayback(Line& l, std::uint32_t onlyHandle)
             ++it;
             continue;
         }
-        it->header->flags = (it->header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-        if (auto w = m_waveOuts.find(onlyHandle); w != m_waveOuts.end())
-            postWave(w->second->callback, onlyHandle, WOM_DONE, it->header);
+        bufferPlayed(onlyHandle, it->header);
         it = l.tx.erase(it);
     }
-}
-
-// ---- wave-in ----
-
-std::int32_t ModemLines::waveInOpen(std::uint32_t& handle, std::int32_t deviceId,
-                                    const WaveFormat& format, WaveCallbackFn callback)
-{
-    if (deviceId < 0 || deviceId >= deviceCount())
-        return MMSYSERR_BADDEVICEID;
-    if (!IsLineWaveFormat(format))
-        return WAVERR_BADFORMAT;
-    Line& l = *m_lines[static_cast<std::size_t>(deviceId)];
-    if (l.waveIn != 0)
-        return MMSYSERR_ALLOCATED;
-    auto in = std::make_unique<WaveIn>();
-    in->device = deviceId;
-    in->callback = std::move(callback);
-    handle = m_nextWave++;
-    l.waveIn = handle;
-    l.rxFifo.clear();
-    postWave(in->callback, handle, WIM_OPEN, nullptr);
-    m_waveIns[handle] = std::move(in);
-    return 0;
-}
-
-std::int32_t ModemLines::waveInPrepareHeader(std::uint32_t handle, WaveHeader* header)
-{
-    if (!m_waveIns.count(handle))
-        return MMSYSERR_INVALHANDLE;
-    return PrepareWaveInHeader(header);
-}
-
-std::int32_t ModemLines::waveInAddBuffer(std::uint32_t handle, WaveHeader* header)
-{
-    auto it = m_waveIns.find(handle);
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    if (header && header->bufferLength < 2)
-        return MMSYSERR_INVALPARAM;
-    if (std::int32_t r = CheckWaveHeaderQueueable(header))
-        return r;
-    header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    header->bytesRecorded = 0;
-    it->second->queue.push_back(header);
-    return 0;
-}
-
-std::int32_t ModemLines::waveInStart(std::uint32_t handle)
-{
-    auto it = m_waveIns.find(handle);
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveIn& in = *it->second;
-    if (!in.started) {
-        in.started = true;
-        Line& l = *m_lines[static_cast<std::size_t>(in.device)];
-        l.lastFillMs = m_clock.nowMs();
-        l.updateTick();
-    }
-    return 0;
-}
-
-std::int32_t ModemLines::waveInReset(std::uint32_t handle)
-{
-    auto it = m_waveIns.find(handle);
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveIn& in = *it->second;
-    in.started = false;
-    Line& l = *m_lines[static_cast<std::size_t>(in.device)];
-    // The buffer being filled comes back with what it holds; the ones behind it empty.
-    bool first = true;
-    while (!in.queue.empty()) {
-        WaveHeader* h = in.queue.front();
-        in.queue.pop_front();
-        std::size_t count = 0;
-        if (first) {
-            count = std::min<std::size_t>(l.rxFifo.size(), h->bufferLength / 2);
-            std::memcpy(h->data, l.rxFifo.data(), count * 2);
-        }
-        first = false;
-        h->bytesRecorded = static_cast<std::uint32_t>(count * 2);
-        h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-        postWave(in.callback, handle, WIM_DATA, h);
-    }
-    l.rxFifo.clear();
-    return 0;
-}
-
-std::int32_t ModemLines::waveInUnprepareHeader(std::uint32_t handle, WaveHeader* header)
-{
-    if (!m_waveIns.count(handle))
-        return MMSYSERR_INVALHANDLE;
-    return UnprepareWaveHeader(header);
-}
-
-std::int32_t ModemLines::waveInClose(std::uint32_t handle)
-{
-    auto it = m_waveIns.find(handle);
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveIn& in = *it->second;
-    if (!in.queue.empty())
-        return WAVERR_STILLPLAYING;
-    Line& l = *m_lines[static_cast<std::size_t>(in.device)];
-    l.waveIn = 0;
-    l.rxFifo.clear();
-    postWave(in.callback, handle, WIM_CLOSE, nullptr);
-    m_waveIns.erase(it);
-    l.updateTick();
-    return 0;
-}
-
-// ---- wave-out ----
-
-std::int32_t ModemLines::waveOutOpen(std::uint32_t& handle, std::int32_t deviceId,
-                                     const WaveFormat& format, WaveCallbackFn callback)
-{
-    if (deviceId < 0 || deviceId >= deviceCount())
-        return MMSYSERR_BADDEVICEID;
-    if (!IsPlayableWaveFormat(format))
-        return WAVERR_BADFORMAT;
-    Line& l = *m_lines[static_cast<std::size_t>(deviceId)];
-    if (l.waveOut != 0)
-        return MMSYSERR_ALLOCATED;
-    auto out = std::make_unique<WaveOut>();
-    out->device = deviceId;
-    out->format = format;
-    out->callback = std::move(callback);
-    handle = m_nextWave++;
-    l.waveOut = handle;
-    postWave(out->callback, handle, WOM_OPEN, nullptr);
-    m_waveOuts[handle] = std::move(out);
-    return 0;
-}
-
-std::int32_t ModemLines::waveOutPrepareHeader(std::uint32_t handle, WaveHeader* header)
-{
-    if (!m_waveOuts.count(handle))
-        return MMSYSERR_INVALHANDLE;
-    return PrepareWaveOutHeader(header);
-}
-
-std::int32_t ModemLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
-{
-    auto it = m_waveOuts.find(handle);
-    if (it == m_waveOuts.end())
-        return MMSYSERR_INVALHANDLE;
-    if (std::int32_t r = CheckWaveHeaderQueueable(header))
-        return r;
-    WaveOut& out = *it->second;
-    Line::TxItem item;
-    if (!ConvertPcmTo8kMono(header->data, header->bufferLength,
-                            static_cast<int>(out.format.samplesPerSec), out.format.channels,
-                            out.format.bitsPerSample, &item.pcm))
-        return MMSYSERR_ERROR;
-    item.waveHandle = handle;
-    item.header = header;
-    header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    Line& l = *m_lines[static_cast<std::size_t>(out.device)];
-    if (Line::Call* c = l.current())
-        c->machineSpoke = true;
-    l.tx.push_back(std::move(item));
-    l.updateTick();
-    l.steer();
-    return 0;
-}
-
-std::int32_t ModemLines::waveOutReset(std::uint32_t handle)
-{
-    auto it = m_waveOuts.find(handle);
-    if (it == m_waveOuts.end())
-        return MMSYSERR_INVALHANDLE;
-    returnAllPlayback(*m_lines[static_cast<std::size_t>(it->second->device)], handle);
-    return 0;
-}
-
-std::int32_t ModemLines::waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header)
-{
-    if (!m_waveOuts.count(handle))
-        return MMSYSERR_INVALHANDLE;
-    return UnprepareWaveHeader(header);
-}
-
-std::int32_t ModemLines::waveOutClose(std::uint32_t handle)
-{
-    auto it = m_waveOuts.find(handle);
-    if (it == m_waveOuts.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveOut& out = *it->second;
-    Line& l = *m_lines[static_cast<std::size_t>(out.device)];
-    for (const auto& item : l.tx)
-        if (item.waveHandle == handle)
-            return WAVERR_STILLPLAYING;
-    l.waveOut = 0;
-    postWave(out.callback, handle, WOM_CLOSE, nullptr);
-    m_waveOuts.erase(it);
-    return 0;
 }

@@ -5,7 +5,6 @@
 
 #include "audio/DtmfTone.h"
 #include "telephony/LineArguments.h"
-#include "telephony/sip/SipLinesInternal.h"
 #include "telephony/sip/SipText.h"
 
 using namespace tapi;
@@ -109,13 +108,6 @@ void SipLines::postStatus(int textId, int line, const QString& detail)
     });
 }
 
-void SipLines::postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
-                        WaveHeader* header)
-{
-    if (callback)
-        post([callback, handle, msg, header] { callback(handle, msg, header); });
-}
-
 SipLines::Line* SipLines::lineOfCall(std::uint32_t hCall)
 {
     if (m_hLineApp == 0)
@@ -184,7 +176,7 @@ void SipLines::tick()
             std::vector<std::int16_t> heard;
             m_stack.takeHeard(c->sip, heard);
             l.rxFifo.insert(l.rxFifo.end(), heard.begin(), heard.end());
-            deliverCapture(l);
+            deliverCapture(l.index);
             completePlayed(l);
             const std::uint64_t packets = m_stack.packetsHeard(c->sip);
             if (packets != c->packets) {

@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/Result.h"
 #include "base/TelephonyService.h"
+#include "telephony/LineWaveDevices.h"
 #include "telephony/PostedDeliveries.h"
 #include "telephony/sip/SipCallerId.h"
 #include "telephony/sip/SipConfig.h"
@@ -23,7 +24,7 @@
 // call's audio reaches the wave devices as 8 kHz 16-bit buffers, as a modem's
 // does. Events are posted and delivered one at a time, never from inside an
 // operation.
-class SipLines final : public TelephonyService, public AudioService {
+class SipLines final : public TelephonyService, public LineWaveDevices {
 public:
     static constexpr int kRingEveryMs = 6000;
     // A far end that sends no audio this long has vanished (no BYE will come).
@@ -81,23 +82,6 @@ public:
     std::int32_t lineClose(std::uint32_t hLine) override;
     std::int32_t lineShutdown(std::uint32_t hLineApp) override;
 
-    // AudioService: device ids are line indexes (lineGetID).
-    std::int32_t waveInOpen(std::uint32_t& handle, std::int32_t deviceId, const WaveFormat& format,
-                            WaveCallbackFn callback) override;
-    std::int32_t waveInPrepareHeader(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveInAddBuffer(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveInStart(std::uint32_t handle) override;
-    std::int32_t waveInReset(std::uint32_t handle) override;
-    std::int32_t waveInUnprepareHeader(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveInClose(std::uint32_t handle) override;
-    std::int32_t waveOutOpen(std::uint32_t& handle, std::int32_t deviceId, const WaveFormat& format,
-                             WaveCallbackFn callback) override;
-    std::int32_t waveOutPrepareHeader(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveOutWrite(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveOutReset(std::uint32_t handle) override;
-    std::int32_t waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header) override;
-    std::int32_t waveOutClose(std::uint32_t handle) override;
-
     struct Call {
         enum class State { Offering, Dialing, Connected, Disconnected, Idle };
         std::uint32_t handle = 0;
@@ -144,9 +128,6 @@ public:
     };
 
 private:
-    struct WaveIn;
-    struct WaveOut;
-
     void tick();
     void handle(const SipEvent& e);
     Line* lineOfAccount(int account);
@@ -162,13 +143,17 @@ private:
                        std::uint32_t p2 = 0, std::uint32_t p3 = 0);
     void postRing(Line& l, std::uint32_t hCall, std::uint32_t count);
     void postStatus(int textId, int line, const QString& detail);
-    void postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
-                  WaveHeader* header);
     Line* lineOfCall(std::uint32_t hCall);
     Line* lineOfHandle(std::uint32_t hLine);
 
-    // Audio half (SipLinesAudio.cpp).
-    void deliverCapture(Line& l);
+    // Wave devices (SipLinesAudio.cpp).
+    Sound waveSound(int device) override;
+    int waveDeviceCount() const override { return deviceCount(); }
+    void postWaveDelivery(std::function<void()> delivery) override { post(std::move(delivery)); }
+    void playWaveBuffer(int device, std::uint32_t handle, WaveHeader* header,
+                        std::vector<std::int16_t>&& pcm) override;
+    void returnWaveBuffers(int device, std::uint32_t handle) override;
+    bool waveBuffersQueued(int device, std::uint32_t handle) const override;
     void completePlayed(Line& l);
     void returnAllPlayback(Line& l, std::uint32_t onlyHandle);
     bool queueAudio(Line& l, std::vector<std::int16_t>&& pcm, TxItem item);
@@ -179,12 +164,9 @@ private:
     std::vector<std::unique_ptr<Line>> m_lines;
     LineCallbackFn m_callback;
     std::uint32_t m_hLineApp = 0;
-    std::map<std::uint32_t, std::unique_ptr<WaveIn>> m_waveIns;
-    std::map<std::uint32_t, std::unique_ptr<WaveOut>> m_waveOuts;
     PostedDeliveries m_deliveries{m_clock};
     std::unique_ptr<Timer> m_tick;
     std::uint32_t m_nextLine = 0x300;
     std::uint32_t m_nextCall = 0x80000;
-    std::uint32_t m_nextWave = 1;
     std::int32_t m_nextRequest = 1;
 };
