@@ -291,6 +291,7 @@ void SipLines::handle(const SipEvent& e)
         break; // the call shows as calling from the dial on
     case Kind::Answered:
         c->state = Call::State::Connected;
+        c->keyEvents = e.keyEvents;
         c->lastPacketMs = m_clock.nowMs();
         l->queued = 0;
         postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
@@ -553,12 +554,19 @@ std::int32_t SipLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t dig
     if (digits.isEmpty())
         return 0;
     const int toneMs = GeneratedToneMs(durationMs, kDefaultToneMs);
-    // The tone goes into the call's audio, which every far end hears.
     std::vector<std::int16_t> pcm;
-    for (int i = 0; i < digits.size(); ++i) {
-        if (i > 0)
-            pcm.insert(pcm.end(), static_cast<std::size_t>(toneMs * 8), 0);
-        AppendDtmfTone(digits[i].toUpper(), toneMs, pcm);
+    if (c.keyEvents) {
+        // A far end that offered telephone events gets the keys as events; the
+        // audio stays quiet for as long, and its end tells when they are done.
+        m_stack.sendKeys(c.sip, digits.toUpper(), toneMs);
+        pcm.assign(static_cast<std::size_t>((2 * digits.size() - 1) * toneMs * 8), 0);
+    } else {
+        // In the audio, which every far end hears.
+        for (int i = 0; i < digits.size(); ++i) {
+            if (i > 0)
+                pcm.insert(pcm.end(), static_cast<std::size_t>(toneMs * 8), 0);
+            AppendDtmfTone(digits[i].toUpper(), toneMs, pcm);
+        }
     }
     TxItem item;
     item.hCall = hCall;

@@ -96,6 +96,7 @@ public:
         SipCallerId callerId;
         std::uint32_t monitor = 0;
         bool generating = false;
+        bool keyEvents = false; // the far end takes keys as telephone events
         bool deallocated = false;
         std::uint64_t packets = 0;
         std::int64_t lastPacketMs = 0;

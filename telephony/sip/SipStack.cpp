@@ -26,7 +26,7 @@ constexpr int kPcmuPt = 0;
 // Audio held for the lines when they fetch none (a stalled window): 2 s.
 constexpr std::size_t kRxHold = 16000;
 
-enum Request { Answer = 1, HangUp, Dial, Stop };
+enum Request { Answer = 1, HangUp, Dial, Keys, Stop };
 
 struct RequestData {
     int call = 0;
@@ -101,6 +101,14 @@ struct SipStack::Loop {
         bool markerSent = false;
         std::uint32_t lastEventTs = 0;
         bool anyEvent = false;
+        // Keys being sent as telephone events, by frame number.
+        struct Key {
+            int code = 0;
+            std::uint64_t startFrame = 0, endFrame = 0;
+            bool started = false, ended = false;
+        };
+        std::deque<Key> keys;
+        std::uint32_t keyTs = 0;
         std::vector<std::int16_t> lastFrame;
         int concealed = 0;
     };
@@ -134,6 +142,7 @@ struct SipStack::Loop {
     void freeCall(Call* c);
     void startMedia(Call* c);
     void tickMedia(Call* c);
+    bool sendKeyEvent(Call* c);
     void received(Call* c, const sa* src, const rtp_header* hdr, mbuf* mb);
     void dial(int call, int account, const std::string& number);
     int accountFor(const sip_msg* msg) const;
@@ -317,6 +326,26 @@ void SipStack::Loop::handleRequest(int id, RequestData& d)
     }
     if (id == Dial) {
         dial(d.call, d.account, d.text);
+        return;
+    }
+    if (id == Keys) {
+        auto it = calls.find(d.call);
+        if (it == calls.end() || it->second->televPt < 0 || !it->second->tel)
+            return;
+        Call* c = it->second;
+        const std::uint64_t frames =
+            static_cast<std::uint64_t>(std::max<int>(1, d.account / static_cast<int>(kFrameMs)));
+        std::uint64_t at = c->framesSent;
+        for (char digit : d.text) {
+            Call::Key k;
+            k.code = telev_digit2code(digit);
+            if (k.code < 0)
+                continue;
+            k.startFrame = at;
+            k.endFrame = at + frames;
+            c->keys.push_back(k);
+            at += 2 * frames;
+        }
         return;
     }
     auto it = calls.find(d.call);
@@ -582,6 +611,7 @@ void SipStack::Loop::OnEstablished(const sip_msg* msg, void* arg)
     SipEvent e;
     e.kind = SipEvent::Kind::Answered;
     e.call = c->id;
+    e.keyEvents = c->televPt >= 0 && c->tel != nullptr;
     c->loop->tell(std::move(e));
 }
 
@@ -649,6 +679,41 @@ void SipStack::Loop::OnTick(void* arg)
     c->loop->tickMedia(c);
 }
 
+// A frame of a key being sent takes the place of the audio: true when one went.
+bool SipStack::Loop::sendKeyEvent(Call* c)
+{
+    if (c->keys.empty() || !c->tel)
+        return false;
+    Call::Key& k = c->keys.front();
+    if (!k.started && c->framesSent >= k.startFrame) {
+        k.started = true;
+        (void)telev_send(c->tel, k.code, false);
+    }
+    if (k.started && !k.ended && c->framesSent >= k.endFrame) {
+        k.ended = true;
+        (void)telev_send(c->tel, k.code, true);
+    }
+    mbuf* mb = mbuf_alloc(RTP_HEADER_SIZE + 16);
+    if (!mb)
+        return false;
+    mb->pos = mb->end = RTP_HEADER_SIZE;
+    bool marker = false;
+    const bool sent = telev_poll(c->tel, &marker, mb) == 0;
+    if (sent) {
+        // Every packet of one event carries the time it began.
+        if (marker)
+            c->keyTs = c->ts;
+        mb->pos = RTP_HEADER_SIZE;
+        if (sa_isset(&c->remote, SA_ALL))
+            (void)rtp_send(c->rtp, &c->remote, false, marker, static_cast<std::uint8_t>(c->televPt),
+                           c->keyTs, mb);
+    } else if (k.ended) {
+        c->keys.pop_front(); // its end has been sent
+    }
+    mem_deref(mb);
+    return sent;
+}
+
 void SipStack::Loop::tickMedia(Call* c)
 {
     // Frames are due by the time since the start, not by the timer's count: a
@@ -668,7 +733,7 @@ void SipStack::Loop::tickMedia(Call* c)
                 it->second.played += static_cast<std::int64_t>(n);
             }
         }
-        mbuf* mb = mbuf_alloc(RTP_HEADER_SIZE + kFrameSamples);
+        mbuf* mb = sendKeyEvent(c) ? nullptr : mbuf_alloc(RTP_HEADER_SIZE + kFrameSamples);
         if (mb) {
             mb->pos = mb->end = RTP_HEADER_SIZE;
             for (std::int16_t s : out)
@@ -897,6 +962,12 @@ void SipStack::play(int call, const std::vector<std::int16_t>& pcm)
     auto it = m_shared.audio.find(call);
     if (it != m_shared.audio.end())
         it->second.tx.insert(it->second.tx.end(), pcm.begin(), pcm.end());
+}
+
+void SipStack::sendKeys(int call, const QString& digits, int toneMs)
+{
+    // The tone's length travels in the request's account field.
+    request(Keys, call, toneMs, digits);
 }
 
 void SipStack::clearPlayback(int call)

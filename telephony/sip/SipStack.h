@@ -34,6 +34,7 @@ struct SipEvent {
     QString name;
     std::uint32_t flags = 0;
     QString detail;
+    bool keyEvents = false; // Answered: the far end takes keys as telephone events
 };
 
 // Debian's libre as the program's SIP user agent: registration, sessions, SDP,
@@ -74,6 +75,9 @@ public:
     // silence is sent while none wait.
     void play(int call, const std::vector<std::int16_t>& pcm);
     void clearPlayback(int call);
+    // Sends `digits` as telephone events (RFC 4733), each `toneMs` long with as
+    // much quiet between them, for a far end that offered them.
+    void sendKeys(int call, const QString& digits, int toneMs);
     // Samples taken from the playback queue and sent so far in the call.
     std::int64_t playedSamples(int call);
     // What the far end said since the last call (silence where packets were

@@ -284,6 +284,58 @@ TEST(SipLines, AnAnsweredCallHearsKeysAndEndsWhenTheFarEndFallsSilent)
     EXPECT_EQ(f.statuses.back().first, siptext::kFarEndSilent);
 }
 
+TEST(SipLines, TheStarToneIsATelephoneEventForAFarEndThatOfferedThemElseInTheAudio)
+{
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "telephone events offered" : "no telephone events");
+        Fixture f;
+        RawSip media;
+        const QByteArray id = offered ? "t1" : "t2";
+        f.invite(id, "<sip:5551234@127.0.0.1>", {}, media.port(), offered);
+        ASSERT_TRUE(f.pumpUntil([&] { return f.rings() == 1; }));
+        const std::uint32_t hCall = f.find(LINE_CALLSTATE, LINECALLSTATE_OFFERING)->device;
+        ASSERT_EQ(f.lines->lineAnswer(hCall), 0);
+        const QByteArray ok = f.far.receiveMatching("200", 3000);
+        ASSERT_FALSE(ok.isEmpty());
+        f.far.send(f.port(), "ACK sip:100@127.0.0.1 SIP/2.0\n"
+                             "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bK" +
+                                 id + "ack\nFrom: <sip:5551234@127.0.0.1>;tag=f" + id +
+                                 "\nTo: " + SipHeader(ok, "To") + "\nCall-ID: " + id +
+                                 "\nCSeq: 1 ACK\nMax-Forwards: 70\nContent-Length: 0\n\n");
+        ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_CONNECTED); }));
+        ASSERT_EQ(f.lines->lineGenerateDigits(hCall, LINEDIGITMODE_DTMF, "*", 0), 0);
+        // What reaches the far end while the tone lasts, and a little after.
+        std::vector<QByteArray> events;
+        int audio = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1200) {
+            f.clock.advance(20);
+            for (QByteArray p = media.receive(5); !p.isEmpty(); p = media.receive(1)) {
+                if (p.size() >= 16 && (p[1] & 0x7f) == 101)
+                    events.push_back(p);
+                else if (p.size() > 12)
+                    ++audio;
+            }
+        }
+        EXPECT_TRUE(f.pumpUntil([&] { return f.find(LINE_GENERATE) != nullptr; }));
+        EXPECT_EQ(f.find(LINE_GENERATE)->p1, LINEGENERATETERM_DONE);
+        EXPECT_GT(audio, 10);
+        if (!offered) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        ASSERT_GE(events.size(), 4u);
+        for (const QByteArray& e : events)
+            EXPECT_EQ(int(e[12]), 10) << "the event of *";
+        EXPECT_TRUE(events.front()[1] & 0x80) << "the first packet is marked";
+        EXPECT_TRUE(events.back()[13] & 0x80) << "the last one ends the event";
+        EXPECT_FALSE(events.front()[13] & 0x80);
+        // All packets of the event carry the time it began.
+        EXPECT_EQ(events.front().mid(4, 4), events.back().mid(4, 4));
+    }
+}
+
 TEST(SipLines, ASecondCallWhileTheLineIsBusyIsRefused)
 {
     Fixture f;
