@@ -81,6 +81,27 @@ TEST(SipE2E, TheCheckPrintsEachRegistrarsAnswer)
     EXPECT_FALSE(out.contains("wrong")) << out.toStdString();
 }
 
+TEST(SipE2E, AnAccountRegistersOverTcp)
+{
+    TestApplication app;
+    TempHome home;
+    Registrar registrar(home.root() + "/kamailio");
+    ASSERT_TRUE(registrar.start()) << registrar.output().constData();
+    ProgramRun run(home, PARLOWIN_EXE);
+    run.writeSettings("[Sip]\nListen=127.0.0.1:0\nAccount0=sip:alice@127.0.0.1\nRegistrar0=" +
+                      registrar.uri().toUtf8() + "\nPassword0=secret\nTransport0=tcp\n");
+    QProcess check;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.config());
+    env.insert("PARLOWIN_HOME", home.data());
+    check.setProcessEnvironment(env);
+    check.start(PARLOWIN_EXE, {"--sip"});
+    ASSERT_TRUE(check.waitForFinished(20000));
+    const QString out = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("registered (200")) << out.toStdString();
+}
+
 TEST(SipE2E, ACallerThroughTheRegistrarLeavesAMessageAndAScannerIsRefused)
 {
     TestApplication app;
