@@ -15,7 +15,7 @@ constexpr int kRateHz = 10000;
 constexpr int kFrame = 256; // Hann window support, 25.6 ms
 constexpr int kHop = kFrame / 2;
 constexpr int kFft = 512;
-constexpr int kBands = 15;             // one-third octaves ...
+constexpr int kBands = 15;              // one-third octaves ...
 constexpr double kLowestCentreHz = 150; // ... from 150 Hz to about 3.8 kHz
 constexpr int kSegmentFrames = 30;      // 384 ms: the span of one intermediate correlation
 constexpr double kLowerSdrDb = -15;     // clipping bound of the normalised processed envelope
@@ -238,7 +238,8 @@ std::vector<double> resample8kTo10k(const std::vector<double>& x)
             const double arg = pi * d / kUp;
             const double sinc = d == 0 ? 1.0 : std::sin(arg) / arg;
             const double r = double(d) / kHalfTaps;
-            h[size_t(d + kHalfTaps)] = sinc * besselI0(kBeta * std::sqrt(1 - r * r)) / besselI0(kBeta);
+            h[size_t(d + kHalfTaps)] =
+                sinc * besselI0(kBeta * std::sqrt(1 - r * r)) / besselI0(kBeta);
         }
         return h;
     }();
