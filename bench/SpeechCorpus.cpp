@@ -43,9 +43,9 @@ std::vector<int16_t> speak(const std::string& voice, int wordsPerMinute, const s
     close(fd);
     std::vector<int16_t> samples;
     if (written)
-        samples = readCommand("espeak-ng -v " + voice + " -s " + std::to_string(wordsPerMinute) +
-                              " -f " + path + " --stdout 2>/dev/null | sox -t wav -" +
-                              kToTelephoneBand);
+        samples =
+            readCommand("espeak-ng -v " + voice + " -s " + std::to_string(wordsPerMinute) + " -f " +
+                        path + " --stdout 2>/dev/null | sox -D -t wav -" + kToTelephoneBand);
     unlink(path);
     return samples;
 }
@@ -57,7 +57,7 @@ std::vector<int16_t> recorded(const std::string& name)
         std::fclose(f);
     else
         return {};
-    return readCommand("sox -t raw -r 8000 -e signed -b 16 -c 1 " + path + kToTelephoneBand);
+    return readCommand("sox -D -t raw -r 8000 -e signed -b 16 -c 1 " + path + kToTelephoneBand);
 }
 
 // RMS over the 20 ms blocks within 30 dB of the loudest one: pauses do not lower the level.

@@ -201,6 +201,116 @@ void TrueSpeechEncoder::analyseSpectrum(const int16_t* input, std::array<float, 
     }
 }
 
+namespace {
+
+// The envelope a decoder plays for a set of reflection indices, against the analysed one, in dB
+// over the measured band with the level difference removed: the excitation search sets the level.
+struct EnvelopeGrid {
+    static constexpr int kPoints = 40;
+    float cosine[kPoints][kOrder + 1];
+    float sine[kPoints][kOrder + 1];
+
+    EnvelopeGrid()
+    {
+        const double pi = std::acos(-1.0);
+        for (int f = 0; f < kPoints; ++f) {
+            const double hz = 125 + (3800.0 - 125) * f / (kPoints - 1);
+            for (int j = 0; j <= kOrder; ++j) {
+                cosine[f][j] = float(std::cos(2 * pi * hz * j / 8000));
+                sine[f][j] = float(std::sin(2 * pi * hz * j / 8000));
+            }
+        }
+    }
+};
+
+const EnvelopeGrid kGrid;
+
+// |1 + sum c_j z^-j|^2 at grid point f.
+float powerAt(int f, const float* c, float c0 = 1)
+{
+    float re = c0;
+    float im = 0;
+    for (int j = 0; j < kOrder; ++j) {
+        re += c[j] * kGrid.cosine[f][j + 1];
+        im -= c[j] * kGrid.sine[f][j + 1];
+    }
+    return re * re + im * im;
+}
+
+void decodedEnvelopeDb(const FramePredictor& p, float* db)
+{
+    float a[kOrder];
+    float b[kOrder];
+    float c[kOrder];
+    for (int j = 0; j < kOrder; ++j) {
+        const int16_t f = p.coefficients[j];
+        a[j] = -f / 4096.0f;
+        b[j] = -float((kPostFilterZeroWeights[j] * f) >> 15) / 4096.0f;
+        c[j] = -float((kPostFilterPoleWeights[j] * f) >> 15) / 4096.0f;
+    }
+    const float tilt = float(p.firstReflection - (p.firstReflection >> 2)) / 65536.0f;
+    float t[kOrder] = {tilt};
+    for (int f = 0; f < EnvelopeGrid::kPoints; ++f) {
+        const float power =
+            powerAt(f, b) * powerAt(f, t) / std::max(powerAt(f, a) * powerAt(f, c), 1e-12f);
+        db[f] = 10 * std::log10(std::max(power, 1e-12f));
+    }
+}
+
+float envelopeDistance(const float* target, const float* db)
+{
+    float mean = 0;
+    for (int f = 0; f < EnvelopeGrid::kPoints; ++f)
+        mean += db[f] - target[f];
+    mean /= EnvelopeGrid::kPoints;
+    float sum = 0;
+    for (int f = 0; f < EnvelopeGrid::kPoints; ++f) {
+        const float d = db[f] - target[f] - mean;
+        sum += d * d;
+    }
+    return sum;
+}
+
+} // namespace
+
+void TrueSpeechEncoder::refineReflections(const std::array<float, kOrder>& alpha,
+                                          std::array<uint8_t, kOrder>& index) const
+{
+    float target[EnvelopeGrid::kPoints];
+    for (int f = 0; f < EnvelopeGrid::kPoints; ++f)
+        target[f] = -10 * std::log10(std::max(powerAt(f, alpha.data()), 1e-12f));
+    float db[EnvelopeGrid::kPoints];
+    FramePredictor p = computePredictor(index);
+    decodedEnvelopeDb(p, db);
+    float best = envelopeDistance(target, db);
+    for (int pass = 0; pass < m_tuning.reflectionPasses; ++pass) {
+        bool changed = false;
+        for (int m = 0; m < kOrder; ++m) {
+            const int original = index[m];
+            int chosen = original;
+            for (int d = -1; d <= 1; d += 2) {
+                const int candidate = original + d;
+                if (candidate < 0 || candidate >= kReflectionCodebookSizes[m])
+                    continue;
+                index[m] = uint8_t(candidate);
+                p = computePredictor(index);
+                if (p.overflowed)
+                    continue;
+                decodedEnvelopeDb(p, db);
+                const float distance = envelopeDistance(target, db);
+                if (distance < best) {
+                    best = distance;
+                    chosen = candidate;
+                }
+            }
+            index[m] = uint8_t(chosen);
+            changed |= chosen != original;
+        }
+        if (!changed)
+            break;
+    }
+}
+
 void TrueSpeechEncoder::updateResidual(const int16_t* input, const std::array<float, kOrder>& alpha)
 {
     constexpr int past = kMaxLag + 1;
@@ -286,19 +396,45 @@ void TrueSpeechEncoder::encodeFrame(const int16_t* input, uint8_t* frameBytes,
     TrueSpeechFrame frame;
     std::array<float, kOrder> alpha;
     analyseSpectrum(input, alpha, frame.reflectionIndex);
+    refineReflections(alpha, frame.reflectionIndex);
     const FramePredictor predictor = computePredictor(frame.reflectionIndex);
     updateResidual(input, alpha);
     for (int half = 0; half < 2; ++half)
         frame.lagBase[half] = uint8_t(std::clamp(openLoopLag(half) - kMinLag - 2, 0, 127));
-    frame.interpolate = false;
 
     const Predictor previous = m_decoder.previousPredictor;
-    for (int q = 0; q < kSubframesPerFrame; ++q) {
-        const Predictor filter = subframeFilter(predictor.coefficients, previous, false, q);
-        encodeSubframe(input, q, filter, predictor.firstReflection, q < 2 ? m_previousAlpha : alpha,
-                       frame.lagBase[q / 2], frame,
-                       reconstructed ? reconstructed + q * kSub : nullptr);
+    auto encodeSubframes = [&](TrueSpeechEncoder& encoder, TrueSpeechFrame& f, bool interpolate,
+                               int16_t* out) {
+        f.interpolate = interpolate;
+        for (int q = 0; q < kSubframesPerFrame; ++q) {
+            const Predictor filter =
+                subframeFilter(predictor.coefficients, previous, interpolate, q);
+            encoder.encodeSubframe(input, q, filter, predictor.firstReflection,
+                                   q < 2 ? m_previousAlpha : alpha, f.lagBase[q / 2], f,
+                                   out + q * kSub);
+        }
+        double error = 0;
+        for (int n = 0; n < kSamplesPerFrame; ++n)
+            error += double(input[n] - out[n]) * double(input[n] - out[n]);
+        return error;
+    };
+    int16_t plain[kSamplesPerFrame];
+    if (m_tuning.tryInterpolation) {
+        TrueSpeechEncoder mixed = *this;
+        TrueSpeechFrame mixedFrame = frame;
+        int16_t mixedOut[kSamplesPerFrame];
+        const double mixedError = encodeSubframes(mixed, mixedFrame, true, mixedOut);
+        const double plainError = encodeSubframes(*this, frame, false, plain);
+        if (mixedError < plainError) {
+            *this = mixed;
+            frame = mixedFrame;
+            std::copy(mixedOut, mixedOut + kSamplesPerFrame, plain);
+        }
+    } else {
+        encodeSubframes(*this, frame, false, plain);
     }
+    if (reconstructed)
+        std::copy(plain, plain + kSamplesPerFrame, reconstructed);
     m_decoder.previousPredictor = predictor.coefficients;
     m_previousAlpha = alpha;
     packFrame(frame, frameBytes);

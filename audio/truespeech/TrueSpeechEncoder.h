@@ -29,6 +29,12 @@ public:
         // The decoder's post-filter sharpens the formants of whatever filter it is sent, so the
         // sent filter is widened by this factor per order to leave room for it.
         float lpcWidening = 0.97f;
+        // Passes of one-step moves of each reflection index that bring the envelope the
+        // decoder plays, post-filter included, closer to the analysed one.
+        int reflectionPasses = 2;
+        // Encode each frame with and without the decoder's filter interpolation in its first
+        // half and keep the closer: twice the search for smoother spectral transitions.
+        bool tryInterpolation = true;
     };
 
     TrueSpeechEncoder() = default;
@@ -43,6 +49,8 @@ public:
 private:
     void analyseSpectrum(const int16_t* input, std::array<float, kFilterOrder>& alpha,
                          std::array<uint8_t, kFilterOrder>& reflectionIndex) const;
+    void refineReflections(const std::array<float, kFilterOrder>& alpha,
+                           std::array<uint8_t, kFilterOrder>& index) const;
     void updateResidual(const int16_t* input, const std::array<float, kFilterOrder>& alpha);
     int openLoopLag(int half) const;
     void encodeSubframe(const int16_t* input, int subframe, const Predictor& filter,

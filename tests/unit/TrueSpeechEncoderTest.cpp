@@ -56,9 +56,11 @@ void expectValidFrames(const std::vector<uint8_t>& bytes, const char* what)
 }
 
 // FFmpeg's decode of the stream equals the encoder's reconstruction: zero difference, zero delay.
-void expectLockstep(const std::vector<int16_t>& input, const char* what)
+void expectLockstep(const std::vector<int16_t>& input, const char* what, Encoded* result = nullptr)
 {
     const Encoded encoded = encodeAll(input);
+    if (result)
+        *result = encoded;
     FfmpegTrueSpeechDecoder judge;
     ASSERT_TRUE(judge.isOpen()) << "libavcodec has no TrueSpeech decoder";
     std::vector<int16_t> decoded;
@@ -90,7 +92,16 @@ TEST(TrueSpeechEncoderTest, FfmpegDecodesSpeechToOurReconstruction)
     for (const char* name : {"hts1a", "forig", "cq_ref"}) {
         const std::vector<int16_t> speech = truespeechtest::loadRaw(name, error);
         ASSERT_FALSE(speech.empty()) << error;
-        expectLockstep(speech, name);
+        Encoded encoded;
+        expectLockstep(speech, name, &encoded);
+        // Speech takes both of the decoder's ways to begin a frame, with and without its filter
+        // interpolation, so lockstep is shown for each.
+        int interpolated = 0;
+        const int frames = int(encoded.bytes.size() / kBytesPerFrame);
+        for (int f = 0; f < frames; ++f)
+            interpolated += unpackFrame(encoded.bytes.data() + f * kBytesPerFrame).interpolate;
+        EXPECT_GT(interpolated, 0) << name;
+        EXPECT_LT(interpolated, frames) << name;
     }
 }
 
