@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace truespeech {
@@ -203,21 +204,24 @@ void TrueSpeechEncoder::analyseSpectrum(const int16_t* input, std::array<float, 
 
 namespace {
 
-// The envelope a decoder plays for a set of reflection indices, against the analysed one, in dB
-// over the measured band with the level difference removed: the excitation search sets the level.
+// The envelope a decoder plays for a set of reflection indices, against the analysed one, over
+// the measured band with the level difference removed: the excitation search sets the level.
+// Log powers are in octaves (log2) rather than dB, which only scales the distance.
+constexpr int kEnvelopePoints = 32;
+
 struct EnvelopeGrid {
-    static constexpr int kPoints = 40;
-    float cosine[kPoints][kOrder + 1];
-    float sine[kPoints][kOrder + 1];
+    // Rows by coefficient, columns by frequency, so each row runs as one vector over frequency.
+    alignas(32) float cosine[kOrder][kEnvelopePoints];
+    alignas(32) float sine[kOrder][kEnvelopePoints];
 
     EnvelopeGrid()
     {
         const double pi = std::acos(-1.0);
-        for (int f = 0; f < kPoints; ++f) {
-            const double hz = 125 + (3800.0 - 125) * f / (kPoints - 1);
-            for (int j = 0; j <= kOrder; ++j) {
-                cosine[f][j] = float(std::cos(2 * pi * hz * j / 8000));
-                sine[f][j] = float(std::sin(2 * pi * hz * j / 8000));
+        for (int f = 0; f < kEnvelopePoints; ++f) {
+            const double hz = 125 + (3800.0 - 125) * f / (kEnvelopePoints - 1);
+            for (int j = 0; j < kOrder; ++j) {
+                cosine[j][f] = float(std::cos(2 * pi * hz * (j + 1) / 8000));
+                sine[j][f] = float(std::sin(2 * pi * hz * (j + 1) / 8000));
             }
         }
     }
@@ -225,19 +229,39 @@ struct EnvelopeGrid {
 
 const EnvelopeGrid kGrid;
 
-// |1 + sum c_j z^-j|^2 at grid point f.
-float powerAt(int f, const float* c, float c0 = 1)
+// log2 to about 0.01, from the float's exponent and a cubic on its mantissa; it vectorises where
+// the library's logarithm would not.
+float fastLog2(float x)
 {
-    float re = c0;
-    float im = 0;
-    for (int j = 0; j < kOrder; ++j) {
-        re += c[j] * kGrid.cosine[f][j + 1];
-        im -= c[j] * kGrid.sine[f][j + 1];
-    }
-    return re * re + im * im;
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const float exponent = float(int(bits >> 23) - 127);
+    bits = (bits & 0x007FFFFF) | 0x3F800000;
+    float m;
+    std::memcpy(&m, &bits, sizeof m);
+    return exponent + ((0.15639f * m - 1.04886f) * m + 3.04060f) * m - 2.14812f;
 }
 
-void decodedEnvelopeDb(const FramePredictor& p, float* db)
+// |1 + sum c_j z^-j|^2 at every grid point.
+void powerSpectrum(const float* c, float* power)
+{
+    alignas(32) float re[kEnvelopePoints];
+    alignas(32) float im[kEnvelopePoints];
+    for (int f = 0; f < kEnvelopePoints; ++f) {
+        re[f] = 1;
+        im[f] = 0;
+    }
+    for (int j = 0; j < kOrder; ++j) {
+        for (int f = 0; f < kEnvelopePoints; ++f) {
+            re[f] += c[j] * kGrid.cosine[j][f];
+            im[f] -= c[j] * kGrid.sine[j][f];
+        }
+    }
+    for (int f = 0; f < kEnvelopePoints; ++f)
+        power[f] = re[f] * re[f] + im[f] * im[f];
+}
+
+void decodedEnvelope(const FramePredictor& p, float* logPower)
 {
     float a[kOrder];
     float b[kOrder];
@@ -249,23 +273,28 @@ void decodedEnvelopeDb(const FramePredictor& p, float* db)
         c[j] = -float((kPostFilterPoleWeights[j] * f) >> 15) / 4096.0f;
     }
     const float tilt = float(p.firstReflection - (p.firstReflection >> 2)) / 65536.0f;
-    float t[kOrder] = {tilt};
-    for (int f = 0; f < EnvelopeGrid::kPoints; ++f) {
-        const float power =
-            powerAt(f, b) * powerAt(f, t) / std::max(powerAt(f, a) * powerAt(f, c), 1e-12f);
-        db[f] = 10 * std::log10(std::max(power, 1e-12f));
+    alignas(32) float pa[kEnvelopePoints];
+    alignas(32) float pb[kEnvelopePoints];
+    alignas(32) float pc[kEnvelopePoints];
+    powerSpectrum(a, pa);
+    powerSpectrum(b, pb);
+    powerSpectrum(c, pc);
+    for (int f = 0; f < kEnvelopePoints; ++f) {
+        const float pt = 1 + tilt * tilt + 2 * tilt * kGrid.cosine[0][f];
+        const float power = pb[f] * pt / std::max(pa[f] * pc[f], 1e-12f);
+        logPower[f] = fastLog2(std::max(power, 1e-12f));
     }
 }
 
-float envelopeDistance(const float* target, const float* db)
+float envelopeDistance(const float* target, const float* logPower)
 {
     float mean = 0;
-    for (int f = 0; f < EnvelopeGrid::kPoints; ++f)
-        mean += db[f] - target[f];
-    mean /= EnvelopeGrid::kPoints;
+    for (int f = 0; f < kEnvelopePoints; ++f)
+        mean += logPower[f] - target[f];
+    mean /= kEnvelopePoints;
     float sum = 0;
-    for (int f = 0; f < EnvelopeGrid::kPoints; ++f) {
-        const float d = db[f] - target[f] - mean;
+    for (int f = 0; f < kEnvelopePoints; ++f) {
+        const float d = logPower[f] - target[f] - mean;
         sum += d * d;
     }
     return sum;
@@ -276,13 +305,14 @@ float envelopeDistance(const float* target, const float* db)
 void TrueSpeechEncoder::refineReflections(const std::array<float, kOrder>& alpha,
                                           std::array<uint8_t, kOrder>& index) const
 {
-    float target[EnvelopeGrid::kPoints];
-    for (int f = 0; f < EnvelopeGrid::kPoints; ++f)
-        target[f] = -10 * std::log10(std::max(powerAt(f, alpha.data()), 1e-12f));
-    float db[EnvelopeGrid::kPoints];
+    alignas(32) float target[kEnvelopePoints];
+    powerSpectrum(alpha.data(), target);
+    for (float& v : target)
+        v = -fastLog2(std::max(v, 1e-12f));
+    alignas(32) float logPower[kEnvelopePoints];
     FramePredictor p = computePredictor(index);
-    decodedEnvelopeDb(p, db);
-    float best = envelopeDistance(target, db);
+    decodedEnvelope(p, logPower);
+    float best = envelopeDistance(target, logPower);
     for (int pass = 0; pass < m_tuning.reflectionPasses; ++pass) {
         bool changed = false;
         for (int m = 0; m < kOrder; ++m) {
@@ -296,8 +326,8 @@ void TrueSpeechEncoder::refineReflections(const std::array<float, kOrder>& alpha
                 p = computePredictor(index);
                 if (p.overflowed)
                     continue;
-                decodedEnvelopeDb(p, db);
-                const float distance = envelopeDistance(target, db);
+                decodedEnvelope(p, logPower);
+                const float distance = envelopeDistance(target, logPower);
                 if (distance < best) {
                     best = distance;
                     chosen = candidate;
@@ -403,35 +433,39 @@ void TrueSpeechEncoder::encodeFrame(const int16_t* input, uint8_t* frameBytes,
         frame.lagBase[half] = uint8_t(std::clamp(openLoopLag(half) - kMinLag - 2, 0, 127));
 
     const Predictor previous = m_decoder.previousPredictor;
-    auto encodeSubframes = [&](TrueSpeechEncoder& encoder, TrueSpeechFrame& f, bool interpolate,
-                               int16_t* out) {
-        f.interpolate = interpolate;
-        for (int q = 0; q < kSubframesPerFrame; ++q) {
+    // The flag changes the filters of the first two subframes only, but what they leave in the
+    // decoder's state carries on: the two ways are compared over the whole frame.
+    auto encodeSubframes = [&](TrueSpeechEncoder& encoder, TrueSpeechFrame& f, int16_t* out,
+                               int first, int end) {
+        double error = 0;
+        for (int q = first; q < end; ++q) {
             const Predictor filter =
-                subframeFilter(predictor.coefficients, previous, interpolate, q);
+                subframeFilter(predictor.coefficients, previous, f.interpolate, q);
             encoder.encodeSubframe(input, q, filter, predictor.firstReflection,
                                    q < 2 ? m_previousAlpha : alpha, f.lagBase[q / 2], f,
                                    out + q * kSub);
+            for (int n = q * kSub; n < (q + 1) * kSub; ++n)
+                error += double(input[n] - out[n]) * double(input[n] - out[n]);
         }
-        double error = 0;
-        for (int n = 0; n < kSamplesPerFrame; ++n)
-            error += double(input[n] - out[n]) * double(input[n] - out[n]);
         return error;
     };
     int16_t plain[kSamplesPerFrame];
+    frame.interpolate = false;
     if (m_tuning.tryInterpolation) {
         TrueSpeechEncoder mixed = *this;
         TrueSpeechFrame mixedFrame = frame;
+        mixedFrame.interpolate = true;
         int16_t mixedOut[kSamplesPerFrame];
-        const double mixedError = encodeSubframes(mixed, mixedFrame, true, mixedOut);
-        const double plainError = encodeSubframes(*this, frame, false, plain);
+        const double mixedError =
+            encodeSubframes(mixed, mixedFrame, mixedOut, 0, kSubframesPerFrame);
+        const double plainError = encodeSubframes(*this, frame, plain, 0, kSubframesPerFrame);
         if (mixedError < plainError) {
             *this = mixed;
             frame = mixedFrame;
             std::copy(mixedOut, mixedOut + kSamplesPerFrame, plain);
         }
     } else {
-        encodeSubframes(*this, frame, false, plain);
+        encodeSubframes(*this, frame, plain, 0, kSubframesPerFrame);
     }
     if (reconstructed)
         std::copy(plain, plain + kSamplesPerFrame, reconstructed);

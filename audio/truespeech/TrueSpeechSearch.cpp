@@ -281,15 +281,16 @@ int estimateGain(const PulseProblem& p)
         subtractRow(d, p.phi[best], amp);
     }
     const float unit = std::max(sumAbs / (2 * kPulsesPerSubframe), 1.0f);
+    // Nearest in the log domain: past the geometric mean of two neighbours, the upper one wins.
+    static const std::array<float, kGainCount - 1> kBetween = [] {
+        std::array<float, kGainCount - 1> t{};
+        for (int g = 0; g + 1 < kGainCount; ++g)
+            t[size_t(g)] = std::sqrt(float(kPulseAmplitudes[g]) * float(kPulseAmplitudes[g + 1]));
+        return t;
+    }();
     int estimate = 0;
-    float bestDistance = std::numeric_limits<float>::max();
-    for (int g = 0; g < kGainCount; ++g) {
-        const float distance = std::abs(std::log(kPulseAmplitudes[g] / unit));
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            estimate = g;
-        }
-    }
+    while (estimate + 1 < kGainCount && unit > kBetween[size_t(estimate)])
+        ++estimate;
     return estimate;
 }
 
