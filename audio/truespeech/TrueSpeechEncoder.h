@@ -35,6 +35,10 @@ public:
         // Encode each frame with and without the decoder's filter interpolation in its first
         // half and keep the closer: twice the search for smoother spectral transitions.
         bool tryInterpolation = true;
+        // Long-term codes, best first, that each get a full pulse search; the pair that matches
+        // best wins. The code that leaves the least for the pulses is not always the one the
+        // seven pulses then complete best.
+        int longTermCandidates = 2;
     };
 
     TrueSpeechEncoder() = default;

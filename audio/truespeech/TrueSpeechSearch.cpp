@@ -55,9 +55,11 @@ void convolve(const ImpulseResponse& response, const float* x, float* y)
         y[n] = 0;
 }
 
-LongTermChoice searchLongTerm(const ImpulseResponse& response, const Vector& target,
-                              const std::array<int16_t, kHistoryLength>& history, int lagBase)
+int searchLongTerm(const ImpulseResponse& response, const Vector& target,
+                   const std::array<int16_t, kHistoryLength>& history, int lagBase, int count,
+                   LongTermChoice* best)
 {
+    count = std::clamp(count, 1, kMaxLongTermChoices);
     const int firstLag = kMinLag + lagBase;
     const int maxOffset = std::min(5, kMaxLag - firstLag);
     const int lagCount = maxOffset + 2; // the second tap reaches one sample further back
@@ -119,38 +121,51 @@ LongTermChoice searchLongTerm(const ImpulseResponse& response, const Vector& tar
         }
     }
 
-    LongTermChoice choice;
-    if (candidates[0] == kLagCodeOff)
-        return choice;
-    if (firstLag + candidates[0] / kTapPairCount >= kSub) {
-        // Long lags read history only: the ranking above is already exact up to rounding.
-        choice.lagCode = candidates[0];
-        const int offset = candidates[0] / kTapPairCount;
-        const float g0 = kLtpTaps[candidates[0] % kTapPairCount][0] * (1.0f / 16384);
-        const float g1 = kLtpTaps[candidates[0] % kTapPairCount][1] * (1.0f / 16384);
-        for (int n = 0; n < kPadded; ++n)
-            choice.response[n] = g0 * filtered[offset + 1][n] + g1 * filtered[offset][n];
-        return choice;
-    }
-    // Short lags make the decoder repeat its own output with the taps' gain, which the periodic
-    // extension only approximates: settle the short list with the decoder's exact vector.
-    float bestError = 0;
+    // Long lags read history only, so the ranking above is exact up to rounding. Short lags make
+    // the decoder repeat its own output with the taps' gain, which the periodic extension only
+    // approximates: those are settled with the decoder's exact vector.
+    int found = 0;
+    float foundError[kShortList];
     for (int c = 0; c < kShortList && candidates[c] != kLagCodeOff; ++c) {
-        SubframeSamples v;
-        longTermVector(history, lagBase, candidates[c], v);
-        float vf[kSub];
-        for (int n = 0; n < kSub; ++n)
-            vf[n] = v[n];
-        Vector y;
-        convolve(response, vf, y.data());
-        const float e = dotVectors(y, y) - 2 * dotVectors(target, y);
-        if (e < bestError) {
-            bestError = e;
-            choice.lagCode = candidates[c];
-            choice.response = y;
+        LongTermChoice choice;
+        choice.lagCode = candidates[c];
+        const int offset = candidates[c] / kTapPairCount;
+        float e = candidateError[c];
+        if (firstLag + offset >= kSub) {
+            const float g0 = kLtpTaps[candidates[c] % kTapPairCount][0] * (1.0f / 16384);
+            const float g1 = kLtpTaps[candidates[c] % kTapPairCount][1] * (1.0f / 16384);
+            for (int n = 0; n < kPadded; ++n)
+                choice.response[n] = g0 * filtered[offset + 1][n] + g1 * filtered[offset][n];
+        } else {
+            SubframeSamples v;
+            longTermVector(history, lagBase, candidates[c], v);
+            float vf[kSub];
+            for (int n = 0; n < kSub; ++n)
+                vf[n] = v[n];
+            convolve(response, vf, choice.response.data());
+            e = dotVectors(choice.response, choice.response) -
+                2 * dotVectors(target, choice.response);
+            if (e >= 0)
+                continue; // no better than leaving the predictor off
         }
+        // Insert in order of error, keeping at most `count`.
+        int slot = std::min(found, count - 1);
+        if (found == count && e >= foundError[slot])
+            continue;
+        while (slot > 0 && e < foundError[slot - 1]) {
+            foundError[slot] = foundError[slot - 1];
+            best[slot] = best[slot - 1];
+            --slot;
+        }
+        foundError[slot] = e;
+        best[slot] = choice;
+        found = std::min(found + 1, count);
     }
-    return choice;
+    if (found < count) {
+        best[found] = LongTermChoice(); // off: no contribution
+        ++found;
+    }
+    return found;
 }
 
 namespace {

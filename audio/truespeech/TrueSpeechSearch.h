@@ -36,10 +36,15 @@ struct LongTermChoice {
     Vector response{}; // the chosen contribution filtered by h
 };
 
-// Best long-term predictor code for `target` given the history before the subframe. Lags stay
-// within lagBase + 18 .. min(145, lagBase + 23), so no code ever needs the decoder's lag clamp.
-LongTermChoice searchLongTerm(const ImpulseResponse& response, const Vector& target,
-                              const std::array<int16_t, kHistoryLength>& history, int lagBase);
+inline constexpr int kMaxLongTermChoices = 4;
+
+// The best long-term predictor codes for `target` given the history before the subframe, best
+// first: up to `count` (1..kMaxLongTermChoices) codes that beat leaving the predictor off, then
+// "off" itself when fewer were found. Returns how many were written to `best`. Lags stay within
+// lagBase + 18 .. min(145, lagBase + 23), so no code ever needs the decoder's lag clamp.
+int searchLongTerm(const ImpulseResponse& response, const Vector& target,
+                   const std::array<int16_t, kHistoryLength>& history, int lagBase, int count,
+                   LongTermChoice* best);
 
 struct PulseChoice {
     std::array<int, kPulsesPerSubframe> position{}; // 0..59, three in each 30-sample half ...
