@@ -555,35 +555,29 @@ void TrueSpeechEncoder::encodeSubframe(const int16_t* input, int q, const Predic
         weightingFilter(diff, target.data(), wNum, wDen, inMemory, outMemory);
     }
 
-    search::LongTermChoice ltp;
-    search::PulseChoice pulses;
-    float bestError = std::numeric_limits<float>::max();
     search::LongTermChoice choices[search::kMaxLongTermChoices];
     const int choiceCount = search::searchLongTerm(response, target, m_decoder.history, lagBase,
                                                    m_tuning.longTermCandidates, choices);
+    search::Vector rests[search::kMaxLongTermChoices];
     for (int c = 0; c < choiceCount; ++c) {
-        const search::LongTermChoice& choice = choices[c];
-        search::Vector rest{};
-        for (int n = 0; n < kSub; ++n)
-            rest[n] = target[n] - choice.response[n];
-        const search::PulseChoice fit =
-            search::searchPulses(response, rest, m_tuning.refinementPasses, m_tuning.gainSpread);
-        float error = 0;
-        if (choiceCount > 1) {
-            float x[search::kPadded] = {};
-            for (int r = 0; r < kPulsesPerSubframe; ++r)
-                x[fit.position[r]] = float(fit.level[r] * kPulseAmplitudes[fit.gainIndex]);
-            search::Vector y;
-            search::convolve(response, x, y.data());
-            for (int n = 0; n < kSub; ++n)
-                error += (rest[n] - y[n]) * (rest[n] - y[n]);
-        }
-        if (c == 0 || error < bestError) {
+        for (int n = 0; n < search::kPadded; ++n)
+            rests[c][n] = target[n] - choices[c].response[n];
+    }
+    search::PulseChoice fits[search::kMaxLongTermChoices];
+    search::searchPulses(response, rests, choiceCount, m_tuning.refinementPasses,
+                         m_tuning.gainSpread, fits);
+    int chosen = 0;
+    float bestError = std::numeric_limits<float>::max();
+    for (int c = 0; c < choiceCount; ++c) {
+        const float error =
+            search::dot(rests[c].data(), rests[c].data(), kSub) + fits[c].errorChange;
+        if (error < bestError) {
             bestError = error;
-            ltp = choice;
-            pulses = fit;
+            chosen = c;
         }
     }
+    const search::LongTermChoice& ltp = choices[chosen];
+    const search::PulseChoice& pulses = fits[chosen];
 
     // Codes in position order: the first three pulses lie in 0..29, the last four in 30..59.
     int order[kPulsesPerSubframe];

@@ -177,30 +177,46 @@ struct PulseProblem {
     alignas(32) float d[kPadded]; // h-transpose times target
 };
 
-void buildProblem(const ImpulseResponse& response, const Vector& target, PulseProblem& p)
-{
-    const float* h = response.h;
-    // h reversed, with zeros either side: h[n - i] = back[i] with back = rev + kRevZero - n,
-    // read forwards in i, so the loop vectorises without shuffles.
-    constexpr int kRevZero = kPadded - 1 + 4;
+// h reversed, with zeros either side: h[n - i] = back[i] with back = rev + kRevZero - n, read
+// forwards in i, so the correlation loops vectorise without shuffles.
+constexpr int kRevZero = kPadded - 1 + 4;
+
+struct ReversedResponse {
     alignas(32) float rev[2 * kPadded + 8] = {};
-    for (int n = 0; n < kSub; ++n)
-        rev[kRevZero - n] = h[n];
-    for (int n = 0; n < kPadded; ++n) {
-        p.d[n] = 0;
-        p.phi[0][n] = 0;
+
+    explicit ReversedResponse(const ImpulseResponse& response)
+    {
+        for (int n = 0; n < kSub; ++n)
+            rev[kRevZero - n] = response.h[n];
     }
+};
+
+void buildTargetCorrelation(const ReversedResponse& r, const Vector& target, PulseProblem& p)
+{
+    for (int n = 0; n < kPadded; ++n)
+        p.d[n] = 0;
     for (int n = 0; n < kSub; ++n) {
         const float t = target[n];
-        const float hn = h[n];
-        const float* back = rev + kRevZero - n;
-        for (int i = 0; i < kPadded; ++i) {
+        const float* back = r.rev + kRevZero - n;
+        for (int i = 0; i < kPadded; ++i)
             p.d[i] += t * back[i];
-            p.phi[0][i] += hn * back[i];
-        }
     }
     for (int n = kSub; n < kPadded; ++n)
         p.d[n] = 0;
+}
+
+void buildNormalMatrix(const ImpulseResponse& response, const ReversedResponse& r, PulseProblem& p)
+{
+    const float* h = response.h;
+    const float* rev = r.rev;
+    for (int n = 0; n < kPadded; ++n)
+        p.phi[0][n] = 0;
+    for (int n = 0; n < kSub; ++n) {
+        const float hn = h[n];
+        const float* back = rev + kRevZero - n;
+        for (int i = 0; i < kPadded; ++i)
+            p.phi[0][i] += hn * back[i];
+    }
     const float* tail = rev + kRevZero - kSub; // tail[j] = h[kSub - j]
     // Each row is the previous one moved along the diagonal, less the product that falls off
     // the end of the subframe.
@@ -387,13 +403,8 @@ void fitPulses(const PulseProblem& p, float unit, int passes, PulseFitState& sta
         fit.error -= fit.amplitude[r] * (p.d[fit.position[r]] + d[fit.position[r]]);
 }
 
-} // namespace
-
-PulseChoice searchPulses(const ImpulseResponse& response, const Vector& target,
-                         int refinementPasses, int gainSpread)
+PulseChoice searchPulses(const PulseProblem& problem, int refinementPasses, int gainSpread)
 {
-    static thread_local PulseProblem problem;
-    buildProblem(response, target, problem);
     const int estimate = estimateGain(problem);
 
     // Greedy fits rank the gains; the refinement passes cost twice a greedy fit, so only the
@@ -423,12 +434,35 @@ PulseChoice searchPulses(const ImpulseResponse& response, const Vector& target,
     }
     choice.gainIndex = gains[bestState];
     const PulseFit& best = states[bestState].fit;
+    choice.errorChange = best.error;
     const float unit = kPulseAmplitudes[choice.gainIndex];
     for (int r = 0; r < kPulsesPerSubframe; ++r) {
         choice.position[r] = best.position[r];
         const int magnitude = std::abs(best.amplitude[r]) > 2 * unit ? 3 : 1;
         choice.level[r] = best.amplitude[r] < 0 ? -magnitude : magnitude;
     }
+    return choice;
+}
+
+} // namespace
+
+void searchPulses(const ImpulseResponse& response, const Vector* targets, int targetCount,
+                  int refinementPasses, int gainSpread, PulseChoice* choices)
+{
+    static thread_local PulseProblem problem;
+    const ReversedResponse reversed(response);
+    buildNormalMatrix(response, reversed, problem);
+    for (int t = 0; t < targetCount; ++t) {
+        buildTargetCorrelation(reversed, targets[t], problem);
+        choices[t] = searchPulses(problem, refinementPasses, gainSpread);
+    }
+}
+
+PulseChoice searchPulses(const ImpulseResponse& response, const Vector& target,
+                         int refinementPasses, int gainSpread)
+{
+    PulseChoice choice;
+    searchPulses(response, &target, 1, refinementPasses, gainSpread, &choice);
     return choice;
 }
 

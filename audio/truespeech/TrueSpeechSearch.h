@@ -50,11 +50,17 @@ struct PulseChoice {
     std::array<int, kPulsesPerSubframe> position{}; // 0..59, three in each 30-sample half ...
     std::array<int, kPulsesPerSubframe> level{};    // ... plus one more in the second; +-1 or +-3
     int gainIndex = 0;
+    float errorChange = 0; // of the weighted error energy against the target alone; < 0 helps
 };
 
 // Seven pulses and a gain index that best match `target` through h. At most five gains, the
 // estimate and gainSpread either side, are tried.
 PulseChoice searchPulses(const ImpulseResponse& response, const Vector& target,
                          int refinementPasses, int gainSpread);
+
+// The same for several targets through one impulse response, which shares the normal matrix:
+// choices[t] answers targets[t].
+void searchPulses(const ImpulseResponse& response, const Vector* targets, int targetCount,
+                  int refinementPasses, int gainSpread, PulseChoice* choices);
 
 } // namespace truespeech::search
