@@ -450,8 +450,17 @@ void searchPulses(const ImpulseResponse& response, const Vector* targets, int ta
                   int refinementPasses, int gainSpread, PulseChoice* choices)
 {
     static thread_local PulseProblem problem;
+    // Subframes that share a filter (the last two of a frame, and the first two when the filter is
+    // not interpolated) share the normal matrix too.
+    static thread_local std::array<float, kPadded> matrixResponse{};
+    static thread_local bool matrixValid = false;
     const ReversedResponse reversed(response);
-    buildNormalMatrix(response, reversed, problem);
+    if (!matrixValid ||
+        std::memcmp(matrixResponse.data(), response.h, sizeof(float) * kPadded) != 0) {
+        buildNormalMatrix(response, reversed, problem);
+        std::memcpy(matrixResponse.data(), response.h, sizeof(float) * kPadded);
+        matrixValid = true;
+    }
     for (int t = 0; t < targetCount; ++t) {
         buildTargetCorrelation(reversed, targets[t], problem);
         choices[t] = searchPulses(problem, refinementPasses, gainSpread);
