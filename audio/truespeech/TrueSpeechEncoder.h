@@ -22,7 +22,7 @@ public:
 
     // Knobs kept apart for measurement; the defaults are what the benchmark reports.
     struct Tuning {
-        float weightingNumerator = 0.9f;   // perceptual weighting A(z/g1)/A(z/g2)
+        float weightingNumerator = 0.92f;  // perceptual weighting A(z/g1)/A(z/g2)
         float weightingDenominator = 0.6f; // 1.0 and 1.0 turn it off
         int refinementPasses = 2;          // pulse re-placement passes after the greedy search
         int gainSpread = 1;                // gain indices tried either side of the estimate

@@ -10,7 +10,7 @@
 namespace {
 
 // Speech through our encoder and FFmpeg's decoder, against the input. The floors sit a little
-// under what the encoder measures (SNR 14.5, segmental SNR 13.4, LSD 6.29 dB) and above what
+// under what the encoder measures (SNR 14.4, segmental SNR 13.2, LSD 6.19 dB) and above what
 // FFmpeg's G.723.1 and GSM 06.10 encoders reach on the same corpus, in SNR and segmental SNR.
 TEST(TrueSpeechQualityTest, SpeechCorpusMeetsTheQualityFloors)
 {
@@ -29,8 +29,8 @@ TEST(TrueSpeechQualityTest, SpeechCorpusMeetsTheQualityFloors)
     EXPECT_EQ(speechquality::findAlignment(speech, decoded, 200), 0);
     const auto figures = speechquality::measure(speech, decoded, 0);
     EXPECT_GE(figures.snrDb, 14.0);
-    EXPECT_GE(figures.segmentalSnrDb, 13.2);
-    EXPECT_LE(figures.logSpectralDistanceDb, 7.0);
+    EXPECT_GE(figures.segmentalSnrDb, 13.1);
+    EXPECT_LE(figures.logSpectralDistanceDb, 6.6);
 }
 
 } // namespace
