@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include <unistd.h>
@@ -35,7 +36,9 @@ std::vector<int16_t> readCommand(const std::string& command)
 // The text goes through a temporary file so no quoting of it is needed.
 std::vector<int16_t> speak(const std::string& voice, int wordsPerMinute, const std::string& text)
 {
-    char path[] = "/tmp/parlowin-corpus-XXXXXX";
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "parlowin-corpus-XXXXXX").string();
+    char* path = pattern.data();
     const int fd = mkstemp(path);
     if (fd < 0)
         return {};
@@ -43,9 +46,9 @@ std::vector<int16_t> speak(const std::string& voice, int wordsPerMinute, const s
     close(fd);
     std::vector<int16_t> samples;
     if (written)
-        samples =
-            readCommand("espeak-ng -v " + voice + " -s " + std::to_string(wordsPerMinute) + " -f " +
-                        path + " --stdout 2>/dev/null | sox -D -t wav -" + kToTelephoneBand);
+        samples = readCommand("espeak-ng -v " + voice + " -s " + std::to_string(wordsPerMinute) +
+                              " -f '" + pattern + "' --stdout 2>/dev/null | sox -D -t wav -" +
+                              kToTelephoneBand);
     unlink(path);
     return samples;
 }
