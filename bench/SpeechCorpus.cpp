@@ -60,7 +60,8 @@ std::vector<int16_t> recorded(const std::string& name)
         std::fclose(f);
     else
         return {};
-    return readCommand("sox -D -t raw -r 8000 -e signed -b 16 -c 1 " + path + kToTelephoneBand);
+    return readCommand("sox -D -t raw -r 8000 -e signed -b 16 -c 1 '" + path + "'" +
+                       kToTelephoneBand);
 }
 
 // RMS over the 20 ms blocks within 30 dB of the loudest one: pauses do not lower the level.
