@@ -28,6 +28,10 @@ struct SipConfig {
     QString listenHost = QStringLiteral("0.0.0.0");
     std::uint16_t listenPort = 5060;
     std::vector<SipAccount> accounts; // in account order, only those with an address
+    // How often a line registered over UDP tells its registrar it is still there
+    // (an empty datagram line), so that a NAT router keeps the way in open
+    // between registrations. Not a setting; tests shorten it.
+    int keepAliveMs = 25000;
     // Settings that could not be used, one line each (never holding a password).
     QStringList problems;
 };

@@ -72,6 +72,7 @@ struct SipStack::Loop {
         std::string aor, user, domain, registrar, authUser, password;
         sipreg* reg = nullptr;
         sa registrarAddr{};
+        tmr keepAlive{};
         bool registered = false;
         int lastCode = -1;
     };
@@ -161,6 +162,7 @@ struct SipStack::Loop {
     static void OnKeyInAudio(char digit, void* arg);
     static int OnAuth(char** user, char** pass, const char* realm, void* arg);
     static void OnRegistered(int err, const sip_msg* msg, void* arg);
+    static void OnKeepAlive(void* arg);
 };
 
 // ---- set-up ----
@@ -263,8 +265,10 @@ void SipStack::Loop::tearDown()
         delete c;
     }
     calls.clear();
-    for (auto& a : accounts)
+    for (auto& a : accounts) {
+        tmr_cancel(&a->keepAlive);
         a->reg = static_cast<sipreg*>(mem_deref(a->reg));
+    }
     sock = static_cast<sipsess_sock*>(mem_deref(sock));
     if (stack)
         sip_close(stack, true);
@@ -286,6 +290,23 @@ int SipStack::Loop::OnAuth(char** user, char** pass, const char* realm, void* ar
     return err;
 }
 
+void SipStack::Loop::OnKeepAlive(void* arg)
+{
+    auto* a = static_cast<Account*>(arg);
+    if (a->registered && sa_isset(&a->registrarAddr, SA_ALL)) {
+        // A blank line, which a SIP peer ignores: what phones send over UDP to
+        // keep a NAT binding.
+        if (mbuf* mb = mbuf_alloc(4)) {
+            (void)mbuf_write_str(mb, "\r\n\r\n");
+            mb->pos = 0;
+            (void)sip_send(a->loop->stack, nullptr, SIP_TRANSP_UDP, &a->registrarAddr, mb);
+            mem_deref(mb);
+        }
+    }
+    tmr_start(&a->keepAlive, static_cast<std::uint64_t>(a->loop->config.keepAliveMs),
+              &Loop::OnKeepAlive, a);
+}
+
 void SipStack::Loop::OnRegistered(int err, const sip_msg* msg, void* arg)
 {
     auto* a = static_cast<Account*>(arg);
@@ -305,6 +326,10 @@ void SipStack::Loop::OnRegistered(int err, const sip_msg* msg, void* arg)
         a->registered = msg->scode >= 200 && msg->scode < 300;
         if (a->registered)
             a->registrarAddr = msg->src;
+        if (a->registered && a->config.transport == QLatin1String("udp") &&
+            !tmr_isrunning(&a->keepAlive) && a->loop->config.keepAliveMs > 0)
+            tmr_start(&a->keepAlive, static_cast<std::uint64_t>(a->loop->config.keepAliveMs),
+                      &Loop::OnKeepAlive, a);
     }
     a->loop->tell(std::move(e));
 }

@@ -336,6 +336,35 @@ TEST(SipLines, TheStarToneIsATelephoneEventForAFarEndThatOfferedThemElseInTheAud
     }
 }
 
+TEST(SipLines, ALineRegisteredOverUdpKeepsItsWayInOpenBetweenRegistrations)
+{
+    FakeClock clock;
+    RawSip registrar;
+    SipConfig config = SipConfigFromSettings(ParseSettingsFile(
+        "[Sip]\nListen=127.0.0.1:0\nAccount0=sip:100@127.0.0.1\nRegistrar0=sip:127.0.0.1:" +
+        QByteArray::number(registrar.port()) + "\n"));
+    config.keepAliveMs = 200;
+    SipLines lines(clock, config);
+    ASSERT_TRUE(lines.start().ok());
+    const QByteArray reg = registrar.receiveMatching("REGISTER", 3000);
+    ASSERT_FALSE(reg.isEmpty());
+    // No keep-alive before the registrar has answered.
+    EXPECT_TRUE(registrar.receive(400).isEmpty());
+    registrar.send(
+        lines.boundPort(),
+        "SIP/2.0 200 OK\nVia: " + SipHeader(reg, "Via") + "\nFrom: " + SipHeader(reg, "From") +
+            "\nTo: " + SipHeader(reg, "To") + ";tag=r1\nCall-ID: " + SipHeader(reg, "Call-ID") +
+            "\nCSeq: " + SipHeader(reg, "CSeq") + "\nContact: " + SipHeader(reg, "Contact") +
+            ";expires=3600\nContent-Length: 0\n\n");
+    int blank = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000 && blank < 3)
+        if (registrar.receive(100) == "\r\n\r\n")
+            ++blank;
+    EXPECT_GE(blank, 3);
+}
+
 TEST(SipLines, ASecondCallWhileTheLineIsBusyIsRefused)
 {
     Fixture f;
