@@ -1,0 +1,264 @@
+// The web pages of the real program on 127.0.0.1, asked with curl as a browser
+// and as a hostile client would: the password set by --web-password, the login
+// and its rate limit, the session cookie, CSRF, the headers, the paths that try
+// to leave the recording folder, playing with byte ranges, marking heard and
+// deleting, each change reaching the record lists the main window shows.
+#include "audio/AudioFileDecoder.h"
+#include "dialer/PhoneBook.h"
+#include "tests/support/CalibratedSettings.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TrueSpeechFile.h"
+#include "web/RecordingIds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryFile>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMessage = QStringLiteral("A2026-12-15~18-30-00~5550188.wav");
+const QString kPickedUp = QStringLiteral("M2026-12-16~09-10-00~5550199.wav");
+constexpr int kMessageSeconds = 12;
+
+struct Reply {
+    int status = 0;
+    QByteArray headers; // as received, lowercase
+    QByteArray body;
+    bool has(const QByteArray& headerLine) const { return headers.contains(headerLine); }
+};
+
+// One request with curl, bounded in time; the certificate is the program's own,
+// which the test takes as a person does after comparing its fingerprint.
+class Client {
+public:
+    explicit Client(int port) : m_base("https://127.0.0.1:" + QByteArray::number(port)) {}
+
+    Reply get(const QByteArray& path, const QStringList& extra = {})
+    {
+        return run(QStringList{QStringLiteral("--path-as-is")} + extra, path);
+    }
+    Reply post(const QByteArray& path, const QByteArray& form, const QStringList& extra = {})
+    {
+        return run(QStringList{QStringLiteral("--data-binary"), QString::fromUtf8(form)} + extra,
+                   path);
+    }
+    QByteArray cookie; // "name=value" once logged in
+
+private:
+    Reply run(QStringList args, const QByteArray& path)
+    {
+        QTemporaryFile head;
+        EXPECT_TRUE(head.open());
+        args = QStringList{QStringLiteral("-k"),         QStringLiteral("-s"), QStringLiteral("-o"),
+                           QStringLiteral("-"),          QStringLiteral("-D"), head.fileName(),
+                           QStringLiteral("--max-time"), QStringLiteral("20")} +
+               args;
+        if (!cookie.isEmpty())
+            args << QStringLiteral("-H")
+                 << QStringLiteral("Cookie: ") + QString::fromLatin1(cookie);
+        args << QString::fromLatin1(m_base + path);
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), args);
+        EXPECT_TRUE(curl.waitForFinished(25000));
+        Reply r;
+        r.body = curl.readAllStandardOutput();
+        r.headers = head.readAll().toLower();
+        const QList<QByteArray> first = r.headers.split('\n').value(0).split(' ');
+        r.status = first.value(1).toInt();
+        return r;
+    }
+    QByteArray m_base;
+};
+
+QByteArray csrfOf(const QByteArray& page)
+{
+    static const QRegularExpression re(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]{64})\""));
+    return re.match(QString::fromUtf8(page)).captured(1).toLatin1();
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+std::vector<std::int16_t> tone(int seconds)
+{
+    std::vector<std::int16_t> pcm(static_cast<size_t>(8000 * seconds));
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / 8000.0));
+    return pcm;
+}
+
+} // namespace
+
+TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
+{
+    TestApplication app;
+    TempHome home;
+    ProgramRun run(home, PARLOWIN_EXE);
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    run.writeSettings(CalibratedSettings(home, 1) + "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" +
+                      QByteArray::number(port) + "\n[DataUnread]\n0=" + kMessage.toUtf8() +
+                      "\n[Data]\n0=" + kPickedUp.toUtf8() + "\n");
+    QDir().mkpath(home.data() + "/waveFiles");
+    WriteTrueSpeechRecording(home.data() + "/waveFiles/" + kMessage, tone(kMessageSeconds));
+    WriteTrueSpeechRecording(home.data() + "/waveFiles/" + kPickedUp, tone(3));
+    WriteAll(home.data() + "/PhoneBook.txt",
+             PhoneBookEntry::make("ALICE SMITH", "5550188").toRecord());
+
+    // The password, as a script sets it.
+    {
+        QProcess set;
+        set.start(QStringLiteral(PARLOWIN_EXE), {QStringLiteral("--web-password")});
+        ASSERT_TRUE(set.waitForStarted(5000));
+        set.write("correct horse\n");
+        set.closeWriteChannel();
+        ASSERT_TRUE(set.waitForFinished(20000));
+        EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardOutput().toStdString();
+        const QString ini = run.settingsText();
+        EXPECT_FALSE(ini.contains(QStringLiteral("correct horse")));
+        EXPECT_TRUE(ini.contains(QStringLiteral("PasswordHash=pbkdf2-sha256$")));
+        EXPECT_EQ(QFile::permissions(home.settingsFile()) &
+                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  QFileDevice::Permissions());
+    }
+
+    // The program runs for a minute and a half at most, serving meanwhile.
+    const QString script = run.writeScenario("web.scn", "90000 quit\n");
+    ASSERT_TRUE(run.start(script));
+    ASSERT_TRUE(run.waitFor(
+        [&] { return run.journal().join('\n').contains(QStringLiteral("Web access on port")); },
+        20000))
+        << run.standardError().toStdString();
+    // Its certificate is kept in a folder only its owner enters, the key private.
+    EXPECT_EQ(QFile::permissions(home.data() + "/Web") &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(home.data() + "/Web/key.pem") &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+
+    Client web(port);
+    const QByteArray message = RecordingId(kMessage);
+    const QByteArray pickedUp = RecordingId(kPickedUp);
+
+    // Nothing without a session but the login page, its style and script.
+    EXPECT_EQ(web.get("/").status, 303);
+    EXPECT_TRUE(web.get("/").has("location: /login"));
+    EXPECT_EQ(web.get("/audio/" + message + ".mp3").status, 303);
+    EXPECT_EQ(web.post("/delete/" + message, "csrf=x").status, 403);
+    const Reply login = web.get("/login");
+    ASSERT_EQ(login.status, 200) << run.standardError().toStdString();
+    for (const QByteArray& h :
+         {QByteArray("content-security-policy: default-src 'none'; "
+                     "script-src 'self'; style-src 'self';"),
+          QByteArray("x-content-type-options: nosniff"), QByteArray("cache-control: no-store")})
+        EXPECT_TRUE(login.has(h)) << h.toStdString() << "\n" << login.headers.toStdString();
+
+    // A wrong password, then the right one: a cookie only script cannot read,
+    // sent only over HTTPS and never from another site.
+    EXPECT_EQ(web.post("/login", "password=wrong").status, 403);
+    const Reply in = web.post("/login", "password=correct+horse");
+    ASSERT_EQ(in.status, 303) << in.body.toStdString();
+    static const QRegularExpression cookieRe(
+        QStringLiteral("set-cookie: (__host-parlowin=[0-9a-f]{64})"));
+    const QString cookieLine = cookieRe.match(QString::fromLatin1(in.headers)).captured(1);
+    ASSERT_FALSE(cookieLine.isEmpty()) << in.headers.toStdString();
+    for (const char* attribute : {"; secure", "; httponly", "; samesite=strict", "; path=/"})
+        EXPECT_TRUE(in.headers.contains(attribute)) << attribute;
+    web.cookie = "__Host-parlowin=" + cookieLine.toLatin1().mid(16);
+
+    // The list: the unheard message first, named from the phone book.
+    const Reply list = web.get("/");
+    ASSERT_EQ(list.status, 200);
+    const QByteArray csrf = csrfOf(list.body);
+    ASSERT_EQ(csrf.size(), 64);
+    const qsizetype messageAt = list.body.indexOf("ALICE SMITH 5550188");
+    ASSERT_GE(messageAt, 0) << list.body.toStdString();
+    EXPECT_LT(messageAt, list.body.indexOf("5550199"));
+    EXPECT_TRUE(list.body.contains("class=\"unheard\""));
+    // Search by number and by date, filter by kind.
+    EXPECT_TRUE(web.get("/?q=0199").body.contains("5550199"));
+    EXPECT_FALSE(web.get("/?q=0199").body.contains("5550188"));
+    EXPECT_TRUE(web.get("/?q=2026-12-15").body.contains("5550188"));
+    EXPECT_FALSE(web.get("/?kind=A").body.contains("5550199"));
+
+    // Paths that try to leave the recording folder reach nothing.
+    for (const QByteArray& path :
+         {QByteArray("/play/../../../etc/passwd"), QByteArray("/original/..%2f..%2fParlowin.ini"),
+          QByteArray("/audio/%2e%2e%2f%2e%2e%2f.config%2fParlowin%2fParlowin.ini"),
+          QByteArray("//etc/passwd"), QByteArray("/original/") + kMessage.toUtf8(),
+          QByteArray("/audio/") + message + "%00.mp3", QByteArray("/journal/..%2f..%2fWeb")}) {
+        const Reply r = web.get(path);
+        EXPECT_EQ(r.status, 404) << path.toStdString();
+        EXPECT_FALSE(r.body.contains("BEGIN")) << path.toStdString();
+    }
+    EXPECT_EQ(web.get("/?q=" + QByteArray(5000, 'a')).status, 414);
+
+    // Playing: the MP3 in ranges, as an audio element seeks, and whole.
+    const Reply part = web.get("/audio/" + message + ".mp3", {"-H", "Range: bytes=100-199"});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body.size(), 100);
+    EXPECT_TRUE(part.has("content-range: bytes 100-199/"));
+    const Reply whole = web.get("/audio/" + message + ".mp3");
+    ASSERT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.has("content-type: audio/mpeg"));
+    EXPECT_EQ(whole.body.mid(100, 100), part.body);
+    QTemporaryFile mp3(QDir::tempPath() + "/web-XXXXXX.mp3");
+    ASSERT_TRUE(mp3.open());
+    mp3.write(whole.body);
+    mp3.flush();
+    const auto decoded = DecodeToPcm8kMono(mp3.fileName());
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    EXPECT_NEAR(static_cast<double>(decoded.value().size()) / 8000.0, kMessageSeconds, 0.3);
+    EXPECT_EQ(web.get("/original/" + message + ".wav").body,
+              ReadAll(home.data() + "/waveFiles/" + kMessage));
+
+    // A change without the page's CSRF token is refused; with it, the message
+    // becomes heard in the lists the main window shows.
+    EXPECT_EQ(web.post("/heard/" + message, "").status, 403);
+    EXPECT_EQ(web.post("/heard/" + message, "csrf=" + QByteArray(64, 'a')).status, 403);
+    EXPECT_EQ(web.post("/heard/" + message, "csrf=" + csrf).status, 303);
+    EXPECT_TRUE(IniValue(run.settingsText(), "DataUnread", "0").isEmpty());
+    EXPECT_EQ(IniValue(run.settingsText(), "Data", "1"), kMessage);
+
+    // Delete asks in the page; here it is confirmed: the entry goes, the file stays.
+    EXPECT_TRUE(web.get("/play/" + pickedUp).body.contains("data-confirm="));
+    EXPECT_EQ(web.post("/delete/" + pickedUp, "csrf=" + csrf).status, 303);
+    EXPECT_FALSE(web.get("/").body.contains("5550199"));
+    EXPECT_EQ(IniValue(run.settingsText(), "Data", "0"), kMessage);
+    EXPECT_TRUE(QFile::exists(home.data() + "/waveFiles/" + kPickedUp));
+    EXPECT_EQ(web.get("/play/" + pickedUp).status, 404);
+
+    // The journal: the list of days and today's lines.
+    const Reply days = web.get("/journal");
+    ASSERT_EQ(days.status, 200);
+    static const QRegularExpression dayRe(QStringLiteral("/journal/(\\d{4}-\\d\\d-\\d\\d)"));
+    const QString today = dayRe.match(QString::fromUtf8(days.body)).captured(1);
+    ASSERT_FALSE(today.isEmpty()) << days.body.toStdString();
+    EXPECT_TRUE(web.get("/journal/" + today.toLatin1()).body.contains("Web access on port"));
+
+    // Logged out, the cookie opens nothing.
+    EXPECT_EQ(web.post("/logout", "csrf=" + csrf).status, 303);
+    EXPECT_EQ(web.get("/").status, 303);
+
+    // Guessing: after five wrong passwords even the right one waits.
+    web.cookie.clear();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(web.post("/login", "password=guess" + QByteArray::number(i)).status, 403);
+    const Reply held = web.post("/login", "password=correct+horse");
+    EXPECT_EQ(held.status, 429);
+    EXPECT_TRUE(held.has("retry-after: "));
+
+    run.terminate();
+    EXPECT_TRUE(run.waitForExit(20000));
+}
