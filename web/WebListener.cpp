@@ -5,7 +5,6 @@
 WebListener::WebListener(Clock& clock, QObject* parent) : QSslServer(parent), m_clock(clock)
 {
     setHandshakeTimeout(kHandshakeMs);
-    connect(this, &QSslServer::startedEncryptionHandshake, this, &WebListener::watch);
 }
 
 int WebListener::connectionCount()
@@ -26,6 +25,13 @@ void WebListener::incomingConnection(qintptr socketDescriptor)
         return;
     }
     QSslServer::incomingConnection(socketDescriptor);
+    // QSslServer makes each connection's socket as its newest child, and tells
+    // of it only once a TLS hello arrived: a client that connects and stays
+    // silent must count from the start.
+    const QObjectList& made = children();
+    auto* socket = made.isEmpty() ? nullptr : qobject_cast<QSslSocket*>(made.last());
+    if (socket && !m_connections.contains(socket))
+        watch(socket);
 }
 
 void WebListener::watch(QSslSocket* socket)
@@ -33,10 +39,13 @@ void WebListener::watch(QSslSocket* socket)
     Connection& c = m_connections[socket];
     c.socket = socket;
     c.end = m_clock.singleShot(kMaxConnectionMs, [socket] { socket->abort(); });
-    connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.erase(socket); });
+    // Not with this object as the receiver: QSslServer drops every connection
+    // between a socket and itself once the handshake is under way.
+    connect(socket, &QObject::destroyed, &m_receiver,
+            [this, socket] { m_connections.erase(socket); });
     // Connected before the HTTP server's own reader, so it sees each arrival
     // before the parser takes it.
-    connect(socket, &QIODevice::readyRead, this, [this, socket] {
+    connect(socket, &QIODevice::readyRead, &m_receiver, [this, socket] {
         const auto it = m_connections.find(socket);
         if (it == m_connections.end())
             return;

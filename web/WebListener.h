@@ -37,4 +37,5 @@ private:
         OneShot end;
     };
     std::map<QSslSocket*, Connection> m_connections;
+    QObject m_receiver; // of the sockets' signals
 };

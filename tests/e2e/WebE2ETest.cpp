@@ -15,9 +15,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -44,7 +46,12 @@ public:
     }
     Reply post(const QByteArray& path, const QByteArray& form, const QStringList& extra = {})
     {
-        return run(QStringList{QStringLiteral("--data-binary"), QString::fromUtf8(form)} + extra,
+        // From a file: a flood does not fit on a command line.
+        QTemporaryFile body;
+        EXPECT_TRUE(body.open());
+        body.write(form);
+        body.flush();
+        return run(QStringList{QStringLiteral("--data-binary"), u'@' + body.fileName()} + extra,
                    path);
     }
     QByteArray cookie; // "name=value" once logged in
@@ -250,6 +257,28 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
     // Logged out, the cookie opens nothing.
     EXPECT_EQ(web.post("/logout", "csrf=" + csrf).status, 303);
     EXPECT_EQ(web.get("/").status, 303);
+
+    // Bounds: a body above a form's size is refused, a flood on one connection
+    // is cut off, and idle connections beyond the limit are closed at once; the
+    // pages are served again as soon as they are gone.
+    EXPECT_EQ(web.post("/login", "password=" + QByteArray(8000, 'x')).status, 413);
+    EXPECT_EQ(web.post("/login", "password=" + QByteArray(2 * 1024 * 1024, 'x')).status, 0);
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 16; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+            ASSERT_TRUE(idle.back()->waitForConnected(5000));
+        }
+        QTcpSocket extra;
+        extra.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+        ASSERT_TRUE(extra.waitForConnected(5000));
+        EXPECT_TRUE(extra.state() == QAbstractSocket::UnconnectedState ||
+                    extra.waitForDisconnected(5000))
+            << "a connection beyond the limit stays open";
+        EXPECT_EQ(web.get("/login").status, 0);
+    }
+    EXPECT_TRUE(run.waitFor([&] { return web.get("/login").status == 200; }, 10000));
 
     // Guessing: after five wrong passwords even the right one waits.
     web.cookie.clear();
