@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -104,6 +106,50 @@ std::vector<std::int16_t> tone(int seconds)
     return pcm;
 }
 
+// A home with the message and a recording picked up on an extension in the
+// lists, the phone book naming the caller, and the pages enabled on `port`.
+void PrepareHome(const TempHome& home, ProgramRun& run, int port)
+{
+    run.writeSettings(CalibratedSettings(home, 1) + "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" +
+                      QByteArray::number(port) + "\n[DataUnread]\n0=" + kMessage.toUtf8() +
+                      "\n[Data]\n0=" + kPickedUp.toUtf8() + "\n");
+    QDir().mkpath(home.data() + "/waveFiles");
+    WriteTrueSpeechRecording(home.data() + "/waveFiles/" + kMessage, tone(kMessageSeconds));
+    WriteTrueSpeechRecording(home.data() + "/waveFiles/" + kPickedUp, tone(3));
+    WriteAll(home.data() + "/PhoneBook.txt",
+             PhoneBookEntry::make("ALICE SMITH", "5550188").toRecord());
+}
+
+// Sets the password as a script does: `parlowin --web-password` reading it.
+bool SetPassword(const QByteArray& password)
+{
+    QProcess set;
+    set.start(QStringLiteral(PARLOWIN_EXE), {QStringLiteral("--web-password")});
+    if (!set.waitForStarted(5000))
+        return false;
+    set.write(password + "\n");
+    set.closeWriteChannel();
+    return set.waitForFinished(20000) && set.exitCode() == 0;
+}
+
+// Starts the program for a minute and a half at most; true once it serves.
+bool StartServing(ProgramRun& run)
+{
+    const QString script = run.writeScenario("web.scn", "90000 quit\n");
+    return run.start(script) &&
+           run.waitFor(
+               [&] {
+                   return run.journal().join('\n').contains(QStringLiteral("Web access on port"));
+               },
+               20000);
+}
+
+double DecodedSeconds(const QString& mp3Path)
+{
+    const auto decoded = DecodeToPcm8kMono(mp3Path);
+    return decoded.ok() ? static_cast<double>(decoded.value().size()) / 8000.0 : -1;
+}
+
 } // namespace
 
 TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
@@ -113,39 +159,19 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
     ProgramRun run(home, PARLOWIN_EXE);
     const int port = freePort();
     ASSERT_GT(port, 0);
-    run.writeSettings(CalibratedSettings(home, 1) + "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" +
-                      QByteArray::number(port) + "\n[DataUnread]\n0=" + kMessage.toUtf8() +
-                      "\n[Data]\n0=" + kPickedUp.toUtf8() + "\n");
-    QDir().mkpath(home.data() + "/waveFiles");
-    WriteTrueSpeechRecording(home.data() + "/waveFiles/" + kMessage, tone(kMessageSeconds));
-    WriteTrueSpeechRecording(home.data() + "/waveFiles/" + kPickedUp, tone(3));
-    WriteAll(home.data() + "/PhoneBook.txt",
-             PhoneBookEntry::make("ALICE SMITH", "5550188").toRecord());
+    PrepareHome(home, run, port);
 
-    // The password, as a script sets it.
-    {
-        QProcess set;
-        set.start(QStringLiteral(PARLOWIN_EXE), {QStringLiteral("--web-password")});
-        ASSERT_TRUE(set.waitForStarted(5000));
-        set.write("correct horse\n");
-        set.closeWriteChannel();
-        ASSERT_TRUE(set.waitForFinished(20000));
-        EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardOutput().toStdString();
-        const QString ini = run.settingsText();
-        EXPECT_FALSE(ini.contains(QStringLiteral("correct horse")));
-        EXPECT_TRUE(ini.contains(QStringLiteral("PasswordHash=pbkdf2-sha256$")));
-        EXPECT_EQ(QFile::permissions(home.settingsFile()) &
-                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-                  QFileDevice::Permissions());
-    }
+    // The password, as a script sets it: only its hash is stored, in a file
+    // only its owner reads.
+    ASSERT_TRUE(SetPassword("correct horse"));
+    const QString ini = run.settingsText();
+    EXPECT_FALSE(ini.contains(QStringLiteral("correct horse")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("PasswordHash=pbkdf2-sha256$")));
+    EXPECT_EQ(QFile::permissions(home.settingsFile()) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 
-    // The program runs for a minute and a half at most, serving meanwhile.
-    const QString script = run.writeScenario("web.scn", "90000 quit\n");
-    ASSERT_TRUE(run.start(script));
-    ASSERT_TRUE(run.waitFor(
-        [&] { return run.journal().join('\n').contains(QStringLiteral("Web access on port")); },
-        20000))
-        << run.standardError().toStdString();
+    ASSERT_TRUE(StartServing(run)) << run.standardError().toStdString();
     // Its certificate is kept in a folder only its owner enters, the key private.
     EXPECT_EQ(QFile::permissions(home.data() + "/Web") &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
@@ -224,9 +250,7 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
     ASSERT_TRUE(mp3.open());
     mp3.write(whole.body);
     mp3.flush();
-    const auto decoded = DecodeToPcm8kMono(mp3.fileName());
-    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
-    EXPECT_NEAR(static_cast<double>(decoded.value().size()) / 8000.0, kMessageSeconds, 0.3);
+    EXPECT_NEAR(DecodedSeconds(mp3.fileName()), kMessageSeconds, 0.3);
     EXPECT_EQ(web.get("/original/" + message + ".wav").body,
               ReadAll(home.data() + "/waveFiles/" + kMessage));
 
@@ -287,6 +311,60 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
     const Reply held = web.post("/login", "password=correct+horse");
     EXPECT_EQ(held.status, 429);
     EXPECT_TRUE(held.has("retry-after: "));
+
+    run.terminate();
+    EXPECT_TRUE(run.waitForExit(20000));
+}
+
+TEST(WebE2E, ABrowserOnAPhoneFindsPlaysAndDeletesAMessage)
+{
+    const QString driver = QStringLiteral(PARLOWIN_SOURCE_DIR "/tests/browser/web-pages.mjs");
+    if (!QFile::exists(
+            QStringLiteral(PARLOWIN_SOURCE_DIR "/tests/browser/node_modules/playwright-core")) ||
+        !QFile::exists(QStringLiteral("/usr/bin/chromium")) ||
+        QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+        GTEST_SKIP() << "playwright-core (scripts/browser-setup.sh), node or chromium missing";
+    TestApplication app;
+    TempHome home;
+    ProgramRun run(home, PARLOWIN_EXE);
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    PrepareHome(home, run, port);
+    ASSERT_TRUE(SetPassword("correct horse"));
+    ASSERT_TRUE(StartServing(run)) << run.standardError().toStdString();
+
+    const QString out = home.root() + "/browser";
+    QDir().mkpath(out);
+    QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WEB_URL", QStringLiteral("https://127.0.0.1:%1").arg(port));
+    env.insert("WEB_PASSWORD", "correct horse");
+    env.insert("WEB_NUMBER", "5550188");
+    env.insert("WEB_OUT", out);
+    browser.setProcessEnvironment(env);
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    browser.start(QStringLiteral("node"), {driver});
+    ASSERT_TRUE(browser.waitForStarted(5000));
+    const bool finished = browser.waitForFinished(120000);
+    if (!finished)
+        browser.kill();
+    const QByteArray said = browser.readAll();
+    ASSERT_TRUE(finished) << said.toStdString();
+    EXPECT_EQ(browser.exitCode(), 0) << said.toStdString();
+
+    // The bytes the page played are the message's sound; marked heard, then
+    // deleted, it left both lists the main window shows, and its file stayed.
+    EXPECT_NEAR(DecodedSeconds(out + "/played.mp3"), kMessageSeconds, 0.3);
+    const QString ini = run.settingsText();
+    EXPECT_TRUE(IniValue(ini, "DataUnread", "0").isEmpty());
+    EXPECT_FALSE(ini.contains(kMessage));
+    EXPECT_TRUE(QFile::exists(home.data() + "/waveFiles/" + kMessage));
+    // Screenshots for a person to look at, when asked for.
+    if (const QByteArray keep = qgetenv("PARLOWIN_WEB_SHOTS"); !keep.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(keep));
+        for (const QString& shot : QDir(out).entryList({"*.png"}))
+            QFile::copy(out + u'/' + shot, QString::fromLocal8Bit(keep) + u'/' + shot);
+    }
 
     run.terminate();
     EXPECT_TRUE(run.waitForExit(20000));
