@@ -99,6 +99,7 @@ WebServer::WebServer(Host host, Clock& clock, QObject* parent)
     : QAbstractHttpServer(parent), m_host(std::move(host)), m_clock(clock), m_sessions(clock),
       m_limiter(clock)
 {
+    m_logins.setMaxThreadCount(1);
     connect(&m_host.lists, &RecordLists::recordingAdded, this,
             [this](const QString& name, int line) {
                 if (line >= 0)
@@ -106,7 +107,10 @@ WebServer::WebServer(Host host, Clock& clock, QObject* parent)
             });
 }
 
-WebServer::~WebServer() = default;
+WebServer::~WebServer()
+{
+    m_logins.waitForDone();
+}
 
 Result WebServer::start(const QHostAddress& address, quint16 port)
 {
@@ -187,8 +191,11 @@ HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarge
     case WebRoute::Login:
         if (read)
             return TextResponse(200, "text/html; charset=utf-8", LoginPage(texts, {}));
-        if (post)
-            return login(request);
+        if (post) {
+            later = true;
+            login(request, socket);
+            return {};
+        }
         break;
     case WebRoute::NotFound:
     case WebRoute::TooLong:
@@ -267,34 +274,57 @@ HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarge
     }
 }
 
-HttpResponse WebServer::login(const QHttpServerRequest& request)
+void WebServer::login(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); }, m_host.language};
     const QString address = request.remoteAddress().toString();
     if (!m_limiter.allowed(address)) {
+        const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); },
+                                 m_host.language};
         HttpResponse r = TextResponse(429, "text/html; charset=utf-8",
                                       LoginPage(texts, m_host.core.LoadText(kTooManyAttempts)));
         r.set("Retry-After", QByteArray::number((m_limiter.waitMs(address) + 999) / 1000));
-        return r;
+        send(socket, std::move(r), false);
+        return;
     }
+    // Counted as wrong until it is known to be right, so guesses sent all at
+    // once are held to the limit as well as guesses one after the other.
+    m_limiter.failed(address);
     const QString password = formValue(formFields(request.body()), QStringLiteral("password"));
     const QString stored = m_host.passwordHash ? m_host.passwordHash() : QString();
-    if (!VerifyWebPassword(password, stored)) {
-        m_limiter.failed(address);
-        return TextResponse(403, "text/html; charset=utf-8",
-                            LoginPage(texts, m_host.core.LoadText(kWrongPassword)));
+    const QByteArray oldToken = sessionToken(request);
+    QPointer<QTcpSocket> target(socket);
+    m_logins.start([this, target, address, oldToken, password, stored] {
+        const bool right = VerifyWebPassword(password, stored);
+        // The destructor waits for this task; what it posts dies with the object.
+        QMetaObject::invokeMethod(
+            this, [=, this] { loggedIn(target, address, oldToken, right); }, Qt::QueuedConnection);
+    });
+}
+
+void WebServer::loggedIn(QPointer<QTcpSocket> socket, const QString& address,
+                         const QByteArray& oldToken, bool right)
+{
+    const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); }, m_host.language};
+    if (!right) {
+        send(socket,
+             TextResponse(403, "text/html; charset=utf-8",
+                          LoginPage(texts, m_host.core.LoadText(kWrongPassword))),
+             false);
+        return;
     }
     m_limiter.succeeded(address);
     // A session token from before the login is never taken over.
-    m_sessions.close(sessionToken(request));
+    m_sessions.close(oldToken);
     const WebSessions::Opened opened = m_sessions.open();
-    if (opened.token.isEmpty())
-        return TextResponse(503, "text/plain", "No session could be made\n");
+    if (opened.token.isEmpty()) {
+        send(socket, TextResponse(503, "text/plain", "No session could be made\n"), false);
+        return;
+    }
     HttpResponse r = RedirectResponse("/");
     r.set("Set-Cookie", QByteArray(kSessionCookie) + '=' + opened.token +
                             "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" +
                             QByteArray::number(WebSessions::kLifetimeMs / 1000));
-    return r;
+    send(socket, std::move(r), false);
 }
 
 HttpResponse WebServer::change(const WebTarget& target, const QByteArray& token,

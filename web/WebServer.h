@@ -9,6 +9,7 @@
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QPointer>
+#include <QThreadPool>
 #include <functional>
 #include <map>
 
@@ -56,7 +57,11 @@ protected:
 private:
     HttpResponse answer(const QHttpServerRequest& request, const WebTarget& target,
                         QTcpSocket* socket, bool& later);
-    HttpResponse login(const QHttpServerRequest& request);
+    // The password's key stretching takes a noticeable moment of CPU: it runs on
+    // a worker thread and the answer goes out when it is done.
+    void login(const QHttpServerRequest& request, QTcpSocket* socket);
+    void loggedIn(QPointer<QTcpSocket> socket, const QString& address, const QByteArray& oldToken,
+                  bool right);
     HttpResponse change(const WebTarget& target, const QByteArray& token,
                         const QHttpServerRequest& request);
     HttpResponse original(const QString& fileName);
@@ -69,6 +74,8 @@ private:
     WebSessions m_sessions;
     LoginLimiter m_limiter;
     PlayableAudio m_audio;
+    QThreadPool m_logins; // one at a time: a flood of logins queues up
+
     QPointer<WebListener> m_listener;
     quint16 m_port = 0;
     // The line of each recording made while the program runs; the file name
