@@ -26,12 +26,12 @@ ByteRange ParseByteRange(const QByteArray& header, std::int64_t size)
     const QByteArray value = header.trimmed();
     if (!value.startsWith("bytes=") || value.contains(','))
         return whole;
-    const QByteArray spec = value.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray rangeSet = value.mid(6).trimmed();
+    const qsizetype dash = rangeSet.indexOf('-');
     if (dash < 0)
         return whole;
-    const QByteArray from = spec.left(dash).trimmed();
-    const QByteArray to = spec.mid(dash + 1).trimmed();
+    const QByteArray from = rangeSet.left(dash).trimmed();
+    const QByteArray to = rangeSet.mid(dash + 1).trimmed();
     ByteRange r;
     r.kind = ByteRange::Kind::Part;
     std::int64_t n = 0;
