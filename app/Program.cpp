@@ -11,6 +11,7 @@
 #include "telephony/modem/ModemLines.h"
 #include "telephony/sim/ScenarioRunner.h"
 #include "telephony/sip/SipLines.h"
+#include "web/WebSettings.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ Program::~Program()
 {
     // The messages and the player read the lists; the pipeline's hooks point
     // into it; all go before the core they hook into.
+    web.reset();
     messages.reset();
     player.reset();
     recording.reset();
@@ -127,6 +129,7 @@ void Program::installHooks()
         RecoverCaptures(core);
         // Mails an earlier run could not send go now.
         messages->mailer.start();
+        startWeb();
     };
     s.FindTrueSpeechDriver = [] { trueSpeechConversion::FindTrueSpeechDriver(); };
 
@@ -159,6 +162,31 @@ void Program::installHooks()
         };
     }
     s.ClosePlayer = [this] { mediaPlayer->close(); };
+}
+
+void Program::startWeb()
+{
+    const WebSettings settingsNow = ReadWebSettings(settings);
+    if (!settingsNow.enabled)
+        return;
+    const int base = core.texts.languageBase();
+    WebServer::Host host{core, recording->lists, phoneBook,
+                         [this] { return ReadWebSettings(settings).passwordHash; },
+                         base == 1000   ? QStringLiteral("zh-Hans")
+                         : base == 2000 ? QStringLiteral("zh-Hant")
+                                        : QStringLiteral("en")};
+    web = std::make_unique<WebServer>(std::move(host), clock);
+    const QHostAddress address = settingsNow.address.isEmpty() ? QHostAddress(QHostAddress::Any)
+                                                               : QHostAddress(settingsNow.address);
+    const Result started = address.isNull()
+                               ? Result::failure(settingsNow.address)
+                               : web->start(address, static_cast<quint16>(settingsNow.port));
+    if (!started) {
+        core.LogStatus(core.LoadText(1435) + u' ' + started.error());
+        web.reset();
+        return;
+    }
+    core.LogStatus(core.LoadText(1434) + u' ' + QString::number(web->port()));
 }
 
 const QStringList& Program::FrontEndHooks()

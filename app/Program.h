@@ -18,6 +18,7 @@
 #include "playback/RecordingPlayer.h"
 #include "rules/RingRules.h"
 #include "telephony/TelephonyFactory.h"
+#include "web/WebServer.h"
 
 #include <QStringList>
 #include <memory>
@@ -96,9 +97,13 @@ public:
     std::unique_ptr<RecordingPlayer> player;
     // Mails and notifications of new recordings, and the outbox.
     std::unique_ptr<Messages> messages;
+    // The web pages, when the settings section "Web" enables them: started once
+    // the record lists are loaded, so the first page already lists them.
+    std::unique_ptr<WebServer> web;
 
 private:
     void installHooks();
+    void startWeb();
 
     std::unique_ptr<Timer> m_timLog;
     std::unique_ptr<Timer> m_timer6;

@@ -1,8 +1,10 @@
 #include "app/gui/ParlowinApp.h"
 #include "base/DataFolder.h"
 #include "base/ProcessExit.h"
+#include "base/SettingsStore.h"
 #include "telephony/modem/ModemList.h"
 #include "telephony/sip/SipCheck.h"
+#include "web/WebPasswordCommand.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -22,6 +24,14 @@ int main(int argc, char** argv)
             QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
             return PrintSipCheck(TelephonyChoiceFromSettings(DataFolder::settingsFile()).sip,
                                  stdout);
+        }
+        // Scripts and headless setups set the web pages' password without Setup.
+        if (std::strcmp(argv[i], "--web-password") == 0) {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
+            SettingsStore settings(DataFolder::settingsFile(),
+                                   DataFolder::file(QStringLiteral("settings.txt")));
+            return RunWebPasswordCommand(settings, stdin, stdout);
         }
     }
     int code = 0;

@@ -195,6 +195,12 @@ void frmSetup::buildLayout()
         frmSipAccounts page(m_core, this);
         page.exec();
     });
+    auto* cmdWeb = Button(QStringLiteral("cmdWeb"), m_core.LoadText(1426));
+    buttons->addWidget(cmdWeb);
+    connect(cmdWeb, &QPushButton::clicked, this, [this] {
+        if (openWebAccess)
+            openWebAccess(this);
+    });
     auto* cmdSave = Button(QStringLiteral("cmdSave"), m_core.LoadText(1077));
     auto* cmdExit = Button(QStringLiteral("cmdExit"), m_core.LoadText(1014));
     buttons->addStretch();

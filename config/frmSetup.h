@@ -30,6 +30,8 @@ public:
     // Opens the Messages page (mail and notifications), owned by this window;
     // without it the button does nothing.
     std::function<void(QWidget* owner)> openMessages;
+    // Opens the "Web access" page, owned by `owner`.
+    std::function<void(QWidget* owner)> openWebAccess;
 
     void cmdSave_Click();
     void cmdExit_Click();

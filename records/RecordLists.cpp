@@ -108,6 +108,15 @@ void RecordLists::MarkSelectedUnreadPlayed()
     TrimRecordLists();
 }
 
+void RecordLists::MarkHeard(int index)
+{
+    if (index < 0 || index >= m_unread.size())
+        return;
+    m_lastTen << m_unread[index];
+    removeAt(true, index);
+    TrimRecordLists();
+}
+
 void RecordLists::DeleteEntry(bool fromUnread, int index)
 {
     const QStringList& list = fromUnread ? m_unread : m_lastTen;

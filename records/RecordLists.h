@@ -41,6 +41,9 @@ public:
     void AddRecording(const QString& name, int line = -1);
     // The selected unheard message started playing: it moves to the recent list.
     void MarkSelectedUnreadPlayed();
+    // Entry `index` of the unheard list was played elsewhere (the web pages): it
+    // moves to the recent list as a played message does.
+    void MarkHeard(int index);
     // "Delete" of the context menu: the entry leaves the list, the file stays.
     void DeleteEntry(bool fromUnread, int index);
     // Backup that moved the recordings away: both lists empty, all keys "".

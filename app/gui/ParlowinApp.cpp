@@ -34,6 +34,7 @@
 #include "telephony/sim/ScenarioRunner.h"
 #include "telephony/sim/SimLines.h"
 #include "telephony/sim/frmSimLines.h"
+#include "web/frmWebAccess.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -122,6 +123,10 @@ void addWindows(Program& program, Windows& w)
         };
         window.openMessages = [&program](QWidget* owner) {
             frmMessages page(program.core, program.messages->mailer, owner);
+            page.exec();
+        };
+        window.openWebAccess = [&program](QWidget* owner) {
+            frmWebAccess page(program.core, owner);
             page.exec();
         };
         if (IsUnattended()) {

@@ -6,7 +6,7 @@
 // captured audio failed to reach the encoder. Writes soak.csv, summary.txt and,
 // when gnuplot is installed, soak.png into the output folder.
 //
-//   parlowin_soak [--minutes 60] [--out soak-results] [--test-time]
+//   parlowin_soak [--minutes 60] [--out soak-results] [--test-time] [--web PORT]
 #include "app/Program.h"
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "base/MessageBox.h"
@@ -21,6 +21,7 @@
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RecordingAudio.h"
 #include "tests/support/TempHome.h"
+#include "web/WebPassword.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
     int minutes = 60;
     QString out = QStringLiteral("soak-results");
     bool testTime = false;
+    int webPort = 0; // --web PORT: the web pages on 127.0.0.1, password "soak"
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--test-time")
@@ -164,9 +166,11 @@ int main(int argc, char** argv)
             minutes = std::max(1, args[++i].toInt());
         else if (args[i] == u"--out" && i + 1 < args.size())
             out = args[++i];
+        else if (args[i] == u"--web" && i + 1 < args.size())
+            webPort = args[++i].toInt();
         else {
-            std::fprintf(stderr,
-                         "usage: parlowin_soak [--minutes N] [--out FOLDER] [--test-time]\n");
+            std::fprintf(stderr, "usage: parlowin_soak [--minutes N] [--out FOLDER] [--test-time] "
+                                 "[--web PORT]\n");
             return 2;
         }
     }
@@ -177,7 +181,13 @@ int main(int argc, char** argv)
 
     TempHome home;
     QDir().mkpath(QFileInfo(home.settingsFile()).path());
-    WriteAll(home.settingsFile(), CalibratedSettings(home, kSoakLines));
+    QByteArray settings = CalibratedSettings(home, kSoakLines);
+    // The web pages served while the lines record, for a client that loads them
+    // (scripts/web-load.sh) to show whether the lines' timers stay on time.
+    if (webPort > 0)
+        settings += "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(webPort) +
+                    "\nPasswordHash=" + HashWebPassword(QStringLiteral("soak")).toLatin1() + "\n";
+    WriteAll(home.settingsFile(), settings);
     int calls = 0;
     const QString scenario = home.root() + QStringLiteral("/soak.scn");
     WriteAll(scenario, SoakScenario(minutes, calls));

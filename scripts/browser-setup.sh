@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs playwright-core (the version tests/browser/package.json names) into
+# tests/browser/node_modules, which git ignores; the browser itself is Debian's
+# chromium. Run by ./test; the browser test skips itself when either is missing.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT/tests/browser"
+[ -d node_modules/playwright-core ] && exit 0
+command -v npm >/dev/null || { echo "browser-setup: npm is missing; the browser test will skip"; exit 0; }
+npm install --no-audit --no-fund --ignore-scripts --silent

@@ -1,0 +1,414 @@
+#include "web/WebServer.h"
+
+#include "audio/RecordingName.h"
+#include "base/Clock.h"
+#include "base/Core.h"
+#include "records/LogFolder.h"
+#include "records/RecordLists.h"
+#include "web/ByteRange.h"
+#include "web/RecordingIds.h"
+#include "web/WebCertificate.h"
+#include "web/WebListener.h"
+#include "web/WebPages.h"
+#include "web/WebPassword.h"
+#include "web/WebTarget.h"
+
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr int kWrongPassword = 1403;
+constexpr int kTooManyAttempts = 1404;
+
+using Method = QHttpServerRequest::Method;
+
+QByteArray header(const QHttpServerRequest& request, const QByteArray& name)
+{
+    for (const auto& [key, value] : request.headers())
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+QByteArray sessionToken(const QHttpServerRequest& request)
+{
+    const QByteArray prefix = QByteArray(WebServer::kSessionCookie) + '=';
+    for (const QByteArray& part : header(request, "cookie").split(';')) {
+        const QByteArray cookie = part.trimmed();
+        if (cookie.startsWith(prefix))
+            return cookie.mid(prefix.size());
+    }
+    return {};
+}
+
+// A form's fields (application/x-www-form-urlencoded), where "+" is a blank.
+QUrlQuery formFields(const QByteArray& body)
+{
+    QByteArray text = body;
+    text.replace('+', ' ');
+    return QUrlQuery(QString::fromUtf8(text));
+}
+
+QString formValue(const QUrlQuery& form, const QString& key)
+{
+    return form.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+// A name from the lists, which come from the settings file: only a plain file
+// name is ever joined to the recording folder.
+bool plainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+QByteArray attachment(const QString& fileName)
+{
+    QByteArray ascii;
+    for (const QChar c : fileName)
+        ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\')
+                     ? static_cast<char>(c.unicode())
+                     : '_';
+    return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" +
+           QUrl::toPercentEncoding(fileName);
+}
+
+WebFilter filterOf(const QUrlQuery& query)
+{
+    WebFilter f;
+    f.text = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).left(100);
+    bool numeric = false;
+    const int line = query.queryItemValue(QStringLiteral("line")).toInt(&numeric);
+    if (numeric && line >= 0 && line < 4)
+        f.line = line;
+    const QString kind = query.queryItemValue(QStringLiteral("kind"));
+    if (kind == QLatin1String("A") || kind == QLatin1String("M") || kind == QLatin1String("O"))
+        f.kind = kind[0];
+    return f;
+}
+
+} // namespace
+
+WebServer::WebServer(Host host, Clock& clock, QObject* parent)
+    : QAbstractHttpServer(parent), m_host(std::move(host)), m_clock(clock), m_sessions(clock),
+      m_limiter(clock)
+{
+    m_logins.setMaxThreadCount(1);
+    connect(&m_host.lists, &RecordLists::recordingAdded, this,
+            [this](const QString& name, int line) {
+                if (line >= 0)
+                    m_lines[name] = line;
+            });
+}
+
+WebServer::~WebServer()
+{
+    m_logins.waitForDone();
+}
+
+Result WebServer::start(const QHostAddress& address, quint16 port)
+{
+    ResultOr<WebCertificate> certificate = LoadOrCreateWebCertificate(m_host.core.dataFolder);
+    if (!certificate)
+        return certificate.result();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certificate.value().certificatePem, QSsl::Pem));
+    tls.setPrivateKey(QSslKey(certificate.value().keyPem, QSsl::Ec, QSsl::Pem));
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto* listener = new WebListener(m_clock, this);
+    listener->setSslConfiguration(tls);
+    if (!listener->listen(address, port)) {
+        const QString why = listener->errorString();
+        delete listener;
+        return Result::failure(why);
+    }
+    m_listener = listener;
+    m_port = listener->serverPort();
+    bind(listener);
+    return {};
+}
+
+QString WebServer::recordingPath(const QString& fileName) const
+{
+    return m_host.core.lineTable.saveFolder + fileName;
+}
+
+bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const bool head = request.method() == Method::Head;
+    const QByteArray path = request.url().path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray whole = request.url().toEncoded();
+    WebTarget target = ParseWebTarget(path);
+    if (whole.size() > kMaxTargetBytes)
+        target.route = WebRoute::TooLong;
+    bool later = false;
+    HttpResponse response = answer(request, target, socket, later);
+    if (!later)
+        send(socket, std::move(response), head);
+    return true;
+}
+
+void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    send(socket, TextResponse(404, "text/plain", "Not found\n"), request.method() == Method::Head);
+}
+
+void WebServer::send(QTcpSocket* socket, HttpResponse response, bool head)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    AddSafetyHeaders(response);
+    socket->write(FormatHttpResponse(response, head));
+}
+
+HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarget& target,
+                               QTcpSocket* socket, bool& later)
+{
+    const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); }, m_host.language};
+    const Method method = request.method();
+    const bool read = method == Method::Get || method == Method::Head;
+    const bool post = method == Method::Post;
+    if (target.route == WebRoute::TooLong)
+        return TextResponse(414, "text/plain", "URI too long\n");
+    if (request.body().size() > kMaxBodyBytes)
+        return TextResponse(413, "text/plain", "Too large\n");
+    switch (target.route) {
+    case WebRoute::Style:
+        if (read)
+            return TextResponse(200, "text/css; charset=utf-8", PageStyle());
+        break;
+    case WebRoute::Script:
+        if (read)
+            return TextResponse(200, "text/javascript; charset=utf-8", PageScript());
+        break;
+    case WebRoute::Login:
+        if (read)
+            return TextResponse(200, "text/html; charset=utf-8", LoginPage(texts, {}));
+        if (post) {
+            later = true;
+            login(request, socket);
+            return {};
+        }
+        break;
+    case WebRoute::NotFound:
+    case WebRoute::TooLong:
+        return TextResponse(404, "text/html; charset=utf-8", NotFoundPage(texts));
+    default:
+        break;
+    }
+    if (target.route == WebRoute::Style || target.route == WebRoute::Script ||
+        target.route == WebRoute::Login)
+        return TextResponse(405, "text/plain", "Method not allowed\n");
+
+    // Everything else is for a session only.
+    const QByteArray token = sessionToken(request);
+    const QByteArray csrf = m_sessions.csrfFor(token);
+    if (csrf.isEmpty())
+        return read ? RedirectResponse("/login") : TextResponse(403, "text/plain", "Forbidden\n");
+
+    const bool isChange = target.route == WebRoute::Logout || target.route == WebRoute::Heard ||
+                          target.route == WebRoute::Delete || target.route == WebRoute::Block;
+    if (isChange != post)
+        return TextResponse(405, "text/plain", "Method not allowed\n");
+    if (isChange)
+        return change(target, token, request);
+
+    const WebRowSources sources{m_host.lists, m_host.phoneBook, m_host.core.lineTable.saveFolder,
+                                [this](const QString& name) {
+                                    const auto it = m_lines.find(name);
+                                    return it == m_lines.end() ? -1 : it->second;
+                                }};
+    switch (target.route) {
+    case WebRoute::List: {
+        const WebFilter filter = filterOf(request.query());
+        return TextResponse(200, "text/html; charset=utf-8",
+                            ListPage(texts, WebRows(sources, filter), filter, csrf));
+    }
+    case WebRoute::Days: {
+        std::vector<QDate> days;
+        for (const QString& name : logFolder::FileNames(logFolder::Path(m_host.core.dataFolder))) {
+            const QDate day = QDate::fromString(QStringLiteral("20") + name.left(8),
+                                                QStringLiteral("yyyy-MM-dd"));
+            if (day.isValid() && name.size() == 12 && name.endsWith(QLatin1String(".txt")))
+                days.push_back(day);
+        }
+        return TextResponse(200, "text/html; charset=utf-8", DaysPage(texts, days, csrf));
+    }
+    case WebRoute::Journal: {
+        QStringList lines;
+        const QString file = logFolder::Path(m_host.core.dataFolder) +
+                             target.day.toString(QStringLiteral("yy-MM-dd")) +
+                             QStringLiteral(".txt");
+        if (QFile::exists(file))
+            (void)logFolder::ReadLines(file, &lines); // what was read is shown
+        return TextResponse(200, "text/html; charset=utf-8",
+                            JournalPage(texts, target.day, lines, csrf));
+    }
+    default:
+        break;
+    }
+
+    const std::optional<ListedRecording> found = FindListedRecording(m_host.lists, target.id);
+    if (!found || !plainFileName(found->name))
+        return TextResponse(404, "text/html; charset=utf-8", NotFoundPage(texts));
+    switch (target.route) {
+    case WebRoute::Play:
+        return TextResponse(
+            200, "text/html; charset=utf-8",
+            PlayPage(texts, MakeWebRow(sources, found->name, found->unheard), csrf));
+    case WebRoute::Original:
+        return original(found->name);
+    case WebRoute::Audio:
+        later = true;
+        sendAudio(socket, found->name, header(request, "range"), method == Method::Head);
+        return {};
+    default:
+        return TextResponse(404, "text/html; charset=utf-8", NotFoundPage(texts));
+    }
+}
+
+void WebServer::login(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const QString address = request.remoteAddress().toString();
+    if (!m_limiter.allowed(address)) {
+        const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); },
+                                 m_host.language};
+        HttpResponse r = TextResponse(429, "text/html; charset=utf-8",
+                                      LoginPage(texts, m_host.core.LoadText(kTooManyAttempts)));
+        r.set("Retry-After", QByteArray::number((m_limiter.waitMs(address) + 999) / 1000));
+        send(socket, std::move(r), false);
+        return;
+    }
+    // Counted as wrong until it is known to be right, so guesses sent all at
+    // once are held to the limit as well as guesses one after the other.
+    m_limiter.failed(address);
+    const QString password = formValue(formFields(request.body()), QStringLiteral("password"));
+    const QString stored = m_host.passwordHash ? m_host.passwordHash() : QString();
+    const QByteArray oldToken = sessionToken(request);
+    QPointer<QTcpSocket> target(socket);
+    m_logins.start([this, target, address, oldToken, password, stored] {
+        const bool right = VerifyWebPassword(password, stored);
+        // The destructor waits for this task; what it posts dies with the object.
+        QMetaObject::invokeMethod(
+            this, [=, this] { loggedIn(target, address, oldToken, right); }, Qt::QueuedConnection);
+    });
+}
+
+void WebServer::loggedIn(QPointer<QTcpSocket> socket, const QString& address,
+                         const QByteArray& oldToken, bool right)
+{
+    const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); }, m_host.language};
+    if (!right) {
+        send(socket,
+             TextResponse(403, "text/html; charset=utf-8",
+                          LoginPage(texts, m_host.core.LoadText(kWrongPassword))),
+             false);
+        return;
+    }
+    m_limiter.succeeded(address);
+    // A session token from before the login is never taken over.
+    m_sessions.close(oldToken);
+    const WebSessions::Opened opened = m_sessions.open();
+    if (opened.token.isEmpty()) {
+        send(socket, TextResponse(503, "text/plain", "No session could be made\n"), false);
+        return;
+    }
+    HttpResponse r = RedirectResponse("/");
+    r.set("Set-Cookie", QByteArray(kSessionCookie) + '=' + opened.token +
+                            "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" +
+                            QByteArray::number(WebSessions::kLifetimeMs / 1000));
+    send(socket, std::move(r), false);
+}
+
+HttpResponse WebServer::change(const WebTarget& target, const QByteArray& token,
+                               const QHttpServerRequest& request)
+{
+    QByteArray csrf = header(request, "x-csrf-token");
+    if (csrf.isEmpty())
+        csrf = formValue(formFields(request.body()), QStringLiteral("csrf")).toLatin1();
+    if (!m_sessions.checkChange(token, csrf))
+        return TextResponse(403, "text/plain", "Forbidden\n");
+    if (target.route == WebRoute::Logout) {
+        m_sessions.close(token);
+        HttpResponse r = RedirectResponse("/login");
+        r.set("Set-Cookie", QByteArray(kSessionCookie) +
+                                "=; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=0");
+        return r;
+    }
+    const std::optional<ListedRecording> found = FindListedRecording(m_host.lists, target.id);
+    if (!found)
+        return TextResponse(404, "text/plain", "Not found\n");
+    switch (target.route) {
+    case WebRoute::Heard:
+        if (found->unheard)
+            m_host.lists.MarkHeard(found->index);
+        return RedirectResponse("/play/" + target.id);
+    case WebRoute::Delete:
+        // As the main window's Delete: the entry leaves its list, the file stays.
+        m_host.lists.DeleteEntry(found->unheard, found->index);
+        m_audio.forget(recordingPath(found->name));
+        return RedirectResponse("/");
+    case WebRoute::Block: {
+        const QString number = ParseRecordingName(found->name).number;
+        if (!number.isEmpty() && m_host.core.hooks.BlockCaller)
+            m_host.core.hooks.BlockCaller(number);
+        return RedirectResponse("/play/" + target.id);
+    }
+    default:
+        return TextResponse(404, "text/plain", "Not found\n");
+    }
+}
+
+HttpResponse WebServer::original(const QString& fileName)
+{
+    QFile file(recordingPath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return TextResponse(404, "text/plain", "Not found\n");
+    HttpResponse r = TextResponse(200, "audio/wav", file.readAll());
+    r.set("Content-Disposition", attachment(fileName));
+    return r;
+}
+
+void WebServer::sendAudio(QTcpSocket* socket, const QString& fileName, const QByteArray& range,
+                          bool head)
+{
+    QPointer<QTcpSocket> target(socket);
+    m_audio.get(recordingPath(fileName), [this, target, range,
+                                          head](const ResultOr<PlayableAudio::Bytes>& audio) {
+        if (!target)
+            return;
+        if (!audio) {
+            send(target, TextResponse(500, "text/plain", "The recording cannot be played\n"), head);
+            return;
+        }
+        const QByteArray& bytes = *audio.value();
+        const ByteRange r = ParseByteRange(range, bytes.size());
+        HttpResponse response;
+        response.set("Content-Type", "audio/mpeg");
+        response.set("Accept-Ranges", "bytes");
+        switch (r.kind) {
+        case ByteRange::Kind::Whole:
+            response.body = bytes;
+            break;
+        case ByteRange::Kind::Part:
+            response.status = 206;
+            response.set("Content-Range", "bytes " + QByteArray::number(r.first) + '-' +
+                                              QByteArray::number(r.last) + '/' +
+                                              QByteArray::number(bytes.size()));
+            response.body = bytes.mid(r.first, r.last - r.first + 1);
+            break;
+        case ByteRange::Kind::Unsatisfiable:
+            response.status = 416;
+            response.set("Content-Range", "bytes */" + QByteArray::number(bytes.size()));
+            break;
+        }
+        send(target, std::move(response), head);
+    });
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "base/Result.h"
+#include "web/HttpResponse.h"
+#include "web/LoginLimiter.h"
+#include "web/PlayableAudio.h"
+#include "web/WebSessions.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QPointer>
+#include <QThreadPool>
+#include <functional>
+#include <map>
+
+class Clock;
+class PhoneBook;
+class QTcpSocket;
+class RecordLists;
+class WebListener;
+struct Core;
+struct WebTarget;
+
+// The recordings and the journal on the local network, over HTTPS, behind the
+// password of the settings section "Web". Runs in the program's event loop; the
+// record lists it shows and changes are the main window's own, so a change made
+// on either side shows on the other at once.
+//
+// Qt HTTP Server reads the requests; the answers are written by HttpResponse.
+// Every page but the login page needs a session, every change its CSRF token
+// too; recordings are named by ids from the lists (RecordingIds.h).
+class WebServer : public QAbstractHttpServer {
+public:
+    struct Host {
+        Core& core; // texts, the recording folder, the data folder, BlockCaller
+        RecordLists& lists;
+        const PhoneBook& phoneBook;
+        std::function<QString()> passwordHash; // read at each login
+        QString language = QStringLiteral("en");
+    };
+    // Requests' bodies above this are refused (a login form is a few dozen bytes).
+    static constexpr int kMaxBodyBytes = 4096;
+    static constexpr const char* kSessionCookie = "__Host-parlowin";
+
+    WebServer(Host host, Clock& clock, QObject* parent = nullptr);
+    ~WebServer() override;
+
+    // Listens on `address`:`port` (0: any free port) with the data folder's
+    // certificate, made first when there is none.
+    Result start(const QHostAddress& address, quint16 port);
+    quint16 port() const { return m_port; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    HttpResponse answer(const QHttpServerRequest& request, const WebTarget& target,
+                        QTcpSocket* socket, bool& later);
+    // The password's key stretching takes a noticeable moment of CPU: it runs on
+    // a worker thread and the answer goes out when it is done.
+    void login(const QHttpServerRequest& request, QTcpSocket* socket);
+    void loggedIn(QPointer<QTcpSocket> socket, const QString& address, const QByteArray& oldToken,
+                  bool right);
+    HttpResponse change(const WebTarget& target, const QByteArray& token,
+                        const QHttpServerRequest& request);
+    HttpResponse original(const QString& fileName);
+    void sendAudio(QTcpSocket* socket, const QString& fileName, const QByteArray& range, bool head);
+    void send(QTcpSocket* socket, HttpResponse response, bool head);
+    QString recordingPath(const QString& fileName) const;
+
+    Host m_host;
+    Clock& m_clock;
+    WebSessions m_sessions;
+    LoginLimiter m_limiter;
+    PlayableAudio m_audio;
+    QThreadPool m_logins; // one at a time: a flood of logins queues up
+
+    QPointer<WebListener> m_listener;
+    quint16 m_port = 0;
+    // The line of each recording made while the program runs; the file name
+    // does not hold it.
+    std::map<QString, int> m_lines;
+};
