@@ -10,7 +10,7 @@ cd "$ROOT/tests/browser"
 if ! command -v npm >/dev/null; then
     source "$ROOT/scripts/packages.sh"
     PACKAGES=(npm)
-    install_packages || true
+    (install_packages) || true
 fi
 command -v npm >/dev/null || { echo "browser-setup: npm is missing; the browser test will skip"; exit 0; }
 npm install --no-audit --no-fund --ignore-scripts --silent
