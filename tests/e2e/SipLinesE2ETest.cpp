@@ -37,6 +37,22 @@ QString Joined(const QStringList& lines)
     return lines.join(u'\n');
 }
 
+// `parlowin --sip` on the settings of `home`: its exit code (-1 when it did not
+// end in time) and what it printed.
+int RunSipCheck(const TempHome& home, QString& out)
+{
+    QProcess check;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.config());
+    env.insert("PARLOWIN_HOME", home.data());
+    check.setProcessEnvironment(env);
+    check.start(PARLOWIN_EXE, {"--sip"});
+    if (!check.waitForFinished(20000))
+        return -1;
+    out = QString::fromUtf8(check.readAllStandardOutput());
+    return check.exitCode();
+}
+
 } // namespace
 
 TEST(SipE2E, TheCheckPrintsEachRegistrarsAnswer)
@@ -57,15 +73,9 @@ TEST(SipE2E, TheCheckPrintsEachRegistrarsAnswer)
                       "Account2=sip:bob@127.0.0.1\n" +
                       QByteArray(reg).replace("%1", "2") +
                       "Account3=sip:carol@name.invalid\nRegistrar3=sip:name.invalid\n");
-    QProcess check;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.config());
-    env.insert("PARLOWIN_HOME", home.data());
-    check.setProcessEnvironment(env);
-    check.start(PARLOWIN_EXE, {"--sip"});
-    ASSERT_TRUE(check.waitForFinished(20000));
-    const QString out = QString::fromUtf8(check.readAllStandardOutput());
-    EXPECT_EQ(check.exitCode(), 1) << out.toStdString();
+    QString out;
+    const int exitCode = RunSipCheck(home, out);
+    EXPECT_EQ(exitCode, 1) << out.toStdString();
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
     const auto said = [&](const char* account, const char* what) {
         for (const QString& line : lines)
@@ -90,15 +100,9 @@ TEST(SipE2E, AnAccountRegistersOverTcp)
     ProgramRun run(home, PARLOWIN_EXE);
     run.writeSettings("[Sip]\nListen=127.0.0.1:0\nAccount0=sip:alice@127.0.0.1\nRegistrar0=" +
                       registrar.uri().toUtf8() + "\nPassword0=secret\nTransport0=tcp\n");
-    QProcess check;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.config());
-    env.insert("PARLOWIN_HOME", home.data());
-    check.setProcessEnvironment(env);
-    check.start(PARLOWIN_EXE, {"--sip"});
-    ASSERT_TRUE(check.waitForFinished(20000));
-    const QString out = QString::fromUtf8(check.readAllStandardOutput());
-    EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
+    QString out;
+    const int exitCode = RunSipCheck(home, out);
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("registered (200")) << out.toStdString();
 }
 

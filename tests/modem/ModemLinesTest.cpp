@@ -394,10 +394,14 @@ TEST_F(ModemLinesTest, DialToneReportsOfTheModemItselfEndNoCallButARealDialToneD
         EmulatedModem& modem = *modems[0];
         const std::uint32_t call = answerCall(modem);
         const std::size_t mark = events.size();
+        // Counted from before the tone: the modem may be back to receiving
+        // before the tone's end reaches this thread.
+        const int before = int(modem.log().size());
         ASSERT_EQ(lines->lineGenerateDigits(call, LINEDIGITMODE_DTMF, "*", 200), 0);
         ASSERT_NE(waitEvent(LINE_GENERATE, LINEGENERATETERM_DONE, 4000, mark), nullptr);
-        const int receiving = int(modem.log().size());
-        ASSERT_GE(modem.waitForLog("receive", 4000, receiving), 0);
+        const int transmitting = modem.waitForLog("transmit", 4000, before);
+        ASSERT_GE(transmitting, 0);
+        ASSERT_GE(modem.waitForLog("receive", 4000, transmitting), 0);
         SpinUntil([] { return false; }, 1500);
         EXPECT_EQ(waitEvent(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, 0), nullptr);
 
