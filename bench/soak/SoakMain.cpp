@@ -7,20 +7,12 @@
 // when gnuplot is installed, soak.png into the output folder.
 //
 //   parlowin_soak [--minutes 60] [--out soak-results] [--test-time] [--web PORT]
-#include "app/Program.h"
-#include "audio/TrueSpeechCaptureConversion.h"
 #include "base/MessageBox.h"
-#include "bench/soak/SoakClock.h"
 #include "bench/soak/SoakInTestTime.h"
 #include "bench/soak/SoakScenario.h"
-#include "telephony/TelephonyFactory.h"
 #include "tests/support/CalibratedSettings.h"
-#include "tests/support/DemoFiles.h"
-#include "tests/support/ForwardingAudio.h"
 #include "tests/support/HomeFiles.h"
-#include "tests/support/ProgramFixture.h"
-#include "tests/support/RecordingAudio.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/WatchedProgram.h"
 #include "web/WebPassword.h"
 
 #include <QCoreApplication>
@@ -31,7 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <limits>
 
 namespace {
 
@@ -39,86 +31,6 @@ constexpr int kSampleMs = 10000;
 constexpr double kLatenessLimitMs = 20;
 constexpr qint64 kMemoryFlatKb = 2048;
 constexpr int kFlatFromMinute = 5;
-
-// Passes every operation through to the lines' own audio, noting when each
-// capture buffer comes back and how many bytes it holds.
-class TapAudio final : public ForwardingAudio {
-public:
-    TapAudio(AudioService& inner, SoakClock& clock) : ForwardingAudio(inner), m_clock(clock) {}
-
-    std::map<std::uint32_t, double> returnedAtMs;
-    std::map<std::uint32_t, bool> waitingForBuffer;
-    qint64 bytesReturned = 0;
-    // From a buffer's return to the next buffer queued on that device: how long
-    // the line's sound went without a buffer to fill.
-    SoakClock::Lateness handOver, handOverRun;
-
-    std::int32_t waveInOpen(std::uint32_t& handle, std::int32_t id, const WaveFormat& f,
-                            WaveCallbackFn cb) override
-    {
-        return inner().waveInOpen(
-            handle, id, f,
-            [this, cb = std::move(cb)](std::uint32_t h, std::uint32_t msg, WaveHeader* header) {
-                if (msg == wave::WIM_DATA && header) {
-                    returnedAtMs[h] = m_clock.nowPreciseMs();
-                    waitingForBuffer[h] = true;
-                    bytesReturned += header->bytesRecorded;
-                }
-                cb(h, msg, header);
-            });
-    }
-    std::int32_t waveInAddBuffer(std::uint32_t h, WaveHeader* w) override
-    {
-        if (waitingForBuffer[h]) {
-            waitingForBuffer[h] = false;
-            const double late = m_clock.nowPreciseMs() - returnedAtMs[h];
-            handOver.add(late);
-            handOverRun.add(late);
-        }
-        return inner().waveInAddBuffer(h, w);
-    }
-    std::int32_t waveInClose(std::uint32_t h) override
-    {
-        waitingForBuffer.erase(h);
-        returnedAtMs.erase(h);
-        return inner().waveInClose(h);
-    }
-
-private:
-    SoakClock& m_clock;
-};
-
-// Our encoder, timing how long after its return each capture buffer reaches it
-// (after the hand-over, the capture yields once before encoding).
-class TimedConversion final : public CaptureConversion {
-public:
-    explicit TimedConversion(SoakClock& clock) : m_clock(clock) {}
-    TapAudio* tap = nullptr;
-    Core* core = nullptr;
-    SoakClock::Lateness toEncoder, toEncoderRun;
-    qint64 bytesConverted = 0;
-
-    void OpenTrueSpeechStream(int line) override { m_inner.OpenTrueSpeechStream(line); }
-    std::int32_t ConvertCaptureBuffer(int line, const char* pcm, std::uint32_t bytes,
-                                      std::vector<std::uint8_t>& out) override
-    {
-        bytesConverted += bytes;
-        if (tap && core) {
-            const auto it = tap->returnedAtMs.find(core->lineTable.line[line].hWaveIn);
-            if (it != tap->returnedAtMs.end()) {
-                const double late = m_clock.nowPreciseMs() - it->second;
-                toEncoder.add(late);
-                toEncoderRun.add(late);
-            }
-        }
-        return m_inner.ConvertCaptureBuffer(line, pcm, bytes, out);
-    }
-    void CloseTrueSpeechStream(int line) override { m_inner.CloseTrueSpeechStream(line); }
-
-private:
-    SoakClock& m_clock;
-    TrueSpeechCaptureConversion m_inner;
-};
 
 struct ProcessFigures {
     qint64 rssKb = 0;
@@ -179,46 +91,22 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
     SetMessagePresenter([](const MessageRequest& r) { WriteMessageToStderr(r); });
 
-    TempHome home;
-    QDir().mkpath(QFileInfo(home.settingsFile()).path());
+    WatchedProgram run;
+    const TempHome& home = run.home;
     QByteArray settings = CalibratedSettings(home, kSoakLines);
     // The web pages served while the lines record, for a client that loads them
     // (scripts/web-load.sh) to show whether the lines' timers stay on time.
     if (webPort > 0)
         settings += "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(webPort) +
                     "\nPasswordHash=" + HashWebPassword(QStringLiteral("soak")).toLatin1() + "\n";
-    WriteAll(home.settingsFile(), settings);
     int calls = 0;
-    const QString scenario = home.root() + QStringLiteral("/soak.scn");
-    WriteAll(scenario, SoakScenario(minutes, calls));
-    if (!Startup::PrepareDataFolder(home.data())) {
-        std::fprintf(stderr, "the data folder cannot be prepared\n");
+    if (const QString why = run.start(settings, SoakScenario(minutes, calls)); !why.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
         return 2;
     }
-    QFile::copy(DemoFile("Greeting.wav"), home.data() + QStringLiteral("/Greeting.wav"));
-
-    SoakClock clock;
-    TelephonyBackend backend;
-    if (const Result r = CreateTelephonyBackend(clock, scenario, backend); !r) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.error()));
-        return 2;
-    }
-    auto conversion = std::make_unique<TimedConversion>(clock);
-    TimedConversion& timed = *conversion;
-    Program program(clock, home.data(), home.settingsFile(), std::move(backend),
-                    std::move(conversion));
-    TapAudio tap(*program.core.audio, clock);
-    program.core.audio = &tap;
-    timed.tap = &tap;
-    timed.core = &program.core;
-    HeadlessFrontEnd frontEnd(program);
-    if (program.startup.ProgramEntry() == Startup::Entry::LanguageWindow)
-        program.core.texts.setLanguageBase(0);
-    if (!program.startup.MainWindowLoad()) {
-        std::fprintf(stderr, "the main window's load stopped\n");
-        return 2;
-    }
-    program.startScenario();
+    WatchedClock& clock = run.clock;
+    HandOverTap& tap = *run.tap;
+    TimedEncoder& timed = *run.encoder;
     std::printf("soak: %d lines, %d calls over %d minutes; figures in %s\n", kSoakLines, calls,
                 minutes, qPrintable(QDir(out).absolutePath()));
     std::fflush(stdout);
@@ -263,26 +151,14 @@ int main(int argc, char** argv)
     sampler.setTimerType(Qt::PreciseTimer);
     QObject::connect(&sampler, &QTimer::timeout, sample);
     sampler.start(kSampleMs);
-    QTimer ended;
-    QObject::connect(&ended, &QTimer::timeout, [&] {
-        if (frontEnd.ended())
-            app.quit();
-    });
-    ended.start(200);
     sample();
-    app.exec();
+    run.runUntilEnded(std::numeric_limits<int>::max());
     running = false;
     sample();
 
     // The figures over the whole run.
     const QStringList recordings = Recordings(home);
-    int decoded = 0;
-    for (const QString& name : recordings) {
-        std::vector<std::int16_t> pcm;
-        if (DecodeRecordingWithFfmpeg(RecordingFolder(home) + u'/' + name, pcm, nullptr) &&
-            !pcm.empty())
-            ++decoded;
-    }
+    const int decoded = run.decodedRecordings();
     // A line's capture file stays until its next call; what must not stay is a
     // capture still marked as unwritten (its name beside it) or one moved aside.
     QStringList leftovers =
@@ -307,12 +183,12 @@ int main(int argc, char** argv)
         thrMin = std::min(thrMin, r.p.threads);
         thrMax = std::max(thrMax, r.p.threads);
     }
-    const qint64 lost = tap.bytesReturned - timed.bytesConverted;
+    const qint64 lost = run.lostBytes();
     const bool pass = lost == 0 && tap.handOverRun.worstMs <= kLatenessLimitMs &&
                       clock.pickupRun.worstMs <= kLatenessLimitMs &&
                       rssMax - rssMin <= kMemoryFlatKb && fdsMin == fdsMax && thrMin == thrMax &&
                       recordings.size() == calls && decoded == calls && leftovers.isEmpty();
-    auto mean = [](const SoakClock::Lateness& l) {
+    auto mean = [](const WatchedClock::Lateness& l) {
         return l.ticks ? l.sumMs / double(l.ticks) : 0.0;
     };
     QString summary;

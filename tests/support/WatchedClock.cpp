@@ -1,4 +1,4 @@
-#include "bench/soak/SoakClock.h"
+#include "tests/support/WatchedClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@ namespace {
 
 class WatchedTimer final : public Timer {
 public:
-    WatchedTimer(SoakClock& clock, SoakClock::Lateness& now, SoakClock::Lateness& run,
+    WatchedTimer(WatchedClock& clock, WatchedClock::Lateness& now, WatchedClock::Lateness& run,
                  std::function<void()> onTimeout)
         : m_clock(clock), m_now(now), m_run(run)
     {
@@ -42,9 +42,9 @@ public:
     bool isEnabled() const override { return m_inner->isEnabled(); }
 
 private:
-    SoakClock& m_clock;
-    SoakClock::Lateness& m_now;
-    SoakClock::Lateness& m_run;
+    WatchedClock& m_clock;
+    WatchedClock::Lateness& m_now;
+    WatchedClock::Lateness& m_run;
     std::unique_ptr<Timer> m_inner;
     double m_periodStart = 0;
     int m_interval = 0;
@@ -57,7 +57,7 @@ public:
 
 } // namespace
 
-void SoakClock::Lateness::add(double ms)
+void WatchedClock::Lateness::add(double ms)
 {
     ms = std::max(ms, 0.0);
     worstMs = std::max(worstMs, ms);
@@ -65,18 +65,18 @@ void SoakClock::Lateness::add(double ms)
     ++ticks;
 }
 
-double SoakClock::nowPreciseMs() const
+double WatchedClock::nowPreciseMs() const
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::unique_ptr<Timer> SoakClock::QtClockTimer(std::function<void()> onTimeout)
+std::unique_ptr<Timer> WatchedClock::QtClockTimer(std::function<void()> onTimeout)
 {
     return m_inner.createTimer(std::move(onTimeout));
 }
 
-std::unique_ptr<Timer> SoakClock::createTimer(std::function<void()> onTimeout)
+std::unique_ptr<Timer> WatchedClock::createTimer(std::function<void()> onTimeout)
 {
     const bool isPickup = timersCreated++ < 4;
     return std::make_unique<WatchedTimer>(*this, isPickup ? pickup : otherTimers,
@@ -84,7 +84,7 @@ std::unique_ptr<Timer> SoakClock::createTimer(std::function<void()> onTimeout)
                                           std::move(onTimeout));
 }
 
-OneShot SoakClock::singleShot(int delayMs, std::function<void()> work)
+OneShot WatchedClock::singleShot(int delayMs, std::function<void()> work)
 {
     const double due = nowPreciseMs() + std::max(delayMs, 0);
     return m_inner.singleShot(delayMs, [this, due, w = std::move(work)] {

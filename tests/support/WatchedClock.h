@@ -7,11 +7,11 @@
 #include <memory>
 
 // The real clock, watched: every tick of every timer and one-shot is compared
-// with the moment it was due, so the soak sees how late the event loop lets
+// with the moment it was due, so a run sees how late the event loop lets
 // them run. The first four timers the program creates are the lines' pickup
 // timers (the ring cadence is built before anything else that has timers); they
 // are kept apart because the pickup decision has the tightest tolerance.
-class SoakClock final : public Clock {
+class WatchedClock final : public Clock {
 public:
     struct Lateness {
         double worstMs = 0;

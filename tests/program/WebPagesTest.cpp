@@ -1,0 +1,142 @@
+// The web pages of the assembled program in this process, on the fake clock:
+// calls recorded while a phone is logged in show in its list, a change made in
+// the pages is the main window's list's change and the other way round, a
+// session ends after half an hour unused in test time, and a restart keeps the
+// changes but no session.
+#include "tests/support/CalibratedSettings.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/WebClient.h"
+
+#include "audio/RecordingPipeline.h"
+#include "web/RecordingIds.h"
+#include "web/WebPassword.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+
+int FreePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// The demonstration's two calls, far apart: one picked up on an extension
+// (5550123), then a message (5550188). The test ends the run itself.
+const QByteArray kCalls = "device 0 name=\"Simulated voice line 0\" modes=12\n"
+                          "1000 0 ring count=10 interval=2000\n"
+                          "1500 0 callerid number=5550123\n"
+                          "1000 0 audio file=caller-speech.wav\n"
+                          "6000 0 pickup\n"
+                          "20000 0 hangup\n"
+                          "40000 0 ring count=10 interval=2000\n"
+                          "40500 0 callerid number=5550188\n"
+                          "54500 0 audio file=message.wav\n"
+                          "64000 0 hangup\n";
+
+QStringList Ids(const QByteArray& listPage)
+{
+    static const QRegularExpression play(QStringLiteral("/play/([0-9a-f]+)"));
+    QStringList ids;
+    for (auto it = play.globalMatch(QString::fromUtf8(listPage)); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        if (!ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(WebPages, APhoneSeesCallsAsTheyComeSharesChangesWithTheWindowAndOutlivesNoRestart)
+{
+    ProgramFixture f;
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    QDir().mkpath(QFileInfo(f.home.settingsFile()).path());
+    WriteAll(f.home.settingsFile(),
+             CalibratedSettings(f.home, 1) +
+                 "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) +
+                 "\nPasswordHash=" + HashWebPassword(QStringLiteral("secret")).toLatin1() + "\n");
+    const QString script = f.writeScenario("calls.scn", kCalls);
+    ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
+    RecordLists& lists = f.program->recording->lists;
+    WebClient phone(port);
+
+    // The first call is recorded before the phone logs in.
+    f.clock.advance(30000);
+    ASSERT_EQ(f.recordings().size(), 1);
+    const QString pickedUp = f.recordings().value(0);
+    QByteArray page;
+    RunBeside([&] {
+        ASSERT_TRUE(phone.logIn("secret"));
+        page = phone.get("/").body;
+    });
+    EXPECT_EQ(Ids(page), QStringList{QString::fromLatin1(RecordingId(pickedUp))});
+    EXPECT_TRUE(page.contains("5550123"));
+
+    // The message comes while the phone is logged in: the next look lists it,
+    // unheard, first.
+    f.clock.advance(40000);
+    ASSERT_EQ(f.recordings().size(), 2);
+    ASSERT_EQ(lists.lstUnread().size(), 1);
+    const QString message = lists.lstUnread().value(0);
+    EXPECT_TRUE(message.startsWith(u'A') && message.contains(QStringLiteral("5550188")))
+        << message.toStdString();
+    const QByteArray messageId = RecordingId(message);
+    WebClient::Reply heard;
+    RunBeside([&] {
+        page = phone.get("/").body;
+        const QByteArray player = phone.get("/play/" + messageId).body;
+        heard = phone.post("/heard/" + messageId, "csrf=" + WebClient::csrfOf(player));
+    });
+    EXPECT_EQ(Ids(page), (QStringList{QString::fromLatin1(messageId),
+                                      QString::fromLatin1(RecordingId(pickedUp))}));
+    EXPECT_LT(heard.status, 400) << heard.body.toStdString();
+    // Heard on the phone: gone from the window's unheard list, kept in its
+    // recent list.
+    EXPECT_TRUE(lists.lstUnread().isEmpty());
+    EXPECT_TRUE(lists.lstLastTen().contains(message));
+
+    // Deleted in the window: the phone's link to it reaches nothing any more.
+    lists.DeleteEntry(false, int(lists.lstLastTen().indexOf(pickedUp)));
+    WebClient::Reply gone, stillThere;
+    RunBeside([&] {
+        gone = phone.get("/play/" + RecordingId(pickedUp));
+        stillThere = phone.get("/play/" + messageId);
+        page = phone.get("/").body;
+    });
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(stillThere.status, 200);
+    EXPECT_EQ(Ids(page), QStringList{QString::fromLatin1(messageId)});
+
+    // Half an hour unused on the program's clock ends the session.
+    f.clock.advance(31 * 60 * 1000);
+    WebClient::Reply idle;
+    RunBeside([&] { idle = phone.get("/"); });
+    EXPECT_EQ(idle.status, 303);
+    EXPECT_TRUE(idle.has("location: /login"));
+
+    // A restart: the old session is not taken back, a new login sees the
+    // message heard and the deleted recording still gone.
+    RunBeside([&] { ASSERT_TRUE(phone.logIn("secret")); });
+    const QByteArray before = phone.cookie;
+    f.stop();
+    ASSERT_TRUE(f.start(f.writeScenario("none.scn", "device 0 name=\"Simulated voice line 0\" "
+                                                    "modes=12\n")));
+    WebClient::Reply old, fresh;
+    RunBeside([&] {
+        phone.closeConnection();
+        old = phone.get("/");
+        ASSERT_TRUE(phone.logIn("secret"));
+        fresh = phone.get("/");
+    });
+    EXPECT_EQ(old.status, 303);
+    EXPECT_NE(phone.cookie, before);
+    EXPECT_EQ(Ids(fresh.body), QStringList{QString::fromLatin1(messageId)});
+    EXPECT_FALSE(fresh.body.contains("5550123"));
+    EXPECT_TRUE(f.program->recording->lists.lstUnread().isEmpty());
+}
