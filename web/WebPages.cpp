@@ -179,9 +179,12 @@ QByteArray PlayPage(const WebPageTexts& t, const WebRow& row, const QByteArray& 
                            "data-heard=\"%2\" data-csrf=\"%3\"></audio>")
                 .arg(id, row.unheard ? QStringLiteral("/heard/") + id : QString(),
                      QString::fromLatin1(csrf));
-    body += QStringLiteral("<p class=\"actions\"><a href=\"/audio/%1.mp3\" download>%2</a> "
-                           "<a href=\"/original/%1.wav\" download>%3</a></p><p class=\"actions\">")
-                .arg(id, esc(t.load(kDownloadPlayable)), esc(t.load(kDownloadOriginal)));
+    // A form's start tag closes an open paragraph: the buttons' row is a div,
+    // or they would lose the row's spacing and sit touching on a phone.
+    body +=
+        QStringLiteral("<p class=\"actions\"><a href=\"/audio/%1.mp3\" download>%2</a> "
+                       "<a href=\"/original/%1.wav\" download>%3</a></p><div class=\"actions\">")
+            .arg(id, esc(t.load(kDownloadPlayable)), esc(t.load(kDownloadOriginal)));
     if (row.unheard)
         body += changeForm(QStringLiteral("heard"), row.id, t.load(kMarkHeard), csrf);
     if (!row.number.isEmpty())
@@ -189,7 +192,7 @@ QByteArray PlayPage(const WebPageTexts& t, const WebRow& row, const QByteArray& 
                            t.load(kBlockQuestion));
     body += changeForm(QStringLiteral("delete"), row.id, t.load(kDelete), csrf,
                        t.load(kDeleteQuestion));
-    body += QStringLiteral("</p><p><a href=\"/\">%1</a></p>").arg(esc(t.load(kBack)));
+    body += QStringLiteral("</div><p><a href=\"/\">%1</a></p>").arg(esc(t.load(kBack)));
     return page(t, body, csrf).toUtf8();
 }
 
