@@ -1,9 +1,10 @@
 // The web pages while four lines record on the real clock: how many list pages
 // a second one phone gets (on one kept connection, and with a new TLS
-// connection for each), how long until the first byte of a 3-minute
-// recording's audio arrives (the first time, while it is transcoded, and once
-// kept), and how late the lines' capture hand-over and timers ran meanwhile
-// (the lines are busy recording, so no pickup timer runs).
+// connection for each); how long until the first byte of a 3-minute
+// recording's audio arrives when it is asked for at once (while it is
+// transcoded), when it is played from its page a second after the page opened,
+// and once kept; and how late the lines' capture hand-over and timers ran
+// meanwhile (the lines are busy recording, so no pickup timer runs).
 #include "audio/AudioFileDecoder.h"
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/DemoFiles.h"
@@ -25,7 +26,8 @@
 namespace {
 
 constexpr int kLines = 4;
-constexpr int kLongRecordings = 3;
+constexpr int kLongRecordings = 4;
+constexpr int kReadingPageMs = 1000; // from opening a recording's page to pressing play
 constexpr int kListRequests = 400;
 constexpr int kListNewConnections = 100;
 
@@ -61,7 +63,7 @@ void BM_WebPagesWhileFourLinesRecord(benchmark::State& state)
             port = probe.serverPort();
     }
     WatchedProgram run;
-    // Three messages of three minutes each in the lists, of speech.
+    // Messages of three minutes each in the lists, of speech.
     const auto speech = DecodeToPcm8kMono(DemoFile("caller-speech.wav"));
     if (!speech || port == 0) {
         state.SkipWithError("no demo speech or no free port");
@@ -87,7 +89,7 @@ void BM_WebPagesWhileFourLinesRecord(benchmark::State& state)
         return;
     }
 
-    double firstMs = 0, keptMs = 0, keptRps = 0, newRps = 0;
+    double firstMs = 0, keptMs = 0, afterPageMs = 0, keptRps = 0, newRps = 0;
     bool ok = true;
     for (auto _ : state) {
         double measuredS = 0;
@@ -111,12 +113,20 @@ void BM_WebPagesWhileFourLinesRecord(benchmark::State& state)
                 ok = ok && phone.get("/").status == 200;
             }
             newRps = kListNewConnections * 1000.0 / double(std::max<qint64>(1, t.elapsed()));
+            // Half of the recordings asked for at once, as a download does; the
+            // others played from their page a moment after it opened.
+            constexpr int kDirect = kLongRecordings / 2;
             for (int i = 0; i < kLongRecordings; ++i) {
-                const QByteArray audio = "/audio/" + RecordingId(LongRecordingName(i)) + ".mp3";
+                const QByteArray id = RecordingId(LongRecordingName(i));
+                const QByteArray audio = "/audio/" + id + ".mp3";
+                if (i >= kDirect) {
+                    ok = ok && phone.get("/play/" + id).status == 200;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kReadingPageMs));
+                }
                 const WebClient::Reply first = phone.get(audio, {"Range: bytes=0-65535"});
                 const WebClient::Reply kept = phone.get(audio, {"Range: bytes=0-65535"});
                 ok = ok && first.status == 206 && kept.status == 206;
-                firstMs += first.firstByteMs / kLongRecordings;
+                (i < kDirect ? firstMs : afterPageMs) += first.firstByteMs / kDirect;
                 keptMs += kept.firstByteMs / kLongRecordings;
             }
             measuredS = double(all.nsecsElapsed()) / 1e9;
@@ -129,6 +139,7 @@ void BM_WebPagesWhileFourLinesRecord(benchmark::State& state)
     state.counters["list_per_s_new_connection"] = newRps;
     state.counters["first_audio_byte_ms_transcoding"] = firstMs;
     state.counters["first_audio_byte_ms_kept"] = keptMs;
+    state.counters["first_audio_byte_ms_play_after_1s_on_page"] = afterPageMs;
     state.counters["handover_worst_ms"] = run.tap->handOverRun.worstMs;
     state.counters["other_timers_worst_ms"] = run.clock.otherTimersRun.worstMs;
     state.counters["lines_recording"] = double(run.tap->returnedAtMs.size());

@@ -36,6 +36,12 @@ void PlayableAudio::get(const QString& path, Ready ready)
     });
 }
 
+void PlayableAudio::prepare(const QString& path)
+{
+    if (!m_kept.count(path) && !m_waiting.count(path))
+        get(path, [](const ResultOr<Bytes>&) {});
+}
+
 void PlayableAudio::finished(const QString& path, const ResultOr<Bytes>& result)
 {
     const auto it = m_waiting.find(path);

@@ -29,6 +29,8 @@ public:
     // once when it is kept, else once it is made. One transcoding per path at a
     // time; callers asking meanwhile wait for it.
     void get(const QString& path, Ready ready);
+    // Starts making the MP3 of `path` unless it is kept or under way.
+    void prepare(const QString& path);
     // Kept and in-flight results of `path` are dropped (a recording deleted).
     void forget(const QString& path);
 

@@ -260,6 +260,9 @@ HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarge
         return TextResponse(404, "text/html; charset=utf-8", NotFoundPage(texts));
     switch (target.route) {
     case WebRoute::Play:
+        // The player asks for the audio only when the person presses play: a
+        // long recording's transcoding started now is mostly done by then.
+        m_audio.prepare(recordingPath(found->name));
         return TextResponse(
             200, "text/html; charset=utf-8",
             PlayPage(texts, MakeWebRow(sources, found->name, found->unheard), csrf));
