@@ -5,9 +5,9 @@
 include(GNUInstallDirs)
 set(PARLOWIN_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# The window icon travels inside the program, so a run from the build tree shows
-# it as well as an installed one.
-qt_add_resources(parlowin_ui parlowin_icons
+# The icon travels inside the program, so a run from the build tree shows it as
+# well as an installed one: the windows' icon and the web pages' tab icon.
+qt_add_resources(parlowin_core parlowin_icons
     PREFIX /parlowin
     BASE ${PARLOWIN_PACKAGING_DIR}/icons
     FILES ${PARLOWIN_PACKAGING_DIR}/icons/parlowin-48.png

@@ -1,5 +1,7 @@
 #include "web/WebPages.h"
 
+#include <QFile>
+
 namespace {
 
 // The texts of the pages (TextTable ids).
@@ -125,7 +127,11 @@ QByteArray LoginPage(const WebPageTexts& t, const QString& error)
     QString body = QStringLiteral("<h1>%1</h1>").arg(esc(t.load(kTitle)));
     if (!error.isEmpty())
         body += QStringLiteral("<p class=\"error\" role=\"alert\">%1</p>").arg(esc(error));
-    body += QStringLiteral("<form method=\"post\" action=\"/login\"><label>%1 "
+    // The hidden name lets a phone's password manager keep the password for
+    // this site; the server reads only the password.
+    body += QStringLiteral("<form method=\"post\" action=\"/login\"><input type=\"text\" "
+                           "name=\"username\" value=\"parlowin\" autocomplete=\"username\" "
+                           "hidden><label>%1 "
                            "<input type=\"password\" name=\"password\" autocomplete="
                            "\"current-password\" required autofocus></label> "
                            "<button>%2</button></form>")
@@ -274,4 +280,10 @@ document.addEventListener('DOMContentLoaded', function () {
   });
 });
 )";
+}
+
+QByteArray ProgramIcon()
+{
+    QFile icon(QStringLiteral(":/parlowin/parlowin-48.png"));
+    return icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray();
 }

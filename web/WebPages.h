@@ -30,3 +30,5 @@ QByteArray NotFoundPage(const WebPageTexts& t);
 // The one style sheet and the one script.
 QByteArray PageStyle();
 QByteArray PageScript();
+// The program's icon as a PNG, built into the program.
+QByteArray ProgramIcon();

@@ -188,6 +188,11 @@ HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarge
         if (read)
             return TextResponse(200, "text/javascript; charset=utf-8", PageScript());
         break;
+    case WebRoute::Icon:
+        // Browsers ask for it on every site; the PNG is what they all show.
+        if (read)
+            return TextResponse(200, "image/png", ProgramIcon());
+        break;
     case WebRoute::Login:
         if (read)
             return TextResponse(200, "text/html; charset=utf-8", LoginPage(texts, {}));
@@ -204,7 +209,7 @@ HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarge
         break;
     }
     if (target.route == WebRoute::Style || target.route == WebRoute::Script ||
-        target.route == WebRoute::Login)
+        target.route == WebRoute::Icon || target.route == WebRoute::Login)
         return TextResponse(405, "text/plain", "Method not allowed\n");
 
     // Everything else is for a session only.

@@ -25,9 +25,13 @@ struct Fixed {
     WebRoute route;
 };
 constexpr std::array kFixedRoutes{
-    Fixed{"/", WebRoute::List},           Fixed{"/login", WebRoute::Login},
-    Fixed{"/logout", WebRoute::Logout},   Fixed{"/journal", WebRoute::Days},
-    Fixed{"/style.css", WebRoute::Style}, Fixed{"/page.js", WebRoute::Script},
+    Fixed{"/", WebRoute::List},
+    Fixed{"/login", WebRoute::Login},
+    Fixed{"/logout", WebRoute::Logout},
+    Fixed{"/journal", WebRoute::Days},
+    Fixed{"/style.css", WebRoute::Style},
+    Fixed{"/page.js", WebRoute::Script},
+    Fixed{"/favicon.ico", WebRoute::Icon},
 };
 
 } // namespace

@@ -26,6 +26,7 @@ enum class WebRoute {
     Journal,  // "/journal/<yyyy-mm-dd>"
     Style,    // "/style.css"
     Script,   // "/page.js"
+    Icon,     // "/favicon.ico": the program's icon, for the browser's tab
 };
 
 // Above this a target is refused whole (414), before anything else reads it.

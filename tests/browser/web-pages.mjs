@@ -31,6 +31,9 @@ try {
   page.setDefaultTimeout(15000);
   const blocked = [];
   page.on('console', (m) => { if (/Content Security Policy/.test(m.text())) blocked.push(m.text()); });
+  // Whatever the browser asks for by itself (the tab's icon) is there too.
+  const missing = [];
+  page.on('response', (r) => { if (r.status() === 404) missing.push(r.url()); });
 
   step('log in');
   await page.goto(base + '/');
@@ -81,6 +84,7 @@ try {
     throw new Error('still listed after delete');
   await page.screenshot({ path: path.join(out, 'list-desktop.png'), fullPage: true });
   if (blocked.length) throw new Error('the page broke its own policy: ' + blocked[0]);
+  if (missing.length) throw new Error('asked for what is not there: ' + missing[0]);
   console.log('ok');
 } catch (e) {
   failed = true;

@@ -196,6 +196,11 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
                      "script-src 'self'; style-src 'self';"),
           QByteArray("x-content-type-options: nosniff"), QByteArray("cache-control: no-store")})
         EXPECT_TRUE(login.has(h)) << h.toStdString() << "\n" << login.headers.toStdString();
+    // The tab's icon, which every browser asks for: the program's own, a PNG.
+    const Reply icon = web.get("/favicon.ico");
+    EXPECT_EQ(icon.status, 200);
+    EXPECT_TRUE(icon.has("content-type: image/png"));
+    EXPECT_TRUE(icon.body.startsWith("\x89PNG\r\n\x1a\n"));
 
     // A wrong password, then the right one: a cookie only script cannot read,
     // sent only over HTTPS and never from another site.

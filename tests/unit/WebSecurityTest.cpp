@@ -248,6 +248,7 @@ TEST(WebTarget, OnlyTheFixedPathsAndListedIdsReachAnything)
         {"/journal/2026-12-16", WebRoute::Journal},
         {"/style.css", WebRoute::Style},
         {"/page.js", WebRoute::Script},
+        {"/favicon.ico", WebRoute::Icon},
         {"/play/" + id, WebRoute::Play},
         {"/audio/" + id + ".mp3", WebRoute::Audio},
         {"/original/" + id + ".wav", WebRoute::Original},
