@@ -25,7 +25,7 @@ std::uint32_t OfferedModes(const ModemInfo& info)
 
 } // namespace
 
-ModemLines::ModemLines(Clock& clock, std::vector<ModemInfo> modems) : m_clock(clock)
+ModemLines::ModemLines(Clock& clock, std::vector<ModemInfo> modems) : TapiLineSet(clock, 0x40DE)
 {
     if (modems.size() > kMaxLines)
         modems.resize(kMaxLines);
@@ -58,24 +58,6 @@ bool ModemLines::isReady(int device) const
     return l.port.isOpen() && l.phase == Line::Phase::Idle;
 }
 
-void ModemLines::post(std::function<void()> delivery)
-{
-    m_deliveries.post(std::move(delivery));
-}
-
-void ModemLines::postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
-                               std::uint32_t p2, std::uint32_t p3)
-{
-    Line* line = &l;
-    post([this, line, hCall, msg, p1, p2, p3] {
-        auto it = line->calls.find(hCall);
-        if (it == line->calls.end() || it->second.deallocated || !m_callback || line->hLine == 0)
-            return;
-        auto callback = m_callback;
-        callback(hCall, msg, line->instance, p1, p2, p3);
-    });
-}
-
 ModemLine::Events ModemLines::eventsOf(int index)
 {
     // The lines are made once and live as long as the backend: the index finds
@@ -96,62 +78,6 @@ ModemLine::Events ModemLines::eventsOf(int index)
     e.captured = [this, index] { deliverCapture(index); };
     e.nextCallHandle = [this] { return m_nextCall++; };
     return e;
-}
-
-void ModemLines::postRing(Line& l, std::uint32_t hCall, std::uint32_t count)
-{
-    Line* line = &l;
-    post([this, line, hCall, count] {
-        auto it = line->calls.find(hCall);
-        if (!m_callback || line->hLine == 0 || !(line->lineStates & LINEDEVSTATE_RINGING) ||
-            it == line->calls.end() || it->second.deallocated)
-            return;
-        auto callback = m_callback;
-        callback(line->hLine, LINE_LINEDEVSTATE, line->instance, LINEDEVSTATE_RINGING, 0, count);
-    });
-}
-
-void ModemLines::postStatus(int textId, int line, const QString& detail)
-{
-    post([this, textId, line, detail] {
-        if (onStatus)
-            onStatus(textId, line, detail);
-    });
-}
-
-ModemLines::Line* ModemLines::lineOfCall(std::uint32_t hCall)
-{
-    if (m_hLineApp == 0)
-        return nullptr;
-    for (auto& l : m_lines) {
-        auto it = l->calls.find(hCall);
-        if (it != l->calls.end() && !it->second.deallocated)
-            return l.get();
-    }
-    return nullptr;
-}
-
-ModemLines::Line* ModemLines::lineOfHandle(std::uint32_t hLine)
-{
-    if (hLine == 0 || m_hLineApp == 0)
-        return nullptr;
-    for (auto& l : m_lines)
-        if (l->hLine == hLine)
-            return l.get();
-    return nullptr;
-}
-
-std::int32_t ModemLines::lineInitialize(LineCallbackFn callback, const QString& appName,
-                                        std::uint32_t& hLineApp, std::uint32_t& deviceCount)
-{
-    Q_UNUSED(appName);
-    if (!callback)
-        return LINEERR_INVALPARAM;
-    m_callback = std::move(callback);
-    m_hLineApp = 0x40DE;
-    hLineApp = m_hLineApp;
-    deviceCount = static_cast<std::uint32_t>(m_lines.size());
-    return 0;
 }
 
 std::int32_t ModemLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
@@ -205,36 +131,6 @@ std::int32_t ModemLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device,
         l.setUp(false);
     else
         l.missing();
-    return 0;
-}
-
-std::int32_t ModemLines::lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
-                                               std::uint32_t addressStates)
-{
-    Q_UNUSED(addressStates);
-    Line* l = lineOfHandle(hLine);
-    if (!l)
-        return LINEERR_INVALLINEHANDLE;
-    l->lineStates = lineStates;
-    return 0;
-}
-
-std::int32_t ModemLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info)
-{
-    Line* l = lineOfCall(hCall);
-    if (!l)
-        return LINEERR_INVALCALLHANDLE;
-    const Line::Call& c = l->calls.at(hCall);
-    info.hLine = l->hLine;
-    if (c.callInfoSent) {
-        info.callerIdFlags = c.callerId.flags;
-        info.callerId = c.callerId.number;
-        info.callerIdName = c.callerId.name;
-    } else {
-        info.callerIdFlags = LINECALLPARTYID_UNKNOWN;
-        info.callerId.clear();
-        info.callerIdName.clear();
-    }
     return 0;
 }
 
@@ -359,18 +255,6 @@ std::int32_t ModemLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t d
     return 0;
 }
 
-std::int32_t ModemLines::lineDeallocateCall(std::uint32_t hCall)
-{
-    Line* l = lineOfCall(hCall);
-    if (!l)
-        return LINEERR_INVALCALLHANDLE;
-    Line::Call& c = l->calls.at(hCall);
-    if (c.state != Line::Call::State::Idle)
-        return LINEERR_INVALCALLSTATE;
-    l->calls.erase(hCall);
-    return 0;
-}
-
 std::int32_t ModemLines::lineClose(std::uint32_t hLine)
 {
     Line* l = lineOfHandle(hLine);
@@ -401,17 +285,5 @@ std::int32_t ModemLines::lineClose(std::uint32_t hLine)
     l->hLine = 0;
     l->lineStates = 0;
     l->updateTick();
-    return 0;
-}
-
-std::int32_t ModemLines::lineShutdown(std::uint32_t hLineApp)
-{
-    if (std::int32_t r = CheckLineApp(hLineApp, m_hLineApp))
-        return r;
-    for (auto& l : m_lines)
-        if (l->hLine != 0)
-            (void)lineClose(l->hLine);
-    m_hLineApp = 0;
-    m_callback = nullptr;
     return 0;
 }

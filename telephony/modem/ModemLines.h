@@ -4,7 +4,7 @@
 #include "base/Clock.h"
 #include "base/TelephonyService.h"
 #include "telephony/LineWaveDevices.h"
-#include "telephony/PostedDeliveries.h"
+#include "telephony/TapiLineSet.h"
 #include "telephony/modem/ModemConstants.h"
 #include "telephony/modem/ModemLine.h"
 #include "telephony/modem/ModemProbe.h"
@@ -25,18 +25,15 @@
 // records nothing, so the call's wave-in device gets silence for that time and
 // the recording keeps its length. Events are posted and delivered one at a time,
 // never from inside an operation.
-class ModemLines final : public TelephonyService, public LineWaveDevices, public ModemConstants {
+class ModemLines final : public TapiLineSet<ModemLine>,
+                         public LineWaveDevices,
+                         public ModemConstants {
 public:
     ModemLines(Clock& clock, std::vector<ModemInfo> modems);
     ~ModemLines() override;
     ModemLines(const ModemLines&) = delete;
     ModemLines& operator=(const ModemLines&) = delete;
 
-    // One status line for the journal: the text id, the line, a detail. Posted
-    // like events.
-    std::function<void(int textId, int line, const QString& detail)> onStatus;
-
-    int deviceCount() const { return static_cast<int>(m_lines.size()); }
     const ModemInfo& modem(int device) const;
     // Statistics of the serial path (benchmarks, diagnostics).
     using Traffic = ModemLine::Traffic;
@@ -46,8 +43,6 @@ public:
 
     // TelephonyService
     QString backendName() const override { return QStringLiteral("modem"); }
-    std::int32_t lineInitialize(LineCallbackFn callback, const QString& appName,
-                                std::uint32_t& hLineApp, std::uint32_t& deviceCount) override;
     std::int32_t lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
                                          std::uint32_t lowVersion, std::uint32_t highVersion,
                                          std::uint32_t& apiVersion) override;
@@ -56,9 +51,6 @@ public:
     std::int32_t lineOpen(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t& hLine,
                           std::uint32_t apiVersion, std::uint32_t instance,
                           std::uint32_t privileges, std::uint32_t mediaModes) override;
-    std::int32_t lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
-                                       std::uint32_t addressStates) override;
-    std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) override;
     std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
                            const QString& deviceClass, std::int32_t& deviceId) override;
     std::int32_t lineAnswer(std::uint32_t hCall) override;
@@ -68,21 +60,12 @@ public:
     std::int32_t lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes) override;
     std::int32_t lineGenerateDigits(std::uint32_t hCall, std::uint32_t digitMode,
                                     const QString& digits, std::uint32_t durationMs) override;
-    std::int32_t lineDeallocateCall(std::uint32_t hCall) override;
     std::int32_t lineClose(std::uint32_t hLine) override;
-    std::int32_t lineShutdown(std::uint32_t hLineApp) override;
 
     using Line = ModemLine;
 
 private:
-    void post(std::function<void()> delivery);
-    void postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
-                       std::uint32_t p2 = 0, std::uint32_t p3 = 0);
-    void postRing(Line& l, std::uint32_t hCall, std::uint32_t count);
     ModemLine::Events eventsOf(int index);
-    void postStatus(int textId, int line, const QString& detail);
-    Line* lineOfCall(std::uint32_t hCall);
-    Line* lineOfHandle(std::uint32_t hLine);
 
     // Wave devices (ModemLinesAudio.cpp).
     Sound waveSound(int device) override;
@@ -97,11 +80,6 @@ private:
     void completePlayed(Line& l, std::int64_t playedSamples);
     void returnAllPlayback(Line& l, std::uint32_t onlyHandle);
 
-    Clock& m_clock;
-    std::vector<std::unique_ptr<Line>> m_lines;
-    LineCallbackFn m_callback;
-    std::uint32_t m_hLineApp = 0;
-    PostedDeliveries m_deliveries{m_clock};
     std::uint32_t m_nextLine = 0x200;
     std::uint32_t m_nextCall = 0x20000;
     std::int32_t m_nextRequest = 1;

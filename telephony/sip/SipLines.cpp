@@ -31,14 +31,8 @@ bool IsSipDialString(const QString& number)
 
 } // namespace
 
-SipLines::Call* SipLines::Line::current()
-{
-    auto it = calls.find(currentCall);
-    return it == calls.end() ? nullptr : &it->second;
-}
-
 SipLines::SipLines(Clock& clock, SipConfig config)
-    : m_clock(clock), m_config(std::move(config)), m_stack(m_config)
+    : TapiLineSet(clock, 0x51E0), m_config(std::move(config)), m_stack(m_config)
 {
     for (std::size_t i = 0; i < m_config.accounts.size() && i < kMaxSipAccounts; ++i) {
         auto l = std::make_unique<Line>();
@@ -67,67 +61,6 @@ Result SipLines::start()
 bool SipLines::isRegistered(int device) const
 {
     return m_lines.at(static_cast<std::size_t>(device))->registered;
-}
-
-void SipLines::post(std::function<void()> delivery)
-{
-    m_deliveries.post(std::move(delivery));
-}
-
-void SipLines::postLineEvent(Line& l, std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
-                             std::uint32_t p2, std::uint32_t p3)
-{
-    Line* line = &l;
-    post([this, line, hCall, msg, p1, p2, p3] {
-        auto it = line->calls.find(hCall);
-        if (it == line->calls.end() || it->second.deallocated || !m_callback || line->hLine == 0)
-            return;
-        auto callback = m_callback;
-        callback(hCall, msg, line->instance, p1, p2, p3);
-    });
-}
-
-void SipLines::postRing(Line& l, std::uint32_t hCall, std::uint32_t count)
-{
-    Line* line = &l;
-    post([this, line, hCall, count] {
-        auto it = line->calls.find(hCall);
-        if (!m_callback || line->hLine == 0 || !(line->lineStates & LINEDEVSTATE_RINGING) ||
-            it == line->calls.end() || it->second.deallocated)
-            return;
-        auto callback = m_callback;
-        callback(line->hLine, LINE_LINEDEVSTATE, line->instance, LINEDEVSTATE_RINGING, 0, count);
-    });
-}
-
-void SipLines::postStatus(int textId, int line, const QString& detail)
-{
-    post([this, textId, line, detail] {
-        if (onStatus)
-            onStatus(textId, line, detail);
-    });
-}
-
-SipLines::Line* SipLines::lineOfCall(std::uint32_t hCall)
-{
-    if (m_hLineApp == 0)
-        return nullptr;
-    for (auto& l : m_lines) {
-        auto it = l->calls.find(hCall);
-        if (it != l->calls.end() && !it->second.deallocated)
-            return l.get();
-    }
-    return nullptr;
-}
-
-SipLines::Line* SipLines::lineOfHandle(std::uint32_t hLine)
-{
-    if (hLine == 0 || m_hLineApp == 0)
-        return nullptr;
-    for (auto& l : m_lines)
-        if (l->hLine == hLine)
-            return l.get();
-    return nullptr;
 }
 
 SipLines::Line* SipLines::lineOfAccount(int account)
@@ -357,19 +290,6 @@ void SipLines::report(Line& l, const SipEvent& e)
 
 // ---- line operations ----
 
-std::int32_t SipLines::lineInitialize(LineCallbackFn callback, const QString& appName,
-                                      std::uint32_t& hLineApp, std::uint32_t& deviceCount)
-{
-    Q_UNUSED(appName);
-    if (!callback)
-        return LINEERR_INVALPARAM;
-    m_callback = std::move(callback);
-    m_hLineApp = 0x51E0;
-    hLineApp = m_hLineApp;
-    deviceCount = static_cast<std::uint32_t>(m_lines.size());
-    return 0;
-}
-
 std::int32_t SipLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
                                                std::uint32_t lowVersion, std::uint32_t highVersion,
                                                std::uint32_t& apiVersion)
@@ -419,36 +339,6 @@ std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
     // Posted, so the program has asked for ring reports before the first ring.
     if (Call* c = l.current(); c && c->state == Call::State::Offering && c->lastRingMs < 0)
         offer(l, *c);
-    return 0;
-}
-
-std::int32_t SipLines::lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
-                                             std::uint32_t addressStates)
-{
-    Q_UNUSED(addressStates);
-    Line* l = lineOfHandle(hLine);
-    if (!l)
-        return LINEERR_INVALLINEHANDLE;
-    l->lineStates = lineStates;
-    return 0;
-}
-
-std::int32_t SipLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info)
-{
-    Line* l = lineOfCall(hCall);
-    if (!l)
-        return LINEERR_INVALCALLHANDLE;
-    const Call& c = l->calls.at(hCall);
-    info.hLine = l->hLine;
-    if (c.callInfoSent) {
-        info.callerIdFlags = c.callerId.flags;
-        info.callerId = c.callerId.number;
-        info.callerIdName = c.callerId.name;
-    } else {
-        info.callerIdFlags = LINECALLPARTYID_UNKNOWN;
-        info.callerId.clear();
-        info.callerIdName.clear();
-    }
     return 0;
 }
 
@@ -576,18 +466,6 @@ std::int32_t SipLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t dig
     return 0;
 }
 
-std::int32_t SipLines::lineDeallocateCall(std::uint32_t hCall)
-{
-    Line* l = lineOfCall(hCall);
-    if (!l)
-        return LINEERR_INVALCALLHANDLE;
-    Call& c = l->calls.at(hCall);
-    if (c.state != Call::State::Idle)
-        return LINEERR_INVALCALLSTATE;
-    l->calls.erase(hCall);
-    return 0;
-}
-
 std::int32_t SipLines::lineClose(std::uint32_t hLine)
 {
     Line* l = lineOfHandle(hLine);
@@ -604,17 +482,5 @@ std::int32_t SipLines::lineClose(std::uint32_t hLine)
     l->tx.clear();
     l->hLine = 0;
     l->lineStates = 0;
-    return 0;
-}
-
-std::int32_t SipLines::lineShutdown(std::uint32_t hLineApp)
-{
-    if (std::int32_t r = CheckLineApp(hLineApp, m_hLineApp))
-        return r;
-    for (auto& l : m_lines)
-        if (l->hLine != 0)
-            (void)lineClose(l->hLine);
-    m_hLineApp = 0;
-    m_callback = nullptr;
     return 0;
 }
