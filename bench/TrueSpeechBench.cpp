@@ -2,9 +2,9 @@
 // all decoded by FFmpeg, on a corpus made at run time (bench/SpeechCorpus.h). Prints a table per
 // file and the means, then the speed of each encoder on the whole corpus.
 
+#include "audio/ShortTimeIntelligibility.h"
 #include "audio/SpeechQuality.h"
 #include "audio/truespeech/FfmpegTrueSpeechDecoder.h"
-#include "audio/truespeech/ShortTimeIntelligibility.h"
 #include "audio/truespeech/TrueSpeechStream.h"
 #include "bench/PeerCodec.h"
 #include "bench/SpeechCorpus.h"

@@ -1,4 +1,4 @@
-#include "audio/truespeech/ShortTimeIntelligibility.h"
+#include "audio/ShortTimeIntelligibility.h"
 #include "tests/unit/StoiTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "audio/truespeech/ShortTimeIntelligibility.h"
+#include "audio/ShortTimeIntelligibility.h"
 
 #include <algorithm>
 #include <array>
