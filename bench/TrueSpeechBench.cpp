@@ -177,7 +177,7 @@ bool reportTrueSpeech()
                 lsdWins, corpus.size(), smallestLead);
 
     reportSpeed(corpus);
-    std::printf("\nmemory per stream: %zu bytes (object, no heap); scratch per thread: 16 KB\n",
+    std::printf("\nmemory per stream: %zu bytes (object, no heap); scratch per thread: 35 KB\n",
                 sizeof(truespeech::TrueSpeechStream));
 
     // Silence in, silence out.

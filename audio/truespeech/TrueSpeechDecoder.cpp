@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace truespeech {
 
 namespace {
@@ -130,52 +134,67 @@ void updateHistory(std::array<int16_t, kHistoryLength>& history, const SubframeS
     }
 }
 
+namespace {
+
+// Sum of eight products of int16 values, modulo 2^32 like the reference's int arithmetic. Each
+// product fits in an int32, and a sum modulo 2^32 does not depend on the order of its terms, so
+// the products may be added side by side.
+uint32_t wrappedDot8(const int16_t* a, const int16_t* b)
+{
+#if defined(__SSE2__)
+    // Pairs of products summed in 32 bits, which wraps exactly like the sum below.
+    const __m128i pairs = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i half = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0x4E));
+    return uint32_t(_mm_cvtsi128_si32(_mm_add_epi32(half, _mm_shuffle_epi32(half, 0xB1))));
+#else
+    uint32_t sum = 0;
+    for (int j = 0; j < kFilterOrder; ++j)
+        sum += uint32_t(int32_t(a[j]) * int32_t(b[j]));
+    return sum;
+#endif
+}
+
+} // namespace
+
 void synthesizeSubframe(DecoderState& state, const Predictor& filter, int firstReflection,
                         const SubframeSamples& excitation, SubframeSamples& out)
 {
-    int32_t zeroCoef[kFilterOrder];
-    int32_t poleCoef[kFilterOrder];
-    int32_t coef[kFilterOrder];
+    // Coefficients oldest tap first, so sample i's past is y[i .. i+7] read forwards.
+    int16_t coef[kFilterOrder];
+    int16_t zeroCoef[kFilterOrder];
+    int16_t poleCoef[kFilterOrder];
     for (int j = 0; j < kFilterOrder; ++j) {
-        coef[j] = filter[j];
-        zeroCoef[j] = (kPostFilterZeroWeights[j] * filter[j]) >> 15;
-        poleCoef[j] = (kPostFilterPoleWeights[j] * filter[j]) >> 15;
+        coef[kFilterOrder - 1 - j] = filter[j];
+        zeroCoef[kFilterOrder - 1 - j] = int16_t((kPostFilterZeroWeights[j] * filter[j]) >> 15);
+        poleCoef[kFilterOrder - 1 - j] = int16_t((kPostFilterPoleWeights[j] * filter[j]) >> 15);
     }
     const int32_t tilt = firstReflection - (firstReflection >> 2);
-    // Oldest first, so sample i's past is y[i .. i+7].
-    int32_t y[kFilterOrder + kSamplesPerSubframe];
-    int32_t z[kFilterOrder + kSamplesPerSubframe];
+    int16_t y[kFilterOrder + kSamplesPerSubframe];
+    int16_t z[kFilterOrder + kSamplesPerSubframe];
     for (int j = 0; j < kFilterOrder; ++j) {
         y[kFilterOrder - 1 - j] = state.synthesis[j];
         z[kFilterOrder - 1 - j] = state.postFilter[j];
     }
     for (int i = 0; i < kSamplesPerSubframe; ++i) {
-        const int32_t* past = y + i + kFilterOrder - 1;
-        // Sums wrap modulo 2^32 like the reference's int arithmetic.
-        uint32_t sumA = 0;
-        uint32_t sumB = 0;
-        for (int j = 0; j < kFilterOrder; ++j) {
-            sumA += uint32_t(coef[j] * past[-j]);
-            sumB += uint32_t(zeroCoef[j] * past[-j]);
-        }
+        const uint32_t sumA = wrappedDot8(coef, y + i);
+        const uint32_t sumB = wrappedDot8(zeroCoef, y + i);
         const int16_t ya = saturate(excitation[i] + (int32_t(sumA + 2048) >> 12));
         y[kFilterOrder + i] = ya;
         // The zero section reads the synthesis outputs before this sample joins them.
         const int16_t w = wrap16(ya + (int32_t(0u - sumB) >> 12));
 
-        const int32_t* zPast = z + i + kFilterOrder - 1;
-        uint32_t sumC = uint32_t(int32_t(w) * 4096);
-        for (int j = 0; j < kFilterOrder; ++j)
-            sumC += uint32_t(poleCoef[j] * zPast[-j]);
+        const uint32_t sumC = uint32_t(int32_t(w) * 4096) + wrappedDot8(poleCoef, z + i);
         z[kFilterOrder + i] = saturate(int32_t(sumC + 2048) >> 12);
         // The tilt uses the previous pole output, before this sample's.
-        const int32_t tilted = int32_t(sumC + uint32_t((zPast[0] * tilt) >> 4));
+        const int32_t tilted =
+            int32_t(sumC + uint32_t((int32_t(z[kFilterOrder - 1 + i]) * tilt) >> 4));
         const int32_t scaled = int32_t(uint32_t(tilted) - uint32_t(tilted >> 3));
         out[i] = saturate(int32_t(uint32_t(scaled) + 2048) >> 12);
     }
     for (int j = 0; j < kFilterOrder; ++j) {
-        state.synthesis[j] = int16_t(y[kFilterOrder + kSamplesPerSubframe - 1 - j]);
-        state.postFilter[j] = int16_t(z[kFilterOrder + kSamplesPerSubframe - 1 - j]);
+        state.synthesis[j] = y[kFilterOrder + kSamplesPerSubframe - 1 - j];
+        state.postFilter[j] = z[kFilterOrder + kSamplesPerSubframe - 1 - j];
     }
 }
 

@@ -242,23 +242,62 @@ float fastLog2(float x)
     return exponent + ((0.15639f * m - 1.04886f) * m + 3.04060f) * m - 2.14812f;
 }
 
-// |1 + sum c_j z^-j|^2 at every grid point.
+// |1 + sum c_j z^-j|^2 at every grid point for three filters at once: four points at a time,
+// with the six sums in registers across the coefficients, so each grid value is read once.
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The scalar approximation above, four at a time.
+Float4 fastLog2(Float4 x)
+{
+    using Int4 = int __attribute__((vector_size(16)));
+    Int4 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const Float4 exponent = __builtin_convertvector(((bits >> 23) & 0xFF) - 127, Float4);
+    bits = (bits & 0x007FFFFF) | 0x3F800000;
+    Float4 m;
+    std::memcpy(&m, &bits, sizeof m);
+    return exponent + ((0.15639f * m - 1.04886f) * m + 3.04060f) * m - 2.14812f;
+}
+
+void powerSpectra(const float* a, const float* b, const float* c, float* pa, float* pb, float* pc)
+{
+    for (int f = 0; f < kEnvelopePoints; f += 4) {
+        Float4 reA = {1, 1, 1, 1};
+        Float4 reB = reA;
+        Float4 reC = reA;
+        Float4 imA = {0, 0, 0, 0};
+        Float4 imB = imA;
+        Float4 imC = imA;
+        for (int j = 0; j < kOrder; ++j) {
+            const Float4 cs = load4(&kGrid.cosine[j][f]);
+            const Float4 sn = load4(&kGrid.sine[j][f]);
+            reA += a[j] * cs;
+            imA += a[j] * sn;
+            reB += b[j] * cs;
+            imB += b[j] * sn;
+            reC += c[j] * cs;
+            imC += c[j] * sn;
+        }
+        const Float4 powerA = reA * reA + imA * imA;
+        const Float4 powerB = reB * reB + imB * imB;
+        const Float4 powerC = reC * reC + imC * imC;
+        std::memcpy(pa + f, &powerA, sizeof powerA);
+        std::memcpy(pb + f, &powerB, sizeof powerB);
+        std::memcpy(pc + f, &powerC, sizeof powerC);
+    }
+}
+
 void powerSpectrum(const float* c, float* power)
 {
-    alignas(32) float re[kEnvelopePoints];
-    alignas(32) float im[kEnvelopePoints];
-    for (int f = 0; f < kEnvelopePoints; ++f) {
-        re[f] = 1;
-        im[f] = 0;
-    }
-    for (int j = 0; j < kOrder; ++j) {
-        for (int f = 0; f < kEnvelopePoints; ++f) {
-            re[f] += c[j] * kGrid.cosine[j][f];
-            im[f] -= c[j] * kGrid.sine[j][f];
-        }
-    }
-    for (int f = 0; f < kEnvelopePoints; ++f)
-        power[f] = re[f] * re[f] + im[f] * im[f];
+    alignas(32) float unused[2][kEnvelopePoints];
+    powerSpectra(c, c, c, power, unused[0], unused[1]);
 }
 
 void decodedEnvelope(const FramePredictor& p, float* logPower)
@@ -276,13 +315,13 @@ void decodedEnvelope(const FramePredictor& p, float* logPower)
     alignas(32) float pa[kEnvelopePoints];
     alignas(32) float pb[kEnvelopePoints];
     alignas(32) float pc[kEnvelopePoints];
-    powerSpectrum(a, pa);
-    powerSpectrum(b, pb);
-    powerSpectrum(c, pc);
-    for (int f = 0; f < kEnvelopePoints; ++f) {
-        const float pt = 1 + tilt * tilt + 2 * tilt * kGrid.cosine[0][f];
-        const float power = pb[f] * pt / std::max(pa[f] * pc[f], 1e-12f);
-        logPower[f] = fastLog2(std::max(power, 1e-12f));
+    powerSpectra(a, b, c, pa, pb, pc);
+    for (int f = 0; f < kEnvelopePoints; f += 4) {
+        const Float4 pt = 1 + tilt * tilt + 2 * tilt * load4(&kGrid.cosine[0][f]);
+        const Float4 below = load4(pa + f) * load4(pc + f);
+        const Float4 power = load4(pb + f) * pt / (below > 1e-12f ? below : 1e-12f);
+        const Float4 log = fastLog2(power > 1e-12f ? power : 1e-12f);
+        std::memcpy(logPower + f, &log, sizeof log);
     }
 }
 
@@ -313,9 +352,16 @@ void TrueSpeechEncoder::refineReflections(const std::array<float, kOrder>& alpha
     FramePredictor p = computePredictor(index);
     decodedEnvelope(p, logPower);
     float best = envelopeDistance(target, logPower);
+    // A move already refused is refused again while no other index has moved since: a pass
+    // after the first stops where the previous one made its last change, unless it moved
+    // something itself before getting there.
+    int lastChange = kOrder;
     for (int pass = 0; pass < m_tuning.reflectionPasses; ++pass) {
         bool changed = false;
+        const int previousLastChange = lastChange;
         for (int m = 0; m < kOrder; ++m) {
+            if (!changed && m > previousLastChange)
+                break;
             const int original = index[m];
             int chosen = original;
             for (int d = -1; d <= 1; d += 2) {
@@ -334,7 +380,10 @@ void TrueSpeechEncoder::refineReflections(const std::array<float, kOrder>& alpha
                 }
             }
             index[m] = uint8_t(chosen);
-            changed |= chosen != original;
+            if (chosen != original) {
+                changed = true;
+                lastChange = m;
+            }
         }
         if (!changed)
             break;
@@ -433,6 +482,17 @@ void TrueSpeechEncoder::encodeFrame(const int16_t* input, uint8_t* frameBytes,
         frame.lagBase[half] = uint8_t(std::clamp(openLoopLag(half) - kMinLag - 2, 0, 127));
 
     const Predictor previous = m_decoder.previousPredictor;
+    // The filter models of the subframes: this frame's filter for its second half, the previous
+    // one or the two interpolated ones for its first. Both ways of the interpolation flag use them.
+    enum { kCurrent, kPrevious, kMixed0, kMixed1, kModels };
+    static thread_local SubframeModel models[kModels];
+    buildModel(predictor.coefficients, predictor.firstReflection, alpha, models[kCurrent]);
+    buildModel(previous, predictor.firstReflection, m_previousAlpha, models[kPrevious]);
+    if (m_tuning.tryInterpolation) {
+        for (int q = 0; q < 2; ++q)
+            buildModel(subframeFilter(predictor.coefficients, previous, true, q),
+                       predictor.firstReflection, m_previousAlpha, models[kMixed0 + q]);
+    }
     // The flag changes the filters of the first two subframes only, but what they leave in the
     // decoder's state carries on: the two ways are compared over the whole frame.
     auto encodeSubframes = [&](TrueSpeechEncoder& encoder, TrueSpeechFrame& f, int16_t* out,
@@ -441,9 +501,11 @@ void TrueSpeechEncoder::encodeFrame(const int16_t* input, uint8_t* frameBytes,
         for (int q = first; q < end; ++q) {
             const Predictor filter =
                 subframeFilter(predictor.coefficients, previous, f.interpolate, q);
-            encoder.encodeSubframe(input, q, filter, predictor.firstReflection,
-                                   q < 2 ? m_previousAlpha : alpha, f.lagBase[q / 2], f,
-                                   out + q * kSub);
+            const SubframeModel& model = models[q >= 2          ? kCurrent
+                                                : f.interpolate ? kMixed0 + q
+                                                                : kPrevious];
+            encoder.encodeSubframe(input, q, model, filter, predictor.firstReflection,
+                                   f.lagBase[q / 2], f, out + q * kSub);
             for (int n = q * kSub; n < (q + 1) * kSub; ++n)
                 error += double(input[n] - out[n]) * double(input[n] - out[n]);
         }
@@ -474,58 +536,62 @@ void TrueSpeechEncoder::encodeFrame(const int16_t* input, uint8_t* frameBytes,
     packFrame(frame, frameBytes);
 }
 
-void TrueSpeechEncoder::encodeSubframe(const int16_t* input, int q, const Predictor& filter,
-                                       int firstReflection, const std::array<float, kOrder>& alpha,
-                                       int lagBase, TrueSpeechFrame& frame, int16_t* reconstructed)
+void TrueSpeechEncoder::buildModel(const Predictor& filter, int firstReflection,
+                                   const std::array<float, kOrder>& alpha,
+                                   SubframeModel& model) const
 {
-    const int16_t* speech = input + q * kSub;
-
-    float wNum[kOrder];
-    float wDen[kOrder];
     {
         float g1 = 1;
         float g2 = 1;
         for (int j = 0; j < kOrder; ++j) {
             g1 *= m_tuning.weightingNumerator;
             g2 *= m_tuning.weightingDenominator;
-            wNum[j] = alpha[j] * g1;
-            wDen[j] = alpha[j] * g2;
+            model.wNum[j] = alpha[j] * g1;
+            model.wDen[j] = alpha[j] * g2;
         }
     }
 
     // Synthesis, post-filter and weighting from the decoder's own integer coefficients: the
     // post-filter is part of what the listener hears, so the search must see it.
-    float fa[kOrder];
-    float fb[kOrder];
-    float fc[kOrder];
     for (int j = 0; j < kOrder; ++j) {
-        fa[j] = filter[j] / 4096.0f;
-        fb[j] = float((kPostFilterZeroWeights[j] * filter[j]) >> 15) / 4096.0f;
-        fc[j] = float((kPostFilterPoleWeights[j] * filter[j]) >> 15) / 4096.0f;
+        model.fa[j] = filter[j] / 4096.0f;
+        model.fb[j] = float((kPostFilterZeroWeights[j] * filter[j]) >> 15) / 4096.0f;
+        model.fc[j] = float((kPostFilterPoleWeights[j] * filter[j]) >> 15) / 4096.0f;
     }
-    const float tilt = float(firstReflection - (firstReflection >> 2)) / 65536.0f;
+    model.tilt = float(firstReflection - (firstReflection >> 2)) / 65536.0f;
     // Synthesis, then the post-filter's zeros and poles, its tilt and gain, then the weighting.
-    search::ImpulseResponse response;
-    {
-        float y[kOrder + kSub] = {};
-        float z[kOrder + kSub] = {};
-        float o[kOrder + kSub] = {};
-        y[kOrder] = 1;
-        runPoles(y, fa);
-        std::copy(y + kOrder, y + kOrder + kSub, z + kOrder);
-        addZeros(y, fb, -1, z + kOrder);
-        runPoles(z, fc);
-        for (int n = 0; n < kSub; ++n)
-            o[kOrder + n] = 0.875f * (z[kOrder + n] + tilt * z[kOrder + n - 1]);
-        float weighted[kOrder + kSub] = {};
-        std::copy(o + kOrder, o + kOrder + kSub, weighted + kOrder);
-        addZeros(o, wNum, 1, weighted + kOrder);
-        float negDen[kOrder];
-        for (int j = 0; j < kOrder; ++j)
-            negDen[j] = -wDen[j];
-        runPoles(weighted, negDen);
-        std::copy(weighted + kOrder, weighted + kOrder + kSub, response.h);
-    }
+    float y[kOrder + kSub] = {};
+    float z[kOrder + kSub] = {};
+    float o[kOrder + kSub] = {};
+    y[kOrder] = 1;
+    runPoles(y, model.fa);
+    std::copy(y + kOrder, y + kOrder + kSub, z + kOrder);
+    addZeros(y, model.fb, -1, z + kOrder);
+    runPoles(z, model.fc);
+    for (int n = 0; n < kSub; ++n)
+        o[kOrder + n] = 0.875f * (z[kOrder + n] + model.tilt * z[kOrder + n - 1]);
+    float weighted[kOrder + kSub] = {};
+    std::copy(o + kOrder, o + kOrder + kSub, weighted + kOrder);
+    addZeros(o, model.wNum, 1, weighted + kOrder);
+    float negDen[kOrder];
+    for (int j = 0; j < kOrder; ++j)
+        negDen[j] = -model.wDen[j];
+    runPoles(weighted, negDen);
+    std::copy(weighted + kOrder, weighted + kOrder + kSub, model.response.h);
+}
+
+void TrueSpeechEncoder::encodeSubframe(const int16_t* input, int q, const SubframeModel& model,
+                                       const Predictor& filter, int firstReflection, int lagBase,
+                                       TrueSpeechFrame& frame, int16_t* reconstructed)
+{
+    const int16_t* speech = input + q * kSub;
+    const float* fa = model.fa;
+    const float* fb = model.fb;
+    const float* fc = model.fc;
+    const float* wNum = model.wNum;
+    const float* wDen = model.wDen;
+    const float tilt = model.tilt;
+    const search::ImpulseResponse& response = model.response;
 
     // Weighted target: the input less what the decoder's filters ring out on their own.
     search::Vector target{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/truespeech/TrueSpeechDecoder.h"
+#include "audio/truespeech/TrueSpeechSearch.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
     struct Tuning {
         float weightingNumerator = 0.92f;  // perceptual weighting A(z/g1)/A(z/g2)
         float weightingDenominator = 0.6f; // 1.0 and 1.0 turn it off
-        int refinementPasses = 2;          // pulse re-placement passes after the greedy search
+        int refinementPasses = 1;          // pulse re-placement passes after the greedy search
         int gainSpread = 1;                // gain indices tried either side of the estimate
         // The decoder's post-filter sharpens the formants of whatever filter it is sent, so the
         // sent filter is widened by this factor per order to leave room for it.
@@ -57,9 +58,21 @@ private:
                            std::array<uint8_t, kFilterOrder>& index) const;
     void updateResidual(const int16_t* input, const std::array<float, kFilterOrder>& alpha);
     int openLoopLag(int half) const;
-    void encodeSubframe(const int16_t* input, int subframe, const Predictor& filter,
-                        int firstReflection, const std::array<float, kFilterOrder>& alpha,
-                        int lagBase, TrueSpeechFrame& frame, int16_t* reconstructed);
+    // What the searches of a subframe need to know of its filters.
+    struct SubframeModel {
+        float fa[kFilterOrder];   // synthesis
+        float fb[kFilterOrder];   // post-filter zeros
+        float fc[kFilterOrder];   // post-filter poles
+        float tilt = 0;           // post-filter tilt
+        float wNum[kFilterOrder]; // weighting
+        float wDen[kFilterOrder];
+        search::ImpulseResponse response; // of all of them in turn
+    };
+    void buildModel(const Predictor& filter, int firstReflection,
+                    const std::array<float, kFilterOrder>& alpha, SubframeModel& model) const;
+    void encodeSubframe(const int16_t* input, int subframe, const SubframeModel& model,
+                        const Predictor& filter, int firstReflection, int lagBase,
+                        TrueSpeechFrame& frame, int16_t* reconstructed);
 
     Tuning m_tuning;
     DecoderState m_decoder;

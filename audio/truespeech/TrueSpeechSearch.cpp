@@ -55,6 +55,21 @@ void convolve(const ImpulseResponse& response, const float* x, float* y)
         y[n] = 0;
 }
 
+namespace {
+
+// y += h * x for x zero before `from`, truncated to the subframe.
+void accumulateConvolution(const ImpulseResponse& response, const float* x, int from, float* y)
+{
+    for (int k = from; k < kSub; ++k) {
+        const float xk = x[k];
+        const float* hk = response.h - k;
+        for (int n = k & ~3; n < kSub; ++n)
+            y[n] += xk * hk[n];
+    }
+}
+
+} // namespace
+
 int searchLongTerm(const ImpulseResponse& response, const Vector& target,
                    const std::array<int16_t, kHistoryLength>& history, int lagBase, int count,
                    LongTermChoice* best)
@@ -137,12 +152,20 @@ int searchLongTerm(const ImpulseResponse& response, const Vector& target,
             for (int n = 0; n < kPadded; ++n)
                 choice.response[n] = g0 * filtered[offset + 1][n] + g1 * filtered[offset][n];
         } else {
+            // Up to the lag the decoder reads history only, which the filtered vectors above
+            // already hold; only the repeated part differs, and only it is filtered again.
             SubframeSamples v;
             longTermVector(history, lagBase, candidates[c], v);
-            float vf[kSub];
-            for (int n = 0; n < kSub; ++n)
-                vf[n] = v[n];
-            convolve(response, vf, choice.response.data());
+            const int lag = firstLag + offset;
+            const float g0 = kLtpTaps[candidates[c] % kTapPairCount][0] * (1.0f / 16384);
+            const float g1 = kLtpTaps[candidates[c] % kTapPairCount][1] * (1.0f / 16384);
+            const float* older = extended + kHistoryLength - lag - 1;
+            alignas(32) float difference[kPadded] = {};
+            for (int n = lag; n < kSub; ++n)
+                difference[n] = float(v[n]) - (g0 * older[n] + g1 * older[n + 1]);
+            for (int n = 0; n < kPadded; ++n)
+                choice.response[n] = g0 * filtered[offset + 1][n] + g1 * filtered[offset][n];
+            accumulateConvolution(response, difference, lag, choice.response.data());
             e = dotVectors(choice.response, choice.response) -
                 2 * dotVectors(target, choice.response);
             if (e >= 0)
@@ -449,18 +472,30 @@ PulseChoice searchPulses(const PulseProblem& problem, int refinementPasses, int 
 void searchPulses(const ImpulseResponse& response, const Vector* targets, int targetCount,
                   int refinementPasses, int gainSpread, PulseChoice* choices)
 {
-    static thread_local PulseProblem problem;
     // Subframes that share a filter (the last two of a frame, and the first two when the filter is
-    // not interpolated) share the normal matrix too.
-    static thread_local std::array<float, kPadded> matrixResponse{};
-    static thread_local bool matrixValid = false;
+    // not interpolated) share the normal matrix too. Two are kept: the two ways of coding a frame
+    // take turns with the filter of its second half.
+    struct CachedProblem {
+        PulseProblem problem;
+        std::array<float, kPadded> response{};
+        bool valid = false;
+    };
+    static thread_local CachedProblem cache[2];
+    static thread_local int newest = 0;
     const ReversedResponse reversed(response);
-    if (!matrixValid ||
-        std::memcmp(matrixResponse.data(), response.h, sizeof(float) * kPadded) != 0) {
-        buildNormalMatrix(response, reversed, problem);
-        std::memcpy(matrixResponse.data(), response.h, sizeof(float) * kPadded);
-        matrixValid = true;
+    int slot = newest;
+    if (!cache[slot].valid ||
+        std::memcmp(cache[slot].response.data(), response.h, sizeof(float) * kPadded) != 0) {
+        slot = 1 - newest;
+        if (!cache[slot].valid ||
+            std::memcmp(cache[slot].response.data(), response.h, sizeof(float) * kPadded) != 0) {
+            buildNormalMatrix(response, reversed, cache[slot].problem);
+            std::memcpy(cache[slot].response.data(), response.h, sizeof(float) * kPadded);
+            cache[slot].valid = true;
+        }
     }
+    newest = slot;
+    PulseProblem& problem = cache[slot].problem;
     for (int t = 0; t < targetCount; ++t) {
         buildTargetCorrelation(reversed, targets[t], problem);
         choices[t] = searchPulses(problem, refinementPasses, gainSpread);
