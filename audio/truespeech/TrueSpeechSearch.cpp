@@ -114,15 +114,29 @@ int searchLongTerm(const ImpulseResponse& response, const Vector& target,
     float candidateError[kShortList];
     std::fill(candidates, candidates + kShortList, kLagCodeOff);
     std::fill(candidateError, candidateError + kShortList, 0.0f);
+    // The taps as floats, padded to whole vectors, so each lag's errors come in one vector pass.
+    constexpr int kPairsPadded = (kTapPairCount + 7) & ~7;
+    static const auto kTaps = [] {
+        std::array<std::array<float, kPairsPadded>, 2> t{};
+        for (int p = 0; p < kTapPairCount; ++p) {
+            t[0][size_t(p)] = kLtpTaps[p][0] * (1.0f / 16384);
+            t[1][size_t(p)] = kLtpTaps[p][1] * (1.0f / 16384);
+        }
+        return t;
+    }();
     for (int offset = 0; offset <= maxOffset; ++offset) {
+        float errors[kPairsPadded];
+        for (int p = 0; p < kPairsPadded; ++p) {
+            const float g0 = kTaps[0][size_t(p)];
+            const float g1 = kTaps[1][size_t(p)];
+            errors[p] = -2 * (g0 * corr[offset + 1] + g1 * corr[offset]) +
+                        g0 * g0 * energy[offset + 1] + 2 * g0 * g1 * cross[offset] +
+                        g1 * g1 * energy[offset];
+        }
         // Codes 125 and 126 are the only ones with offset 5.
         const int pairs = offset == 5 ? 2 : kTapPairCount;
         for (int p = 0; p < pairs; ++p) {
-            const float g0 = kLtpTaps[p][0] * (1.0f / 16384);
-            const float g1 = kLtpTaps[p][1] * (1.0f / 16384);
-            const float e = -2 * (g0 * corr[offset + 1] + g1 * corr[offset]) +
-                            g0 * g0 * energy[offset + 1] + 2 * g0 * g1 * cross[offset] +
-                            g1 * g1 * energy[offset];
+            const float e = errors[p];
             if (e >= candidateError[kShortList - 1])
                 continue;
             int slot = kShortList - 1;
