@@ -15,9 +15,9 @@
 // whatever they are made of (voice modems, SIP accounts): the application and
 // line handles, a line found by its handle or by one of its calls, a call's
 // caller identity and its release, and events posted in order, never from
-// inside an operation. `LineT` has `hLine`, `instance`, `lineStates` and
-// `calls` (call handle to a call with `deallocated`, `state`, `callInfoSent`
-// and `callerId`).
+// inside an operation. `LineT` has `index` (its wave devices' id), `hLine`,
+// `instance`, `lineStates` and `calls` (call handle to a call with
+// `deallocated`, `state`, `callInfoSent` and `callerId`).
 template <class LineT> class TapiLineSet : public TelephonyService {
 public:
     // One status line for the journal: the text id, the line, a detail. Posted
@@ -36,6 +36,31 @@ public:
         m_hLineApp = m_appHandle;
         hLineApp = m_hLineApp;
         deviceCount = static_cast<std::uint32_t>(m_lines.size());
+        return 0;
+    }
+
+    std::int32_t lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
+                                         std::uint32_t lowVersion, std::uint32_t highVersion,
+                                         std::uint32_t& apiVersion) override
+    {
+        if (std::int32_t r = tapi::CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
+            return r;
+        return tapi::NegotiateLineApiVersion(lowVersion, highVersion, kHighestApiVersion,
+                                             apiVersion);
+    }
+
+    // The wave devices of a line are its index.
+    std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
+                           const QString& deviceClass, std::int32_t& deviceId) override
+    {
+        if (std::int32_t r = tapi::CheckCallSelect(select))
+            return r;
+        LineT* l = select == tapi::LINECALLSELECT_CALL ? lineOfCall(hCall) : lineOfHandle(hLine);
+        if (!l)
+            return tapi::UnknownSelectedHandle(select);
+        if (std::int32_t r = tapi::CheckWaveDeviceClass(deviceClass))
+            return r;
+        deviceId = l->index;
         return 0;
     }
 
@@ -94,6 +119,8 @@ public:
     }
 
 protected:
+    static constexpr std::uint32_t kHighestApiVersion = 0x30000;
+
     // `appHandle`: the application handle lineInitialize gives, one per backend.
     TapiLineSet(Clock& clock, std::uint32_t appHandle) : m_clock(clock), m_appHandle(appHandle) {}
 

@@ -11,7 +11,6 @@ using namespace tapi;
 
 namespace {
 
-constexpr std::uint32_t kHighestApiVersion = 0x30000;
 constexpr int kMaxLines = 4;
 constexpr int kDefaultToneMs = 250;
 
@@ -80,16 +79,6 @@ ModemLine::Events ModemLines::eventsOf(int index)
     return e;
 }
 
-std::int32_t ModemLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
-                                                 std::uint32_t lowVersion,
-                                                 std::uint32_t highVersion,
-                                                 std::uint32_t& apiVersion)
-{
-    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
-        return r;
-    return NegotiateLineApiVersion(lowVersion, highVersion, kHighestApiVersion, apiVersion);
-}
-
 std::int32_t ModemLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
                                         std::uint32_t apiVersion, LineDevCaps& caps)
 {
@@ -131,20 +120,6 @@ std::int32_t ModemLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device,
         l.setUp(false);
     else
         l.missing();
-    return 0;
-}
-
-std::int32_t ModemLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
-                                   const QString& deviceClass, std::int32_t& deviceId)
-{
-    if (std::int32_t r = CheckCallSelect(select))
-        return r;
-    Line* l = select == LINECALLSELECT_CALL ? lineOfCall(hCall) : lineOfHandle(hLine);
-    if (!l)
-        return UnknownSelectedHandle(select);
-    if (std::int32_t r = CheckWaveDeviceClass(deviceClass))
-        return r;
-    deviceId = l->index;
     return 0;
 }
 

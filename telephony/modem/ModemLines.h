@@ -43,16 +43,11 @@ public:
 
     // TelephonyService
     QString backendName() const override { return QStringLiteral("modem"); }
-    std::int32_t lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
-                                         std::uint32_t lowVersion, std::uint32_t highVersion,
-                                         std::uint32_t& apiVersion) override;
     std::int32_t lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
                                 std::uint32_t apiVersion, LineDevCaps& caps) override;
     std::int32_t lineOpen(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t& hLine,
                           std::uint32_t apiVersion, std::uint32_t instance,
                           std::uint32_t privileges, std::uint32_t mediaModes) override;
-    std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
-                           const QString& deviceClass, std::int32_t& deviceId) override;
     std::int32_t lineAnswer(std::uint32_t hCall) override;
     std::int32_t lineDrop(std::uint32_t hCall) override;
     std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall, const QString& number,

@@ -11,7 +11,6 @@ using namespace tapi;
 
 namespace {
 
-constexpr std::uint32_t kHighestApiVersion = 0x30000;
 constexpr int kDefaultToneMs = 250;
 constexpr std::uint32_t kVoiceModes = LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE;
 
@@ -290,15 +289,6 @@ void SipLines::report(Line& l, const SipEvent& e)
 
 // ---- line operations ----
 
-std::int32_t SipLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
-                                               std::uint32_t lowVersion, std::uint32_t highVersion,
-                                               std::uint32_t& apiVersion)
-{
-    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
-        return r;
-    return NegotiateLineApiVersion(lowVersion, highVersion, kHighestApiVersion, apiVersion);
-}
-
 std::int32_t SipLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
                                       std::uint32_t apiVersion, LineDevCaps& caps)
 {
@@ -339,20 +329,6 @@ std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
     // Posted, so the program has asked for ring reports before the first ring.
     if (Call* c = l.current(); c && c->state == Call::State::Offering && c->lastRingMs < 0)
         offer(l, *c);
-    return 0;
-}
-
-std::int32_t SipLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
-                                 const QString& deviceClass, std::int32_t& deviceId)
-{
-    if (std::int32_t r = CheckCallSelect(select))
-        return r;
-    Line* l = select == LINECALLSELECT_CALL ? lineOfCall(hCall) : lineOfHandle(hLine);
-    if (!l)
-        return UnknownSelectedHandle(select);
-    if (std::int32_t r = CheckWaveDeviceClass(deviceClass))
-        return r;
-    deviceId = l->index;
     return 0;
 }
 
