@@ -219,3 +219,24 @@ TEST(SipSdp, TheOfferDecidesTheLawAndTheEvents)
     EXPECT_TRUE(AnswerSipOffer("\x01\x02garbage", &none).isEmpty());
     EXPECT_EQ(none.pt, -1);
 }
+
+// Offer and answer keep one media line for each offered one: a line that is
+// not ours is turned down with port 0 under its own name, and nothing of it is
+// accepted.
+TEST(SipSdp, MediaNotOursIsTurnedDownUnderItsOwnName)
+{
+    const QByteArray head = "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n";
+    SipMediaChoice choice;
+    QByteArray answer = AnswerSipOffer(head + "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\n"
+                                              "a=rtpmap:96 H264/90000\r\n",
+                                       &choice);
+    EXPECT_EQ(choice.pt, 0);
+    EXPECT_TRUE(answer.contains("m=audio 40000")) << answer.constData();
+    EXPECT_TRUE(answer.contains("m=video 0 ")) << answer.constData();
+    EXPECT_FALSE(answer.contains("H264")) << answer.constData();
+    // What a fuzzer found: a media name that merely begins like a codec's.
+    answer = AnswerSipOffer("m=opuso 20 RTreseed_counter 6P 7 4P4 72 6\r", &choice);
+    EXPECT_EQ(choice.pt, -1);
+    EXPECT_TRUE(answer.contains("m=opuso 0 ")) << answer.constData();
+    EXPECT_FALSE(answer.contains("rtpmap")) << answer.constData();
+}
