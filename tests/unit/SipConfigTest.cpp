@@ -225,11 +225,13 @@ TEST(SipSdp, TheOfferDecidesTheLawAndTheEvents)
 // accepted.
 TEST(SipSdp, MediaNotOursIsTurnedDownUnderItsOwnName)
 {
-    const QByteArray head = "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n";
+    const QByteArray head =
+        "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n";
     SipMediaChoice choice;
-    QByteArray answer = AnswerSipOffer(head + "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\n"
-                                              "a=rtpmap:96 H264/90000\r\n",
-                                       &choice);
+    QByteArray answer =
+        AnswerSipOffer(head + "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\n"
+                              "a=rtpmap:96 H264/90000\r\n",
+                       &choice);
     EXPECT_EQ(choice.pt, 0);
     EXPECT_TRUE(answer.contains("m=audio 40000")) << answer.constData();
     EXPECT_TRUE(answer.contains("m=video 0 ")) << answer.constData();
