@@ -8,6 +8,7 @@
 #include "audio/AudioFileDecoder.h"
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/DemoFiles.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ProcessApplication.h"
 #include "tests/support/SimulatedDevices.h"
 #include "tests/support/TrueSpeechFile.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <thread>
@@ -56,12 +56,7 @@ QString LongRecordingName(int i)
 void BM_WebPagesWhileFourLinesRecord(benchmark::State& state)
 {
     ProcessApplication();
-    int port = 0;
-    {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, 0))
-            port = probe.serverPort();
-    }
+    const int port = FreeTcpPort();
     WatchedProgram run;
     // Messages of three minutes each in the lists, of speech.
     const auto speech = DecodeToPcm8kMono(DemoFile("caller-speech.wav"));

@@ -6,8 +6,10 @@
 #include "audio/AudioFileDecoder.h"
 #include "dialer/PhoneBook.h"
 #include "tests/support/CalibratedSettings.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TrueSpeechFile.h"
+#include "tests/support/WebClient.h"
 #include "web/RecordingIds.h"
 
 #include <QDir>
@@ -16,7 +18,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <cmath>
@@ -84,20 +85,6 @@ private:
     QByteArray m_base;
 };
 
-QByteArray csrfOf(const QByteArray& page)
-{
-    static const QRegularExpression re(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]{64})\""));
-    return re.match(QString::fromUtf8(page)).captured(1).toLatin1();
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
 std::vector<std::int16_t> tone(int seconds)
 {
     std::vector<std::int16_t> pcm(static_cast<size_t>(8000 * seconds));
@@ -157,7 +144,7 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
     TestApplication app;
     TempHome home;
     ProgramRun run(home, PARLOWIN_EXE);
-    const int port = freePort();
+    const int port = FreeTcpPort();
     ASSERT_GT(port, 0);
     PrepareHome(home, run, port);
 
@@ -218,7 +205,7 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
     // The list: the unheard message first, named from the phone book.
     const Reply list = web.get("/");
     ASSERT_EQ(list.status, 200);
-    const QByteArray csrf = csrfOf(list.body);
+    const QByteArray csrf = WebClient::csrfOf(list.body);
     ASSERT_EQ(csrf.size(), 64);
     const qsizetype messageAt = list.body.indexOf("ALICE SMITH 5550188");
     ASSERT_GE(messageAt, 0) << list.body.toStdString();
@@ -332,7 +319,7 @@ TEST(WebE2E, ABrowserOnAPhoneFindsPlaysAndDeletesAMessage)
     TestApplication app;
     TempHome home;
     ProgramRun run(home, PARLOWIN_EXE);
-    const int port = freePort();
+    const int port = FreeTcpPort();
     ASSERT_GT(port, 0);
     PrepareHome(home, run, port);
     ASSERT_TRUE(SetPassword("correct horse"));

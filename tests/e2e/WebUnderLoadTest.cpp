@@ -5,6 +5,7 @@
 // and every call is a recording FFmpeg decodes.
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/DemoFiles.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/HomeFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SimulatedDevices.h"
@@ -12,7 +13,6 @@
 #include "tests/support/WebLoad.h"
 #include "web/WebPassword.h"
 
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,12 +51,8 @@ QByteArray Calls()
 TEST(WebUnderLoad, FourLinesKeepTheirTimingWhileClientsHammerThePages)
 {
     TestApplication app;
-    int port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const int port = FreeTcpPort();
+    ASSERT_GT(port, 0);
     WatchedProgram run;
     const QByteArray settings =
         CalibratedSettings(run.home, kLines) +

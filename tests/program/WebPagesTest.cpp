@@ -4,6 +4,7 @@
 // session ends after half an hour unused in test time, and a restart keeps the
 // changes but no session.
 #include "tests/support/CalibratedSettings.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/WebClient.h"
 
@@ -13,16 +14,9 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
-
-int FreePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 // The demonstration's two calls, far apart: one picked up on an extension
 // (5550123), then a message (5550188). The test ends the run itself.
@@ -54,7 +48,7 @@ QStringList Ids(const QByteArray& listPage)
 TEST(WebPages, APhoneSeesCallsAsTheyComeSharesChangesWithTheWindowAndOutlivesNoRestart)
 {
     ProgramFixture f;
-    const int port = FreePort();
+    const int port = FreeTcpPort();
     ASSERT_GT(port, 0);
     QDir().mkpath(QFileInfo(f.home.settingsFile()).path());
     WriteAll(f.home.settingsFile(),

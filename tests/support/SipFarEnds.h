@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/FreePort.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -9,9 +11,6 @@
 
 // The real programs around a SIP line in the whole-program tests, each on
 // 127.0.0.1 and stopped when it goes out of scope.
-
-// A UDP port that was free a moment ago.
-std::uint16_t FreeUdpPort();
 
 // kamailio as the registrar (tests/sip/kamailio.cfg), in the foreground.
 class Registrar {

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+
+// Ports on 127.0.0.1 that were free a moment ago, for the servers and far ends
+// a test starts; 0 when none could be had.
+std::uint16_t FreeTcpPort();
+std::uint16_t FreeUdpPort();
