@@ -2,7 +2,6 @@
 // turning one minute of recorded message into the MP3 that is mailed, and the
 // time from the end of a message (the caller hanging up) until its mail has
 // left, through the assembled program and a real mail server on 127.0.0.1.
-#include "audio/AudioFileDecoder.h"
 #include "audio/PhoneAudio.h"
 #include "dialer/PhoneBook.h"
 #include "tests/support/CalibratedSettings.h"
@@ -23,15 +22,11 @@ namespace {
 void BM_TranscodeOneMinute(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const auto speech = DecodeToPcm8kMono(DemoFile("caller-speech.wav"));
-    if (!speech) {
+    const std::vector<std::int16_t> minute = LoopedDemoSpeech(60);
+    if (minute.empty()) {
         state.SkipWithError("no demo speech");
         return;
     }
-    std::vector<std::int16_t> minute;
-    while (minute.size() < 60u * 8000u)
-        minute.insert(minute.end(), speech.value().begin(), speech.value().end());
-    minute.resize(60u * 8000u);
     const QString recording = dir.filePath("A2026-12-16~14-03-05~5551234.wav");
     WriteTrueSpeechRecording(recording, minute);
     double cpu = 0;

@@ -5,7 +5,6 @@
 // transcoded), when it is played from its page a second after the page opened,
 // and once kept; and how late the lines' capture hand-over and timers ran
 // meanwhile (the lines are busy recording, so no pickup timer runs).
-#include "audio/AudioFileDecoder.h"
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/DemoFiles.h"
 #include "tests/support/FreePort.h"
@@ -59,15 +58,11 @@ void BM_WebPagesWhileFourLinesRecord(benchmark::State& state)
     const int port = FreeTcpPort();
     WatchedProgram run;
     // Messages of three minutes each in the lists, of speech.
-    const auto speech = DecodeToPcm8kMono(DemoFile("caller-speech.wav"));
-    if (!speech || port == 0) {
+    const std::vector<std::int16_t> threeMinutes = LoopedDemoSpeech(180);
+    if (threeMinutes.empty() || port == 0) {
         state.SkipWithError("no demo speech or no free port");
         return;
     }
-    std::vector<std::int16_t> threeMinutes;
-    while (threeMinutes.size() < 180u * 8000u)
-        threeMinutes.insert(threeMinutes.end(), speech.value().begin(), speech.value().end());
-    threeMinutes.resize(180u * 8000u);
     QByteArray lists = "[DataUnread]\n";
     QDir().mkpath(run.home.data() + "/waveFiles");
     for (int i = 0; i < kLongRecordings; ++i) {
