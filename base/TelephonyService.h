@@ -10,8 +10,10 @@
 // failure. Events reach the LineCallback one at a time on the UI thread; a backend
 // never calls it re-entrantly from inside an operation.
 //
-// Backends: telephony/sim (simulated lines, in process) and telephony/modem
-// (voice modems over serial ports). TelephonyFactory picks one.
+// Backends: telephony/sim (simulated lines, in process), telephony/modem (voice
+// modems over serial ports) and telephony/sip (SIP accounts). TelephonyFactory
+// builds what the settings ask for: the simulated lines alone, or the modems'
+// lines followed by the SIP accounts' as one service (CombinedLines).
 namespace tapi {
 
 // Events (dwMsg).
@@ -115,7 +117,8 @@ class TelephonyService {
 public:
     virtual ~TelephonyService() = default;
 
-    // A short name of the backend ("sim", "modem") for the journal and errors.
+    // A short name of the backend ("sim", "modem", "sip"; combined ones joined
+    // by "+", as "modem+sip") for the journal and errors.
     virtual QString backendName() const = 0;
 
     [[nodiscard]] virtual std::int32_t lineInitialize(LineCallbackFn callback,

@@ -3,9 +3,10 @@
 #include <QString>
 
 // The numbered texts that follow the interface language. Callers pass the English
-// id (1001..1105); the text returned is id + languageBase: 1000s English, 2000s
-// Simplified Chinese, 3000s Traditional Chinese. Texts keep their exact spaces and
-// full-width characters.
+// id (1000..1999); the text returned is id + languageBase: 1000s English, 2000s
+// Simplified Chinese, 3000s Traditional Chinese. Every English text has both
+// translations (a unit test holds the table to that). Texts keep their exact
+// spaces and full-width characters.
 class TextTable {
 public:
     // 0, 1000 or 2000 (language number × 1000); set once per run.
