@@ -209,20 +209,14 @@ const QStringList& Program::FrontEndHooks()
 QStringList Program::missingHooks() const
 {
     QStringList missing;
-    const auto check = [&missing](const auto&... hooks) {
-        ((hooks ? void() : void(missing << QString::fromLatin1(hooks.name()))), ...);
+    const auto check = [&missing](const HookList& list) {
+        for (const char* name : list.missing())
+            missing << QString::fromLatin1(name);
     };
-    const CoreHooks& h = core.hooks;
-    check(h.StartRecording, h.StopRecording, h.StartGreeting, h.StopGreeting, h.SendStarTone,
-          h.OnCallerId, h.ClearCallerIdPopup, h.ShowCallerIdPopup, h.PutDialOutNumber, h.OnDigit,
-          h.PlayOneShotSound, h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit,
-          h.DisableTimer2, h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall,
-          h.LoadSetupDialog, h.ApplyRingRules);
-    const StartupHooks& s = startup.hooks();
-    check(s.SetCaptions, s.InitTapi, s.ShowFirstRunNotes, s.ShowSetupDialog, s.SetPickupInterval,
-          s.OpenLines, s.LoadRecordLists, s.LoadPhoneBook, s.LoadRingRules, s.MinimizeMainWindow,
-          s.FindTrueSpeechDriver, s.CloseSetupDialog, s.CloseDialOut, s.ClosePlayer, s.CloseLine,
-          s.LineShutdown, s.EndProcess);
+    check(core.hooks.all);
+    check(startup.hooks().all);
+    if (backend.scenario)
+        check(backend.scenario->hookList);
     return missing;
 }
 

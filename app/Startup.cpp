@@ -52,7 +52,7 @@ bool IsNoLineText(const QString& row)
 
 } // namespace
 
-Startup::Startup(Core& core, StartupHooks hooks) : m_core(core), m_hooks(std::move(hooks)) {}
+Startup::Startup(Core& core) : m_core(core) {}
 
 Result Startup::PrepareDataFolder(const QString& folder)
 {

@@ -12,29 +12,32 @@ struct Core;
 // of their order. The program's assembly (Program) fills every one; calling an
 // empty one is reported (Hook.h).
 struct StartupHooks {
+    // Every hook below joins this list as it is declared (Program::missingHooks).
+    HookList all;
+
     // Main window load.
-    Hook<void()> SetCaptions{"SetCaptions"}; // the main window's captions and tool tips
-    Hook<void()> InitTapi{"InitTapi"};       // may end the program (see Startup::ending)
-    Hook<void()> ShowFirstRunNotes{"ShowFirstRunNotes"}; // modal
-    Hook<void()> ShowSetupDialog{"ShowSetupDialog"};     // modal; saving it presses Exit
+    Hook<void()> SetCaptions{all, "SetCaptions"}; // the main window's captions and tool tips
+    Hook<void()> InitTapi{all, "InitTapi"};       // may end the program (see Startup::ending)
+    Hook<void()> ShowFirstRunNotes{all, "ShowFirstRunNotes"}; // modal
+    Hook<void()> ShowSetupDialog{all, "ShowSetupDialog"};     // modal; saving it presses Exit
     // The learnt first ring interval becomes the interval of the line's pickup
     // timer `Timer1`.
-    Hook<void(int line, int intervalMs)> SetPickupInterval{"SetPickupInterval"};
-    Hook<void()> OpenLines{"OpenLines"};
-    Hook<void()> LoadRecordLists{"LoadRecordLists"};
-    Hook<void()> LoadPhoneBook{"LoadPhoneBook"};
-    Hook<void()> LoadRingRules{"LoadRingRules"};
-    Hook<void()> MinimizeMainWindow{"MinimizeMainWindow"};
-    Hook<void()> FindTrueSpeechDriver{"FindTrueSpeechDriver"};
+    Hook<void(int line, int intervalMs)> SetPickupInterval{all, "SetPickupInterval"};
+    Hook<void()> OpenLines{all, "OpenLines"};
+    Hook<void()> LoadRecordLists{all, "LoadRecordLists"};
+    Hook<void()> LoadPhoneBook{all, "LoadPhoneBook"};
+    Hook<void()> LoadRingRules{all, "LoadRingRules"};
+    Hook<void()> MinimizeMainWindow{all, "MinimizeMainWindow"};
+    Hook<void()> FindTrueSpeechDriver{all, "FindTrueSpeechDriver"};
 
     // Shutdown.
-    Hook<void()> CloseSetupDialog{"CloseSetupDialog"};
-    Hook<void()> CloseDialOut{"CloseDialOut"};
-    Hook<void()> ClosePlayer{"ClosePlayer"};     // "close MyMedia"
-    Hook<void(int line)> CloseLine{"CloseLine"}; // lineClose of an open line
-    Hook<void()> LineShutdown{"LineShutdown"};
+    Hook<void()> CloseSetupDialog{all, "CloseSetupDialog"};
+    Hook<void()> CloseDialOut{all, "CloseDialOut"};
+    Hook<void()> ClosePlayer{all, "ClosePlayer"};     // "close MyMedia"
+    Hook<void(int line)> CloseLine{all, "CloseLine"}; // lineClose of an open line
+    Hook<void()> LineShutdown{all, "LineShutdown"};
     // Ends the process once the shutdown is done (leaves the event loop).
-    Hook<void()> EndProcess{"EndProcess"};
+    Hook<void()> EndProcess{all, "EndProcess"};
 };
 
 // Program entry, the main window's load sequence and the shutdown. Headless: the
@@ -43,7 +46,7 @@ class Startup {
 public:
     enum class Entry { LanguageWindow, Splash };
 
-    Startup(Core& core, StartupHooks hooks = {});
+    explicit Startup(Core& core);
 
     // Creates the data folder when missing and proves it writable.
     static Result PrepareDataFolder(const QString& folder);

@@ -29,62 +29,65 @@ struct SetupValues {
 // installs every one; calling one left empty is reported (Hook.h), so a subsystem
 // tested alone gets stand-ins for exactly the hooks it reaches.
 struct CoreHooks {
+    // Every hook below joins this list as it is declared (Program::missingHooks).
+    HookList all;
+
     // Recording pipeline. StartRecording is false when the line's capture is
     // still live (the start was refused and journaled).
-    Hook<bool(int line)> StartRecording{"StartRecording"};
+    Hook<bool(int line)> StartRecording{all, "StartRecording"};
     // The one way to end a line's recording, whoever ends it (the call's end, the
     // keypad, the dial-out window, the time limit): the capture then closes with
     // the buffer the device hands back.
-    Hook<void(int line)> StopRecording{"StopRecording"};
-    Hook<void(int line)> StartGreeting{"StartGreeting"};
+    Hook<void(int line)> StopRecording{all, "StopRecording"};
+    Hook<void(int line)> StartGreeting{all, "StartGreeting"};
     // The call is gone: the greeting's playback and its end timer `Timer3` stop.
-    Hook<void(int line)> StopGreeting{"StopGreeting"};
+    Hook<void(int line)> StopGreeting{all, "StopGreeting"};
     // Call states: generate the "*" tone on the line once the greeting has played
     // to call `hCall`; the answered call's recording follows when the tone is
     // done, refused, or not reported within two seconds. Nothing when that call
     // is no longer the line's connected call.
-    Hook<void(int line, std::uint32_t hCall)> SendStarTone{"SendStarTone"};
+    Hook<void(int line, std::uint32_t hCall)> SendStarTone{all, "SendStarTone"};
     // Caller identity: a LINE_CALLINFO with caller-id state arrived for the line.
-    Hook<void(int line)> OnCallerId{"OnCallerId"};
+    Hook<void(int line)> OnCallerId{all, "OnCallerId"};
     // The caller identity pop-up `frmPopCallID`: grey the rows of every line (they
     // keep their captions); then fill the row of `line` with the caller's number
     // and the name to show (the phone book's, else the network's) and, when
     // lineTable.popCallerId is 1, show the pop-up and restart its display time.
     // Filling loads the pop-up when it is not loaded, shown or not.
-    Hook<void()> ClearCallerIdPopup{"ClearCallerIdPopup"};
+    Hook<void()> ClearCallerIdPopup{all, "ClearCallerIdPopup"};
     Hook<void(int line, const QString& number, const QString& name)> ShowCallerIdPopup{
-        "ShowCallerIdPopup"};
+        all, "ShowCallerIdPopup"};
     // The dial-out window's number field `txtDialOut` takes the caller's number
     // (the window is created, not shown, when it does not exist yet).
-    Hook<void(const QString& number)> PutDialOutNumber{"PutDialOutNumber"};
+    Hook<void(const QString& number)> PutDialOutNumber{all, "PutDialOutNumber"};
     // Keypad: a LINE_MONITORDIGITS key arrived for the line.
-    Hook<void(int line, QChar key)> OnDigit{"OnDigit"};
+    Hook<void(int line, QChar key)> OnDigit{all, "OnDigit"};
     // Plays a sound file once on the computer's sound output, asynchronously
     // (playback/OneShotSound.h): the keypad's prompts for the person at the computer.
-    Hook<void(const QString& path)> PlayOneShotSound{"PlayOneShotSound"};
+    Hook<void(const QString& path)> PlayOneShotSound{all, "PlayOneShotSound"};
     // Windows: the calibration message window (shown with its text; it starts
     // the automatic shutdown itself), and pressing Exit.
-    Hook<void(const QString& text)> ShowCalibrationMessage{"ShowCalibrationMessage"};
+    Hook<void(const QString& text)> ShowCalibrationMessage{all, "ShowCalibrationMessage"};
     // The same window at a calibration call's first ring: it closes itself after
     // 50 s and starts no shutdown.
-    Hook<void(const QString& text)> ShowCalibrationNotice{"ShowCalibrationNotice"};
-    Hook<void()> PressExit{"PressExit"};
+    Hook<void(const QString& text)> ShowCalibrationNotice{all, "ShowCalibrationNotice"};
+    Hook<void()> PressExit{all, "PressExit"};
     // Per-line timers owned by other subsystems that the call states stop or start:
     // the recording limit `Timer2`, the end of greeting `Timer3`, and the dial-out
     // window's `Timer1`, which re-enables its buttons once the recording has ended.
-    Hook<void(int line)> DisableTimer2{"DisableTimer2"};
-    Hook<void(int line)> DisableTimer3{"DisableTimer3"};
-    Hook<void(int line)> EnableDialOutTimer1{"EnableDialOutTimer1"};
+    Hook<void(int line)> DisableTimer2{all, "DisableTimer2"};
+    Hook<void(int line)> DisableTimer3{all, "DisableTimer3"};
+    Hook<void(int line)> EnableDialOutTimer1{all, "EnableDialOutTimer1"};
     // Telephony: hang the line's call up 500 ms from now (`timDropCall`), after a
     // recording was stopped by the keypad, the time limit or the dial-out window.
-    Hook<void(int line)> EnableDropCall{"EnableDropCall"};
+    Hook<void(int line)> EnableDropCall{all, "EnableDropCall"};
     // The setup dialog's load step (lists devices, fills `setup`); run again
     // whenever a field is read while the dialog is not loaded.
-    Hook<void()> LoadSetupDialog{"LoadSetupDialog"};
+    Hook<void()> LoadSetupDialog{all, "LoadSetupDialog"};
     // "Block caller" in a window: the number joins the block list.
-    Hook<void(const QString& number)> BlockCaller{"BlockCaller"};
+    Hook<void(const QString& number)> BlockCaller{all, "BlockCaller"};
     // Ring rules: may replace lineTable.ringsToAnswer for the call just offered.
-    Hook<void()> ApplyRingRules{"ApplyRingRules"};
+    Hook<void()> ApplyRingRules{all, "ApplyRingRules"};
 };
 
 // The process-wide state and services every part of the program leans on. The

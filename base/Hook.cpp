@@ -25,3 +25,12 @@ void ReportMissingHook(const char* hookName)
     }
     std::fprintf(stderr, "Parlowin: nothing is installed for %s; the call did nothing\n", hookName);
 }
+
+std::vector<const char*> HookList::missing() const
+{
+    std::vector<const char*> names;
+    for (const HookBase* hook : m_hooks)
+        if (!hook->installed())
+            names.push_back(hook->name());
+    return names;
+}

@@ -43,7 +43,7 @@ void ScenarioRunner::runDue()
         // Read at the moment of quitting, so a hook installed after start counts;
         // a copy, since the exit may uninstall the hook while it runs.
         if (e.kind == ScenarioEvent::Kind::Quit && m_core && m_core->hooks.PressExit) {
-            const Hook<void()> pressExit = m_core->hooks.PressExit;
+            const std::function<void()> pressExit = m_core->hooks.PressExit.function();
             // Quitting may end the program and this runner with it, so the events
             // after it, even those of the same moment, wait on the runner's timer.
             scheduleNext();

@@ -32,11 +32,13 @@ public:
     bool finished() const { return m_started && m_next >= m_events.size(); }
     const QStringList& warnings() const { return m_warnings; }
 
+    // Dial and Drop join it as they are declared.
+    HookList hookList;
     // The person at the computer, for the `dial` and `drop` items: the dial-out
     // window's Dial with the line and number, and its Drop Call with the line.
     // False when the window did not take the press (refused, or nothing to drop).
-    Hook<bool(int line, const QString& number)> Dial{"ScenarioDial"};
-    Hook<bool(int line)> Drop{"ScenarioDrop"};
+    Hook<bool(int line, const QString& number)> Dial{hookList, "ScenarioDial"};
+    Hook<bool(int line)> Drop{hookList, "ScenarioDrop"};
 
 private:
     void scheduleNext();

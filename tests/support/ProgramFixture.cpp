@@ -39,12 +39,12 @@ HeadlessFrontEnd::HeadlessFrontEnd(Program& program) : m_program(program)
         m_program.startup.Shutdown();
     };
     // Noted on their way to the pop-up's and the dial-out window's models.
-    h.ShowCallerIdPopup = [this, show = h.ShowCallerIdPopup](int line, const QString& number,
-                                                             const QString& name) {
+    h.ShowCallerIdPopup = [this, show = h.ShowCallerIdPopup.function()](
+                              int line, const QString& number, const QString& name) {
         callerIdPopup << QString::number(line) + u' ' + number + u' ' + name;
         show(line, number, name);
     };
-    h.PutDialOutNumber = [this, put = h.PutDialOutNumber](const QString& number) {
+    h.PutDialOutNumber = [this, put = h.PutDialOutNumber.function()](const QString& number) {
         txtDialOut = number;
         put(number);
     };

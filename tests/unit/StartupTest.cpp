@@ -10,11 +10,10 @@ namespace {
 // Start-up on a fake clock and a temporary data folder; every hook adds its name
 // to `trace`, so the order of the load is one string.
 struct StartupFixture : CoreFixture {
-    StartupFixture() : startup(core, recordingHooks()) {}
+    StartupFixture() : startup(core) { installRecordingHooks(startup.hooks()); }
 
-    StartupHooks recordingHooks()
+    void installRecordingHooks(StartupHooks& h)
     {
-        StartupHooks h;
         auto step = [this](const char* name) { return [this, name] { add(name); }; };
         h.SetCaptions = step("captions");
         h.InitTapi = [this] {
@@ -51,7 +50,6 @@ struct StartupFixture : CoreFixture {
             core.setup.txtLine = rows;
             core.lineTable.minimizeOnStart = minimize;
         };
-        return h;
     }
     void add(const QString& s) { trace += (trace.isEmpty() ? "" : ",") + s; }
     void set(const char* section, const char* key, const char* value)
