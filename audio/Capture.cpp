@@ -22,7 +22,7 @@ constexpr int kTrueSpeechBlockBytes = 32;
 
 Capture::Capture(Core& core, CaptureConversion& conversion) : m_core(core), m_conversion(conversion)
 {
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < kLineCount; ++n) {
         m_timChangeBuffer[n] = core.clock.createTimer([this, n] { timChangeBuffer_Timer(n); });
         m_timChangeBuffer[n]->setInterval(kChangeBufferMs);
         m_timer2[n] = core.clock.createTimer([this, n] { Timer2_Timer(n); });
@@ -63,7 +63,7 @@ QString Capture::MakeRecordingName() const
 
 bool Capture::nameInProgress(const QString& name, int exceptLine) const
 {
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < kLineCount; ++n)
         if (n != exceptLine && m_lines[n].recordingName.compare(name, Qt::CaseInsensitive) == 0 &&
             (m_core.lineTable.line[n].recording == 1 || m_lines[n].pendingWrite ||
              m_timChangeBuffer[n]->isEnabled()))

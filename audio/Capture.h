@@ -2,6 +2,7 @@
 
 #include "base/AudioService.h"
 #include "base/Clock.h"
+#include "base/LineTable.h"
 
 #include <QString>
 #include <array>
@@ -122,7 +123,7 @@ private:
 
     Core& m_core;
     CaptureConversion& m_conversion;
-    std::array<CaptureLine, 4> m_lines;
-    std::array<std::unique_ptr<Timer>, 4> m_timChangeBuffer;
-    std::array<std::unique_ptr<Timer>, 4> m_timer2;
+    std::array<CaptureLine, kLineCount> m_lines;
+    std::array<std::unique_ptr<Timer>, kLineCount> m_timChangeBuffer;
+    std::array<std::unique_ptr<Timer>, kLineCount> m_timer2;
 };

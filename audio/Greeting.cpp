@@ -87,7 +87,7 @@ std::optional<GreetingWave> ReadGreetingWave(const QByteArray& file)
 
 Greeting::Greeting(Core& core, Capture& capture) : m_core(core), m_capture(capture)
 {
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < kLineCount; ++n) {
         m_timer3[n] = core.clock.createTimer([this, n] { Timer3_Timer(n); });
         m_timer3[n]->setInterval(kTimer3Ms);
     }

@@ -3,6 +3,7 @@
 #include "audio/LineFormatConversion.h"
 #include "base/AudioService.h"
 #include "base/Clock.h"
+#include "base/LineTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -79,6 +80,6 @@ private:
     void reportUnusable(const QString& path, const QString& why);
     void reportOnce(int textId, const QString& path, const QString& why);
     QString m_reportedProblem;
-    std::array<GreetingLine, 4> m_lines;
-    std::array<std::unique_ptr<Timer>, 4> m_timer3;
+    std::array<GreetingLine, kLineCount> m_lines;
+    std::array<std::unique_ptr<Timer>, kLineCount> m_timer3;
 };

@@ -90,7 +90,7 @@ void AddRecordingToLists(Core& core, const QString& name, int line)
 RecordingWriter::RecordingWriter(Core& core, Capture& capture, CaptureConversion& conversion)
     : m_core(core), m_capture(capture), m_conversion(conversion)
 {
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < kLineCount; ++n) {
         m_timWriteFile[n] = core.clock.createTimer([this, n] { timWriteFile_Timer(n); });
         m_timWriteFile[n]->setInterval(kWriteFileMs);
     }

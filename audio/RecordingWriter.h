@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
+#include "base/LineTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -71,5 +72,5 @@ private:
     Core& m_core;
     Capture& m_capture;
     CaptureConversion& m_conversion;
-    std::array<std::unique_ptr<Timer>, 4> m_timWriteFile;
+    std::array<std::unique_ptr<Timer>, kLineCount> m_timWriteFile;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/truespeech/TrueSpeechStream.h"
+#include "base/LineTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,7 @@ int TrueSpeechDriverId();
 // Per-line streams. Lines are 0..3.
 class TrueSpeechConversion {
 public:
-    static constexpr int kLines = 4;
+    static constexpr int kLines = kLineCount;
     static constexpr uint32_t kOutputBlockBytes = 2000; // capture buffer / 10
 
     void OpenTrueSpeechStream(int line);

@@ -20,8 +20,8 @@ class RecordLists;
 // device row text of each line and the rings field, which the call-state handler
 // reads at each offered call.
 struct SetupValues {
-    std::array<QString, 4> txtLine; // device row texts (voice name, "No Line", ...)
-    QString txtRings;               // the rings field as typed
+    std::array<QString, kLineCount> txtLine; // device row texts (voice name, "No Line", ...)
+    QString txtRings;                        // the rings field as typed
     bool loaded = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LineTable.h"
 #include "base/Result.h"
 #include "telephony/modem/ModemProbe.h"
 #include "telephony/sip/SipConfig.h"
@@ -52,7 +53,7 @@ struct TelephonyChoice {
     QString backend;
     QString ports;
     bool probeSerialPorts = false;
-    std::array<QString, 4> knownModems;
+    std::array<QString, kLineCount> knownModems;
     // Where serial devices and their persistent names are looked for.
     QString deviceFolder = QLatin1String(kDeviceFolder);
     QString byIdFolder = QLatin1String(kSerialByIdFolder);
