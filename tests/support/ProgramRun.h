@@ -47,6 +47,8 @@ public:
     void terminate() { m_process.terminate(); }
 
     bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // The process id while it runs (for /proc readings), else 0.
+    qint64 processId() const { return m_process.processId(); }
     int exitCode() const { return m_process.exitCode(); }
     bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
     // Milliseconds since start(); exitedAtMs() is -1 until the program is seen ending.
