@@ -1,14 +1,12 @@
 #include "messages/Messages.h"
 
 #include "audio/PhoneAudio.h"
-#include "audio/RecordingName.h"
-#include "audio/RecordingWriter.h"
+#include "audio/RecordingDescription.h"
 #include "base/Core.h"
 #include "base/StatusJournal.h"
 #include "dialer/PhoneBook.h"
 #include "records/RecordLists.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -34,13 +32,7 @@ constexpr qint64 kLeadBeforeStartSecs = 90;
 
 QString NewRecording::who(const QString& unknown) const
 {
-    if (!callerName.isEmpty() && !number.isEmpty())
-        return QStringLiteral("%1 (%2)").arg(callerName, number);
-    if (!callerName.isEmpty())
-        return callerName;
-    if (!number.isEmpty())
-        return number;
-    return unknown;
+    return CallerWho(callerName, number, unknown);
 }
 
 Messages::Messages(Core& core, const PhoneBook& phoneBook, RecordLists& lists)
@@ -58,24 +50,18 @@ Messages::Messages(Core& core, const PhoneBook& phoneBook, RecordLists& lists)
 
 NewRecording Messages::describe(const QString& name, int line) const
 {
+    const RecordingDescription d =
+        DescribeRecording(m_core.lineTable.saveFolder, name,
+                          [this](const QString& number) { return m_phoneBook.FindNames(number); });
     NewRecording r;
     r.name = name;
     r.path = m_core.lineTable.saveFolder + name;
     r.line = line;
-    const RecordingNameParts parts = ParseRecordingName(name);
-    r.message = parts.valid && parts.kind == u'A';
-    r.start = parts.start;
-    r.number = parts.number;
-    if (!r.number.isEmpty()) {
-        const QStringList names = m_phoneBook.FindNames(r.number);
-        if (!names.isEmpty())
-            r.callerName = names.front();
-    }
-    const qint64 data = QFileInfo(r.path).size() - kRecordingHeaderBytes;
-    if (data > 0)
-        r.lengthMs =
-            static_cast<std::int64_t>(RecordingSampleCount(static_cast<std::uint32_t>(data))) *
-            1000 / 8000;
+    r.message = d.valid && d.message();
+    r.start = d.start;
+    r.number = d.number;
+    r.callerName = d.name;
+    r.lengthMs = d.lengthMs.value_or(0);
     return r;
 }
 

@@ -1,7 +1,6 @@
 #include "web/WebRecordings.h"
 
-#include "audio/RecordingName.h"
-#include "audio/WaveLength.h"
+#include "audio/RecordingDescription.h"
 #include "dialer/PhoneBook.h"
 #include "records/RecordLists.h"
 #include "web/RecordingIds.h"
@@ -12,21 +11,19 @@ WebRow MakeWebRow(const WebRowSources& sources, const QString& fileName, bool un
     row.id = RecordingId(fileName);
     row.fileName = fileName;
     row.unheard = unheard;
-    const RecordingNameParts parts = ParseRecordingName(fileName);
-    if (parts.valid) {
-        row.kind = parts.kind;
-        row.start = parts.start;
-        row.number = parts.number;
-        if (!row.number.isEmpty()) {
-            // The last match, as the caller identity pop-up names the caller.
-            const QStringList names = sources.phoneBook.FindNames(row.number);
-            if (!names.isEmpty())
-                row.callerName = names.back();
-        }
+    const RecordingDescription d =
+        DescribeRecording(sources.saveFolder, fileName, [&sources](const QString& number) {
+            return sources.phoneBook.FindNames(number);
+        });
+    if (d.valid) {
+        row.kind = d.kind;
+        row.start = d.start;
+        row.number = d.number;
+        row.callerName = d.name;
     }
     if (sources.lineOf)
         row.line = sources.lineOf(fileName);
-    row.lengthMs = WaveLengthMs(sources.saveFolder + fileName);
+    row.lengthMs = d.lengthMs;
     return row;
 }
 

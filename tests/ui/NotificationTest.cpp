@@ -3,6 +3,7 @@
 // that the Play and Call back actions reach the right recording and number.
 #include "app/Program.h"
 #include "app/gui/DesktopNotifier.h"
+#include "audio/RecordingWriter.h"
 #include "base/MessageBox.h"
 #include "base/SettingsStore.h"
 #include "dialer/PhoneBook.h"
@@ -48,7 +49,8 @@ struct NotifiedProgram {
     }
     void record(const QString& name, int line)
     {
-        WriteAll(folder + name, QByteArray(90 + 1067 * 7, '\0'));
+        // Seven seconds of TrueSpeech behind a recording's own header.
+        WriteAll(folder + name, MakeRecordingHeader(1067 * 7) + QByteArray(1067 * 7, '\0'));
         device.files[folder + name] = 7000;
         program.recording->lists.AddRecording(name, line);
     }
