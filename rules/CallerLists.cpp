@@ -180,6 +180,13 @@ void CallerLists::Load()
     }
 }
 
+void CallerLists::Refresh()
+{
+    for (List list : {List::Blocked, List::Allowed})
+        if (watched(list).MayHaveChanged())
+            (void)read(list); // told through onRead; a change tries again
+}
+
 Result CallerLists::read(List list)
 {
     WatchedFile& watchedFile = watched(list);

@@ -55,6 +55,9 @@ public:
     // Reads both files; a missing file is an empty list, one that cannot be read
     // an empty list that is not written over.
     void Load();
+    // Reads again each file that may have been edited on disk since it was last
+    // read or written: before a window shows the lists.
+    void Refresh();
     // Told of each reading that has something to say (a file that could not be
     // read, lines skipped, a file read again because it was edited on disk).
     std::function<void(const FileReadReport& report)> onRead;
