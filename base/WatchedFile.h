@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <vector>
 
 // What tells one version of a file from another without reading it. A file
 // replaced by a rename has another inode; one written in place has another size,
@@ -68,20 +67,19 @@ private:
 // reading of the same list: the same entry counted among its equals, so that of
 // two equal entries the one that was pointed at is found. The last of its equals
 // when fewer remain; -1 when it is gone or `index` is outside `before`.
-template <typename Entry>
-[[nodiscard]] int FindSameEntry(const std::vector<Entry>& before, int index,
-                                const std::vector<Entry>& after)
+template <typename List>
+[[nodiscard]] int FindSameEntry(const List& before, int index, const List& after)
 {
     if (index < 0 || index >= static_cast<int>(before.size()))
         return -1;
-    const Entry& wanted = before[static_cast<std::size_t>(index)];
+    const auto& wanted = before[index];
     int equalsBefore = 0;
     for (int i = 0; i < index; ++i)
-        if (before[static_cast<std::size_t>(i)] == wanted)
+        if (before[i] == wanted)
             ++equalsBefore;
     int found = -1;
     for (int i = 0; i < static_cast<int>(after.size()); ++i) {
-        if (!(after[static_cast<std::size_t>(i)] == wanted))
+        if (!(after[i] == wanted))
             continue;
         found = i;
         if (equalsBefore-- == 0)
