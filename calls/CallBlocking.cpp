@@ -36,12 +36,17 @@ bool DeclinesOfferedCalls(Core& core, int n)
 
 } // namespace
 
-CallBlocking::CallBlocking(Core& core, CallerLists& lists) : m_core(core), m_lists(lists) {}
+CallBlocking::CallBlocking(Core& core, CallerLists& lists) : m_core(core), m_lists(lists)
+{
+    m_lists.onRead = [this](const FileReadReport& report) {
+        for (const QString& event : FileReadEvents(m_core.texts, report))
+            m_core.LogStatus(event);
+    };
+}
 
 void CallBlocking::Load()
 {
-    for (const QString& problem : m_lists.Load())
-        m_core.LogStatus(m_core.LoadText(1924) + u' ' + problem);
+    m_lists.Load();
     m_countDate = m_core.clock.localNow().date();
     m_count = static_cast<int>(
         std::count_if(m_core.journal.lines().begin(), m_core.journal.lines().end(), IsBlockedLine));

@@ -16,8 +16,9 @@ class CallBlocking {
 public:
     CallBlocking(Core& core, CallerLists& lists);
 
-    // Start-up: reads both lists (unreadable lines named once in the journal) and
-    // counts the calls today's journal already holds as blocked.
+    // Start-up: reads both lists and counts the calls today's journal already
+    // holds as blocked. What a reading of a list finds wrong, now or when a change
+    // reads it again, is journaled: one line a file.
     void Load();
 
     // Line n's caller is known: true when the call is blocked, which is then

@@ -135,8 +135,12 @@ void PhoneBook::LoadPhoneBook()
 {
     QByteArray content;
     bool exists = false;
-    if (const Result r = readFile(content, exists); !r) {
-        qWarning("Phone book not loaded: %s", qUtf8Printable(r.error()));
+    // A reading of its own: the table's, not the window's list.
+    WatchedFile file(m_path);
+    // Only the records that are ever read: a file of any size costs 38400 bytes.
+    if (const Result r = file.Read(content, exists, kReadBytes); !r) {
+        qWarning("Phone book not loaded: %s: %s", qUtf8Printable(m_path),
+                 qUtf8Printable(r.error()));
         return;
     }
     if (!exists)
@@ -176,61 +180,64 @@ QStringList PhoneBook::FindNames(const QString& callerNumber) const
     return names;
 }
 
-Result PhoneBook::ReadEntries(std::vector<PhoneBookEntry>& entries) const
+Result PhoneBook::ReadEntries(std::vector<PhoneBookEntry>& entries)
 {
     entries.clear();
+    m_listed.clear();
+    m_listedKnown = false;
     QByteArray content;
     bool exists = false;
-    if (Result r = readFile(content, exists); !r)
-        return r;
+    if (Result r = m_file.Read(content, exists, kReadBytes); !r)
+        return Result::failure(m_path + QStringLiteral(": ") + r.error());
     for (const PhoneBookEntry& e : ParsePhoneBook(content))
         if (e.present())
             entries.push_back(e);
+    m_listed = entries;
+    m_listedKnown = true;
+    return {};
+}
+
+Result PhoneBook::change(const std::function<Result(std::vector<PhoneBookEntry>&)>& edit)
+{
+    if (!m_listedKnown || m_file.MayHaveChanged()) {
+        std::vector<PhoneBookEntry> now;
+        if (Result r = ReadEntries(now); !r)
+            return r;
+    }
+    std::vector<PhoneBookEntry> entries = m_listed;
+    if (Result edited = edit(entries); !edited)
+        return edited;
+    if (Result r = m_file.Write(SerializePhoneBook(entries)); !r)
+        return Result::failure(m_path + QStringLiteral(": ") + r.error());
+    m_listed = std::move(entries);
     return {};
 }
 
 Result PhoneBook::AddEntry(const QString& name, const QString& tele)
 {
-    std::vector<PhoneBookEntry> entries;
-    if (Result r = ReadEntries(entries); !r)
-        return r;
-    if (entries.size() >= std::size_t(kPhoneBookCapacity))
-        return Result::failure(
-            QStringLiteral("The phone book is full: it holds %1 entries.").arg(kPhoneBookCapacity));
-    entries.push_back(PhoneBookEntry::make(name, tele));
-    return writeEntries(entries);
+    return change([&](std::vector<PhoneBookEntry>& entries) {
+        if (entries.size() >= std::size_t(kPhoneBookCapacity))
+            return Result::failure(QStringLiteral("The phone book is full: it holds %1 entries.")
+                                       .arg(kPhoneBookCapacity));
+        entries.push_back(PhoneBookEntry::make(name, tele));
+        return Result{};
+    });
 }
 
 Result PhoneBook::DeleteEntry(int index)
 {
-    std::vector<PhoneBookEntry> entries;
-    if (Result r = ReadEntries(entries); !r)
-        return r;
-    if (index < 0 || std::size_t(index) >= entries.size())
-        return Result::failure(QStringLiteral("No phone book entry %1.").arg(index + 1));
-    entries.erase(entries.begin() + index);
-    return writeEntries(entries);
-}
-
-Result PhoneBook::readFile(QByteArray& content, bool& exists) const
-{
-    content.clear();
-    exists = QFileInfo::exists(m_path);
-    if (!exists)
-        return {};
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Result::failure(m_path + QStringLiteral(": ") + file.errorString());
-    // Only the records that are ever read: a file of any size costs 38400 bytes.
-    content = file.read(kReadBytes);
-    if (file.error() != QFileDevice::NoError)
-        return Result::failure(m_path + QStringLiteral(": ") + file.errorString());
-    return {};
-}
-
-Result PhoneBook::writeEntries(const std::vector<PhoneBookEntry>& entries) const
-{
-    if (Result r = WriteFileAtomically(m_path, SerializePhoneBook(entries)); !r)
-        return Result::failure(m_path + QStringLiteral(": ") + r.error());
-    return {};
+    // Without a list shown, the index is one of the file as it is.
+    const bool listed = m_listedKnown;
+    const std::vector<PhoneBookEntry> shown = m_listed;
+    return change([&](std::vector<PhoneBookEntry>& entries) {
+        const int at = listed ? FindSameEntry(shown, index, entries)
+                              : (index >= 0 && std::size_t(index) < entries.size() ? index : -1);
+        if (at < 0 && listed && index >= 0 && std::size_t(index) < shown.size())
+            return Result::failure(QStringLiteral("\"%1\" is no longer in the phone book.")
+                                       .arg(shown[std::size_t(index)].nameText()));
+        if (at < 0)
+            return Result::failure(QStringLiteral("No phone book entry %1.").arg(index + 1));
+        entries.erase(entries.begin() + at);
+        return Result{};
+    });
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/WatchedFile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 // PhoneBook.txt in the data folder: fixed records of 128 bytes without a header,
@@ -47,6 +49,8 @@ struct PhoneBookEntry {
     // a caller, the number compared with a caller's and put into the dial field.
     [[nodiscard]] QString nameText() const;
     [[nodiscard]] QString teleText() const;
+
+    friend bool operator==(const PhoneBookEntry&, const PhoneBookEntry&) = default;
 };
 
 using PhoneBookTable = std::array<PhoneBookEntry, kPhoneBookCapacity>;
@@ -59,10 +63,12 @@ using PhoneBookTable = std::array<PhoneBookEntry, kPhoneBookCapacity>;
 // The phone book: the process-wide table `phoneBook` that caller identity reads,
 // and the file that the dial-out window edits. The table changes only through
 // LoadPhoneBook (start-up and the dial-out window's Exit), so an entry added or
-// deleted reaches the caller-name lookup at the next load.
+// deleted reaches the caller-name lookup at the next load. The file may be
+// edited by hand or by another program while the window is open: a change is
+// made to what the file holds when it is made, never to an older reading.
 class PhoneBook {
 public:
-    explicit PhoneBook(QString path) : m_path(std::move(path)) {}
+    explicit PhoneBook(QString path) : m_path(path), m_file(std::move(path)) {}
 
     // A missing file leaves the table as it is; otherwise records 1..300 replace
     // it, so entries left from an earlier load are cleared. A file that exists
@@ -74,22 +80,30 @@ public:
     [[nodiscard]] QStringList FindNames(const QString& callerNumber) const;
 
     // The present records of the file in record order, as the dial-out window
-    // lists them; a missing file lists nothing.
-    [[nodiscard]] Result ReadEntries(std::vector<PhoneBookEntry>& entries) const;
-    // Append after the listed entries, or remove the listed entry `index`; the
-    // file is rewritten whole and atomically with exactly the listed entries, so
-    // a crash leaves the old book or the new one, never a torn one. A book of
-    // 300 entries refuses a 301st (it could never be read back); a file that
-    // cannot be read is not replaced.
+    // lists them; a missing file lists nothing. The entries and the file's
+    // version are remembered as the list that the window shows.
+    [[nodiscard]] Result ReadEntries(std::vector<PhoneBookEntry>& entries);
+    // Append after the entries the file holds, or remove the entry the window
+    // listed at `index` (the file is read again first when it changed on disk
+    // since it was listed: that entry is removed, wherever it now stands, and a
+    // delete is refused when it is gone). The file is rewritten whole and
+    // atomically with the entries in record order, so a crash leaves the old
+    // book or the new one, never a torn one. A book of 300 entries refuses a
+    // 301st (it could never be read back); a file that cannot be read is not
+    // replaced.
     [[nodiscard]] Result AddEntry(const QString& name, const QString& tele);
     [[nodiscard]] Result DeleteEntry(int index);
 
     [[nodiscard]] const QString& path() const { return m_path; }
 
 private:
-    [[nodiscard]] Result readFile(QByteArray& content, bool& exists) const;
-    [[nodiscard]] Result writeEntries(const std::vector<PhoneBookEntry>& entries) const;
+    // The one way the file is written: the entries as the file holds them now,
+    // changed by `edit`, written whole.
+    [[nodiscard]] Result change(const std::function<Result(std::vector<PhoneBookEntry>&)>& edit);
 
     QString m_path;
     PhoneBookTable m_table{};
+    WatchedFile m_file;                   // the version that m_listed was read from or written as
+    std::vector<PhoneBookEntry> m_listed; // what the window was last given to show
+    bool m_listedKnown = false;
 };

@@ -161,75 +161,128 @@ QByteArray SerializeCallerCsv(const std::vector<CallerListEntry>& entries)
     return out.toUtf8();
 }
 
-CallerLists::CallerLists(QString dataFolder) : m_folder(std::move(dataFolder)) {}
+CallerLists::CallerLists(QString dataFolder)
+    : m_folder(std::move(dataFolder)), m_blockedFile(m_folder + QStringLiteral("/Blocked.txt")),
+      m_allowedFile(m_folder + QStringLiteral("/Allowed.txt"))
+{
+}
 
 QString CallerLists::path(List list) const
 {
-    return m_folder + (list == List::Blocked ? QStringLiteral("/Blocked.txt")
-                                             : QStringLiteral("/Allowed.txt"));
+    return list == List::Blocked ? m_blockedFile.path() : m_allowedFile.path();
 }
 
-QStringList CallerLists::Load()
+void CallerLists::Load()
 {
-    QStringList problems;
     for (List list : {List::Blocked, List::Allowed}) {
-        QFile f(path(list));
-        CallerListFile loaded;
-        if (f.open(QIODevice::ReadOnly)) {
-            loaded = ParseCallerList(f.readAll());
-        } else if (f.exists()) {
-            problems << QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
-        }
-        if (!loaded.unreadableLines.isEmpty()) {
-            QStringList numbers;
-            for (int n : loaded.unreadableLines)
-                numbers << QString::number(n);
-            problems << QStringLiteral("%1: lines %2").arg(f.fileName(), numbers.join(u','));
-        }
-        file(list) = std::move(loaded);
+        file(list) = {};
+        (void)read(list); // told through onRead
     }
-    return problems;
 }
 
-Result CallerLists::write(List list, const CallerListFile& changed)
+void CallerLists::Refresh()
 {
-    if (Result written = WriteFileAtomically(path(list), SerializeCallerList(changed)); !written)
-        return written;
-    file(list) = changed;
+    for (List list : {List::Blocked, List::Allowed})
+        if (watched(list).MayHaveChanged())
+            (void)read(list); // told through onRead; a change tries again
+}
+
+Result CallerLists::read(List list)
+{
+    WatchedFile& watchedFile = watched(list);
+    FileReadReport report{watchedFile.name(), {}, {}, false};
+    QByteArray content;
+    bool exists = false;
+    const Result r = watchedFile.Read(content, exists);
+    if (r) {
+        file(list) = ParseCallerList(content);
+        report.skippedLines = file(list).unreadableLines;
+        report.changedOnDisk = watchedFile.readFoundAnEdit();
+    } else {
+        report.error = r.error();
+    }
+    if (onRead &&
+        (report.changedOnDisk || !report.error.isEmpty() || !report.skippedLines.isEmpty()))
+        onRead(report);
+    if (!r)
+        return Result::failure(QStringLiteral("%1: %2").arg(watchedFile.path(), r.error()));
     return {};
 }
+
+Result CallerLists::change(List list, const std::function<Result(CallerListFile&)>& edit)
+{
+    // A file that cannot be read is not written over with what memory holds.
+    if (watched(list).MayHaveChanged())
+        if (Result reread = read(list); !reread)
+            return reread;
+    CallerListFile changed = file(list);
+    if (Result edited = edit(changed); !edited)
+        return edited;
+    if (Result written = watched(list).Write(SerializeCallerList(changed)); !written)
+        return written;
+    file(list) = std::move(changed);
+    return {};
+}
+
+namespace {
+
+Result NotAnEntry(const CallerListEntry& entry)
+{
+    return Result::failure(
+        QStringLiteral("not a number, pattern or name: \"%1\"").arg(entry.pattern));
+}
+
+// The entry the window showed at `index`, found again in the list as it is now.
+Result FindShown(const std::vector<CallerListEntry>& shown, int index,
+                 const std::vector<CallerListEntry>& now, int& at)
+{
+    if (index < 0 || index >= static_cast<int>(shown.size()))
+        return Result::failure(QStringLiteral("no entry %1").arg(index));
+    at = FindSameEntry(shown, index, now);
+    if (at < 0)
+        return Result::failure(QStringLiteral("\"%1\" is no longer in the list")
+                                   .arg(shown[static_cast<std::size_t>(index)].pattern));
+    return {};
+}
+
+} // namespace
 
 Result CallerLists::Add(List list, const CallerListEntry& entry)
 {
     const std::optional<CallerListEntry> valid = ReadEntry(entry.pattern, entry.note);
     if (!valid)
-        return Result::failure(
-            QStringLiteral("not a number, pattern or name: \"%1\"").arg(entry.pattern));
-    CallerListFile changed = file(list);
-    changed.entries.push_back(*valid);
-    return write(list, changed);
+        return NotAnEntry(entry);
+    return change(list, [&](CallerListFile& f) {
+        f.entries.push_back(*valid);
+        return Result{};
+    });
 }
 
 Result CallerLists::Replace(List list, int index, const CallerListEntry& entry)
 {
     const std::optional<CallerListEntry> valid = ReadEntry(entry.pattern, entry.note);
     if (!valid)
-        return Result::failure(
-            QStringLiteral("not a number, pattern or name: \"%1\"").arg(entry.pattern));
-    CallerListFile changed = file(list);
-    if (index < 0 || index >= static_cast<int>(changed.entries.size()))
-        return Result::failure(QStringLiteral("no entry %1").arg(index));
-    changed.entries[static_cast<std::size_t>(index)] = *valid;
-    return write(list, changed);
+        return NotAnEntry(entry);
+    const std::vector<CallerListEntry> shown = entries(list);
+    return change(list, [&](CallerListFile& f) {
+        int at = -1;
+        if (Result found = FindShown(shown, index, f.entries, at); !found)
+            return found;
+        f.entries[static_cast<std::size_t>(at)] = *valid;
+        return Result{};
+    });
 }
 
 Result CallerLists::Remove(List list, int index)
 {
-    CallerListFile changed = file(list);
-    if (index < 0 || index >= static_cast<int>(changed.entries.size()))
-        return Result::failure(QStringLiteral("no entry %1").arg(index));
-    changed.entries.erase(changed.entries.begin() + index);
-    return write(list, changed);
+    const std::vector<CallerListEntry> shown = entries(list);
+    return change(list, [&](CallerListFile& f) {
+        int at = -1;
+        if (Result found = FindShown(shown, index, f.entries, at); !found)
+            return found;
+        f.entries.erase(f.entries.begin() + at);
+        return Result{};
+    });
 }
 
 Result CallerLists::Import(List list, const QString& csvPath, int& added, int& skipped)
@@ -239,10 +292,12 @@ Result CallerLists::Import(List list, const QString& csvPath, int& added, int& s
     if (!f.open(QIODevice::ReadOnly))
         return Result::failure(QStringLiteral("%1: %2").arg(csvPath, f.errorString()));
     const CallerCsv csv = ParseCallerCsv(f.readAll());
-    CallerListFile changed = file(list);
-    changed.entries.insert(changed.entries.end(), csv.entries.begin(), csv.entries.end());
-    if (Result written = write(list, changed); !written)
-        return written;
+    const Result imported = change(list, [&](CallerListFile& changed) {
+        changed.entries.insert(changed.entries.end(), csv.entries.begin(), csv.entries.end());
+        return Result{};
+    });
+    if (!imported)
+        return imported;
     added = static_cast<int>(csv.entries.size());
     skipped = csv.skipped;
     return {};

@@ -85,26 +85,48 @@ QString RingRuleEditor::BuildLine(const NewRule& rule)
     return line;
 }
 
+QString RingRuleEditor::readList(QStringList& list)
+{
+    list.clear();
+    QByteArray content;
+    bool exists = false;
+    if (const Result read = m_file.Read(content, exists); !read)
+        return read.error();
+    for (const QString& line : SplitRingLines(content))
+        if (!line.isEmpty())
+            list << ListText(line);
+    return {};
+}
+
 void RingRuleEditor::ListRingRules()
 {
     if (!QFile::exists(m_path))
         return;
-    m_list.clear();
-    for (const QString& line : SplitRingLines(ReadRingsFile(m_path)))
-        if (!line.isEmpty())
-            m_list << ListText(line);
+    (void)readList(m_list); // an unreadable file lists nothing, and is not written over
 }
 
 QString RingRuleEditor::cmdDeleteEntry(int index)
 {
     if (index < 0 || index >= m_list.size())
         return {};
+    int at = index;
+    if (QFile::exists(m_path) && m_file.MayHaveChanged()) {
+        QStringList now;
+        if (const QString error = readList(now); !error.isEmpty()) {
+            ReportWriteFailure(error);
+            return error;
+        }
+        at = FindSameEntry(m_list, index, now);
+        m_list = now;
+        if (at < 0)
+            return {};
+    }
     QStringList remaining = m_list;
-    remaining.removeAt(index);
+    remaining.removeAt(at);
     QStringList lines;
     for (const QString& entry : remaining)
         lines << FileLine(entry);
-    const QString error = WriteFileAtomically(m_path, JoinRingLines(lines)).error();
+    const QString error = m_file.Write(JoinRingLines(lines)).error();
     if (!error.isEmpty()) {
         ReportWriteFailure(error);
         return error;

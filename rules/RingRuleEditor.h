@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/WatchedFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -11,7 +13,7 @@
 // List entries show the weekday digits as names: "3,08:30:00-17:45:00,Mon,Tue".
 class RingRuleEditor {
 public:
-    explicit RingRuleEditor(QString ringsPath) : m_path(std::move(ringsPath)) {}
+    explicit RingRuleEditor(QString ringsPath) : m_path(ringsPath), m_file(std::move(ringsPath)) {}
 
     // The fields of frmSetTime.
     struct NewRule {
@@ -40,7 +42,10 @@ public:
     const QStringList& lstRingEntry() const { return m_list; }
 
     // Removes entry `index` and rewrites the whole file from the remaining list (an
-    // empty file when none remains). An index outside the list does nothing.
+    // empty file when none remains). An index outside the list does nothing. When
+    // the file was edited by hand since it was listed, the list is read from it
+    // again first and the entry shown at `index` is removed from that (nothing,
+    // when it is gone), so the edit is kept.
     // Returns the reason when the file could not be written (also shown in a
     // message box); the list then keeps the entry, as the file does.
     [[nodiscard]] QString cmdDeleteEntry(int index);
@@ -59,6 +64,10 @@ public:
     static QString BuildLine(const NewRule& rule);
 
 private:
+    // The file's lines as list entries; the reason when it cannot be read.
+    [[nodiscard]] QString readList(QStringList& list);
+
     QString m_path;
+    WatchedFile m_file; // the version m_list was read from or written as
     QStringList m_list;
 };

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Core.h"
+#include "base/FileReadReport.h"
 
 #include <QFile>
 #include <cstdio>
@@ -138,8 +139,10 @@ void RingRules::LoadRingRules()
     }
     const RingRuleLoad load = ReadRingRules(file.readAll());
     m_table = load.table;
-    for (int line : load.skippedLines)
-        std::fprintf(stderr, "Rings.txt line %d is not a ring rule; skipped\n", line);
+    // However many lines are junk, the journal gets one line that names the first.
+    for (const QString& event :
+         FileReadEvents(m_core.texts, {QStringLiteral("Rings.txt"), {}, load.skippedLines, false}))
+        m_core.LogStatus(event);
     if (load.ignoredRules > 0)
         std::fprintf(stderr, "Rings.txt: only the first %d rules are used; %d more ignored\n",
                      kRingRuleCount, load.ignoredRules);

@@ -60,8 +60,9 @@ public:
     explicit RingRules(Core& core) : m_core(core) {}
 
     // Reads Rings.txt of the data folder. A missing file leaves the table empty;
-    // lines that are not rules and rules past the twentieth are reported on
-    // standard error and skipped, so start-up never stops here.
+    // lines that are not rules are skipped and named in the journal, rules past
+    // the twentieth are skipped and reported on standard error, so start-up never
+    // stops here.
     void LoadRingRules();
     // May replace lineTable.ringsToAnswer with the ring count of the first rule
     // that applies now.

@@ -95,6 +95,7 @@ frmBlockedCallers::frmBlockedCallers(Core& core, CallerLists& lists, QWidget* pa
                                             QStringLiteral("callers.csv"),
                                             QStringLiteral("CSV (*.csv)"));
     };
+    m_lists.Refresh(); // what a person wrote into the files meanwhile is shown too
     fill();
 }
 

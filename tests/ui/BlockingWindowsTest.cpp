@@ -16,7 +16,7 @@ TEST(frmBlockedCallersWindow, AddsEditsDeletesImportsAndExportsTheChosenList)
 {
     CoreFixture f;
     CallerLists lists(f.home.data());
-    (void)lists.Load();
+    lists.Load();
     frmBlockedCallers window(f.core, lists);
     QList<CallerListEntry> answers{{"1900*", "premium"}, {"1800*", "free phone"}};
     window.askEntry = [&answers](CallerListEntry& entry) {
@@ -62,6 +62,29 @@ TEST(frmBlockedCallersWindow, AddsEditsDeletesImportsAndExportsTheChosenList)
     QTest::mouseClick(window.cmdDelete, Qt::LeftButton);
     EXPECT_EQ(ReadAll(f.home.data() + "/Allowed.txt"), "555 9876\tSmith, J.\n");
     EXPECT_EQ(ReadAll(f.home.data() + "/Blocked.txt"), "1800*\tfree phone\n");
+}
+
+TEST(frmBlockedCallersWindow, ShowsAndChangesTheListAsItIsOnDisk)
+{
+    CoreFixture f;
+    const QString path = f.home.data() + "/Blocked.txt";
+    WriteAll(path, "1900*\n");
+    CallerLists lists(f.home.data());
+    lists.Load();
+    WriteAll(path, "0800*\tby hand\n1900*\n");
+    frmBlockedCallers window(f.core, lists);
+    window.show();
+    ASSERT_EQ(window.tblList[0]->rowCount(), 2) << "written by hand after start-up";
+
+    // Written by hand again while the window is open: the row chosen is the one
+    // deleted, wherever it now stands.
+    WriteAll(path, "5550000\n0800*\tby hand\n1900*\n");
+    window.tblList[0]->selectRow(1);
+    ASSERT_EQ(window.tblList[0]->item(1, 0)->text(), "1900*");
+    QTest::mouseClick(window.cmdDelete, Qt::LeftButton);
+    EXPECT_EQ(ReadAll(path), "5550000\n0800*\tby hand\n");
+    EXPECT_EQ(window.tblList[0]->rowCount(), 2);
+    EXPECT_TRUE(window.lblResult->text().isEmpty()) << window.lblResult->text().toStdString();
 }
 
 TEST(frmPopCallIDWindow, BlockPutsTheRowsCallerOnTheListOnce)

@@ -67,7 +67,8 @@ TEST(CallerLists, TheAllowListAndThePhoneBookWinOverAnyBlock)
     WriteAll(home.data() + "/Blocked.txt", "1900*\tpremium lines\n5551234\nwithheld\n");
     WriteAll(home.data() + "/Allowed.txt", "19005550000\tthe doctor's surgery\n");
     CallerLists lists(home.data());
-    EXPECT_TRUE(lists.Load().isEmpty());
+    lists.onRead = [](const FileReadReport& r) { ADD_FAILURE() << r.file.toStdString(); };
+    lists.Load();
 
     const CallerLists::Decision premium = lists.Decide(Number("19007777"), false);
     EXPECT_TRUE(premium.blocked);
@@ -89,10 +90,13 @@ TEST(CallerLists, AnyContentLoadsAndHandWrittenLinesSurviveAChange)
                                "bad\x07name\n";
     WriteAll(home.data() + "/Blocked.txt", content);
     CallerLists lists(home.data());
-    const QStringList problems = lists.Load();
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems.front().endsWith("Blocked.txt: lines 3,4,6"))
-        << problems.front().toStdString();
+    std::vector<FileReadReport> reports;
+    lists.onRead = [&reports](const FileReadReport& r) { reports.push_back(r); };
+    lists.Load();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().file, "Blocked.txt");
+    EXPECT_EQ(reports.front().skippedLines, (QList<int>{3, 4, 6}));
+    EXPECT_FALSE(reports.front().changedOnDisk);
     ASSERT_EQ(lists.entries(CallerLists::List::Blocked).size(), 2u);
     EXPECT_EQ(lists.entries(CallerLists::List::Blocked)[0],
               (CallerListEntry{"5551234", "the gas man"}));

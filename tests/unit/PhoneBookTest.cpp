@@ -28,7 +28,7 @@ struct Book {
 
     void write(const QByteArray& content) const { WriteAll(book.path(), content); }
     QByteArray file() const { return ReadAll(book.path()); }
-    QStringList listed() const
+    QStringList listed()
     {
         std::vector<PhoneBookEntry> entries;
         EXPECT_TRUE(book.ReadEntries(entries));

@@ -221,3 +221,22 @@ TEST(RingRuleEditor, AFailedWriteIsReportedAndChangesNothing)
     EXPECT_EQ(f.editor.lstRingEntry().size(), 2);
     EXPECT_TRUE(QFileInfo(f.path).isDir());
 }
+
+TEST(RingRuleEditor, ALineWrittenByHandWhileTheEditorIsOpenIsKept)
+{
+    EditorFixture f;
+    WriteAll(f.path, "3,08:30:00-17:45:00,2\r\n1,01:00:00-02:00:00,1\r\n");
+    f.editor.ListRingRules();
+    // Another editor saves the file with a rule above the listed ones.
+    WriteAll(f.path, "5,12:00:00-13:00:00,4\r\n3,08:30:00-17:45:00,2\r\n1,01:00:00-02:00:00,1\r\n");
+    EXPECT_EQ(f.editor.cmdDeleteEntry(0), "");
+    EXPECT_EQ(f.file(), "5,12:00:00-13:00:00,4\r\n1,01:00:00-02:00:00,1\r\n");
+    EXPECT_EQ(f.editor.lstRingEntry(),
+              QStringList({"5,12:00:00-13:00:00,Wed", "1,01:00:00-02:00:00,Sun"}));
+
+    // Deleted by hand meanwhile: nothing else goes.
+    WriteAll(f.path, "5,12:00:00-13:00:00,4\r\n");
+    EXPECT_EQ(f.editor.cmdDeleteEntry(1), "");
+    EXPECT_EQ(f.file(), "5,12:00:00-13:00:00,4\r\n");
+    EXPECT_EQ(f.editor.lstRingEntry(), QStringList{"5,12:00:00-13:00:00,Wed"});
+}
