@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Parlowin with clang under AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan (warnings are errors) and runs the unit, ui and program tests
+# in build-asan (warnings are errors) and runs the unit, ui, program, sip and modem tests
 # there. Any sanitizer report fails its test.
 # Arguments go to ctest, e.g. `scripts/sanitize.sh -R Greeting`.
 set -euo pipefail
@@ -23,5 +23,5 @@ trap stop_sound_server EXIT
 cd "$ASAN_BUILD_DIR"
 start=$SECONDS
 # The e2e tests are real-time runs of the whole program: they stay with ./test.
-ctest --output-on-failure -j"$(nproc)" --timeout 900 -L '^(unit|ui|program)$' "$@"
+ctest --output-on-failure -j"$(nproc)" --timeout 900 -L '^(unit|ui|program|sip|modem)$' "$@"
 echo "Sanitizer tests: $((SECONDS - start)) s"
