@@ -75,20 +75,33 @@ QByteArray Accounts(int lines, const Registrar& registrar)
     return ini;
 }
 
+// The registrar both measured programs register at, with `lines` accounts.
+struct IdleRig {
+    TempHome home;
+    Registrar registrar{home.root() + QStringLiteral("/kamailio")};
+
+    bool start(benchmark::State& state)
+    {
+        if (registrar.start())
+            return true;
+        state.SkipWithError("kamailio did not start");
+        return false;
+    }
+};
+
 void BM_IdleParlowin(benchmark::State& state)
 {
     const int lines = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        TempHome home;
-        Registrar registrar(home.root() + QStringLiteral("/kamailio"));
-        if (!registrar.start()) {
-            state.SkipWithError("kamailio did not start");
+        IdleRig rig;
+        if (!rig.start(state))
             return;
-        }
+        TempHome& home = rig.home;
         ProgramRun run(home, QStringLiteral(PARLOWIN_EXE));
         run.writeSettings("[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=2\nSaveFile=" +
                           home.data().toUtf8() + "/waveFiles/\n[Sip]\nListen=127.0.0.1:" +
-                          QByteArray::number(FreeUdpPort()) + "\n" + Accounts(lines, registrar));
+                          QByteArray::number(FreeUdpPort()) + "\n" +
+                          Accounts(lines, rig.registrar));
         if (!run.start({})) {
             state.SkipWithError("parlowin did not start");
             return;
@@ -103,12 +116,10 @@ void BM_IdleBaresip(benchmark::State& state)
 {
     const int lines = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        TempHome home;
-        Registrar registrar(home.root() + QStringLiteral("/kamailio"));
-        if (!registrar.start()) {
-            state.SkipWithError("kamailio did not start");
+        IdleRig rig;
+        if (!rig.start(state))
             return;
-        }
+        TempHome& home = rig.home;
         const QString folder = home.root() + QStringLiteral("/baresip");
         QDir().mkpath(folder);
         // The modules a line needs (G.711, files for its audio), no sound card.
@@ -119,7 +130,7 @@ void BM_IdleBaresip(benchmark::State& state)
                                   "module g711.so\nmodule aufile.so\nmodule_app account.so\n";
         QByteArray accounts;
         for (int k = 0; k < lines; ++k)
-            accounts += "<sip:alice@127.0.0.1:" + QByteArray::number(registrar.port()) +
+            accounts += "<sip:alice@127.0.0.1:" + QByteArray::number(rig.registrar.port()) +
                         ">;auth_pass=secret;regint=3600\n";
         for (const auto& [name, text] : {std::pair{QStringLiteral("/config"), config},
                                          std::pair{QStringLiteral("/accounts"), accounts}}) {
