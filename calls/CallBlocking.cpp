@@ -97,9 +97,12 @@ Result CallBlocking::BlockNumber(const QString& number)
 {
     const QString note = m_core.LoadText(1922) + u' ' +
                          m_core.clock.localNow().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const Result added = m_lists.Add(CallerLists::List::Blocked, {number, note});
+    // As an exact entry: the number "alice" of a SIP caller is no name
+    // pattern, and a number "*" no wildcard.
+    const QString pattern = ExactPatternFor(number);
+    const Result added = m_lists.Add(CallerLists::List::Blocked, {pattern, note});
     if (added)
-        m_core.LogStatus(m_core.LoadText(1923) + u' ' + number);
+        m_core.LogStatus(m_core.LoadText(1923) + u' ' + pattern);
     else
         m_core.LogStatus(m_core.LoadText(1925) + u' ' + added.error());
     return added;

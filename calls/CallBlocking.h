@@ -25,7 +25,8 @@ public:
     // journaled, marked on the line and handled as the setting says.
     bool Screen(int n, const CallerIdentity& caller, bool inPhoneBook);
 
-    // "Block" from a window: the number joins the block list, with a note saying
+    // "Block" from a window: the caller with this number, and no other, joins the
+    // block list (ExactPatternFor; "UNKNOWN" as "withheld"), with a note saying
     // when; the journal says so, or why not.
     Result BlockNumber(const QString& number);
 

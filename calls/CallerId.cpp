@@ -1,5 +1,6 @@
 #include "calls/CallerId.h"
 
+#include "base/CallerText.h"
 #include "base/Core.h"
 #include "base/SettingsStore.h"
 #include "base/TelephonyService.h"
@@ -11,14 +12,15 @@ namespace {
 
 constexpr qsizetype kVariableAreaBytes = 2001;
 
-// False when the field could not have fit the call information's variable area.
-[[nodiscard]] bool ReadField(const QString& field, QString& text)
+// A field as the call information's byte buffer holds it: ended at its first
+// NUL and cut to the variable area, so an overlong name costs the caller the
+// rest of the name, never the number or the screening; and cleaned, once for
+// every line kind, before anything keeps or shows it.
+QString ReadField(const QString& field)
 {
-    if (field.toUtf8().size() > kVariableAreaBytes)
-        return false;
     const qsizetype end = field.indexOf(QChar(0));
-    text = end < 0 ? field : field.left(end);
-    return true;
+    return CutToUtf8Bytes(CallerIdentityText(end < 0 ? field : field.left(end)),
+                          kVariableAreaBytes);
 }
 
 } // namespace
@@ -33,13 +35,11 @@ void OnCallerId(Core& core, const PhoneBook& phoneBook, int n, CallBlocking* blo
         return;
 
     const QString unknown = QStringLiteral("UNKNOWN");
-    QString number = unknown;
-    if ((info.callerIdFlags & tapi::LINECALLPARTYID_ADDRESS) && !ReadField(info.callerId, number))
-        return;
+    const QString number =
+        info.callerIdFlags & tapi::LINECALLPARTYID_ADDRESS ? ReadField(info.callerId) : unknown;
     lt.callerNumber = number;
-    QString name = unknown;
-    if ((info.callerIdFlags & tapi::LINECALLPARTYID_NAME) && !ReadField(info.callerIdName, name))
-        return;
+    const QString name =
+        info.callerIdFlags & tapi::LINECALLPARTYID_NAME ? ReadField(info.callerIdName) : unknown;
     lt.callerName = name;
 
     for (LineState& line : lt.line)

@@ -17,10 +17,10 @@ struct Core;
 // popCallerId is 1).
 //
 // A failed lineGetCallInfo ends the handling after the rows were greyed. A text
-// ends at its first NUL character, as the service's byte buffer would have it; a
-// field longer than the 2001 bytes of the buffer's variable area could not have
-// been delivered and ends the handling where it is met, silently, with whatever
-// was done before.
+// ends at its first NUL character, as the service's byte buffer would have it,
+// and is cut to the 2001 bytes of the buffer's variable area; control and
+// format characters are removed from it (CallerIdentityText) before it goes
+// anywhere.
 //
 // With `blocking`, a caller on the block list (and neither on the allow list nor
 // in the phone book) is handled there and gets no pop-up.

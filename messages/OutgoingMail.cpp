@@ -62,14 +62,40 @@ QByteArray EncodedWords(const QString& text)
     return out;
 }
 
+QByteArray MailboxHeaderText(const QString& address)
+{
+    const qsizetype open = address.lastIndexOf(u'<');
+    if (open < 0 || !address.trimmed().endsWith(u'>'))
+        return address.toUtf8();
+    QString name = address.left(open).trimmed();
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii || name.isEmpty())
+        return address.toUtf8();
+    // A quoted name is encoded as what it says, without its quotes and escapes.
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) {
+        QString plain;
+        for (qsizetype i = 1; i + 1 < name.size(); ++i) {
+            if (name[i] == u'\\' && i + 2 < name.size())
+                ++i;
+            plain += name[i];
+        }
+        name = plain;
+    }
+    return EncodedWords(name) + ' ' + address.mid(open).trimmed().toUtf8();
+}
+
 QList<QByteArray> MailHeaders(const OutgoingMail& mail, const QString& from, const QStringList& to)
 {
     QString host = QSysInfo::machineHostName();
     if (host.isEmpty())
         host = QStringLiteral("localhost");
     QList<QByteArray> headers;
-    headers << "From: " + from.toUtf8();
-    headers << "To: " + to.join(QStringLiteral(", ")).toUtf8();
+    headers << "From: " + MailboxHeaderText(from);
+    QList<QByteArray> recipients;
+    for (const QString& address : to)
+        recipients << MailboxHeaderText(address);
+    headers << "To: " + recipients.join(", ");
     headers << "Subject: " + EncodedWords(mail.subject);
     headers << "Date: " + mail.created.toString(Qt::RFC2822Date).toLatin1();
     headers << "Message-ID: <" + mail.id.toLatin1() + "@" + QUrl::toAce(host) + ">";

@@ -26,9 +26,14 @@ struct OutgoingMail {
 // can never become a header of its own.
 QByteArray EncodedWords(const QString& text);
 
+// An address of the From or To header: "Name <a@b>" with a name holding letters
+// outside ASCII gets the name as encoded words (a quoted name without its
+// quotes), since a header is ASCII; anything else goes in as given.
+QByteArray MailboxHeaderText(const QString& address);
+
 // The header lines of the mail (without the line ends): From, To, Subject, Date
-// and Message-ID. Addresses go in as given (the settings check refuses control
-// characters in them); the subject only as encoded words.
+// and Message-ID. Addresses as MailboxHeaderText gives them (the settings check
+// refuses control characters in them); the subject only as encoded words.
 QList<QByteArray> MailHeaders(const OutgoingMail& mail, const QString& from, const QStringList& to);
 
 // The Content-Disposition of the attachment: an ASCII fallback name and the

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 
 bool IsNumberCharacter(QChar c)
@@ -32,6 +34,20 @@ bool NumberMatches(const QString& pattern, const QString& number)
     return true;
 }
 
+// The number of an exact pattern: what stands between the quotes of
+// `number "..."` (the word in any case, blanks before the quote optional).
+std::optional<QString> ExactNumber(const QString& pattern)
+{
+    const QString text = pattern.trimmed();
+    constexpr qsizetype kWord = 6; // "number"
+    if (!text.startsWith(QLatin1String("number"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString quoted = text.mid(kWord).trimmed();
+    if (quoted.size() < 3 || !quoted.startsWith(u'"') || !quoted.endsWith(u'"'))
+        return std::nullopt;
+    return quoted.mid(1, quoted.size() - 2);
+}
+
 } // namespace
 
 QString PlainNumber(const QString& number)
@@ -52,6 +68,8 @@ PatternKind KindOfPattern(const QString& pattern)
         return PatternKind::Withheld;
     if (OneOf(text, {"out of area", "unavailable"}))
         return PatternKind::OutOfArea;
+    if (ExactNumber(text))
+        return PatternKind::Exact;
     const QString plain = PlainNumber(text);
     if (!plain.isEmpty() && std::all_of(plain.begin(), plain.end(), IsNumberCharacter))
         return PatternKind::Number;
@@ -76,6 +94,9 @@ bool PatternMatches(const QString& pattern, const CallerIdentity& caller)
             return false;
         return NumberMatches(PlainNumber(pattern.simplified()), number);
     }
+    case PatternKind::Exact:
+        return caller.absence == CallerIdentity::Absence::None &&
+               caller.number == ExactNumber(pattern).value_or(QString());
     case PatternKind::Name: {
         if (caller.name.isEmpty() || caller.name == QLatin1String("UNKNOWN"))
             return false;
@@ -102,4 +123,16 @@ bool PatternMatches(const QString& pattern, const CallerIdentity& caller)
     }
     }
     return false;
+}
+
+QString ExactPatternFor(const QString& number)
+{
+    if (number.trimmed().isEmpty() || number == QLatin1String("UNKNOWN"))
+        return QStringLiteral("withheld");
+    // A number as a person writes it stays readable; "?" anywhere and a "*" at
+    // the end would be wildcards in it.
+    if (KindOfPattern(number) == PatternKind::Number && !number.contains(u'?') &&
+        !PlainNumber(number).endsWith(u'*'))
+        return number.trimmed();
+    return QStringLiteral("number \"%1\"").arg(number);
 }

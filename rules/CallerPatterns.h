@@ -16,9 +16,11 @@ struct CallerIdentity {
 //  - a prefix ending in "*" ("1900*"), "?" standing for one digit ("55501??");
 //  - the words "withheld" (also "private", "anonymous") or "out of area" (also
 //    "unavailable") for a call that came without a number for that reason;
+//  - `number "..."`: exactly the caller number between the quotes, character
+//    for character, with no wildcard (a SIP user name such as "alice", a "*");
 //  - anything else is a name, matched against the caller's name without regard
 //    to case, "*" and "?" as wildcards.
-enum class PatternKind { Invalid, Number, Withheld, OutOfArea, Name };
+enum class PatternKind { Invalid, Number, Withheld, OutOfArea, Exact, Name };
 PatternKind KindOfPattern(const QString& pattern);
 
 // Whether `pattern` matches the caller. An invalid pattern matches nobody, and
@@ -27,3 +29,9 @@ bool PatternMatches(const QString& pattern, const CallerIdentity& caller);
 
 // A number as patterns compare it: blanks and dashes gone.
 QString PlainNumber(const QString& number);
+
+// The pattern that matches the caller with this number and nobody else, as
+// "Block" adds it: "withheld" for "UNKNOWN" (a call without a number), the
+// number itself when it reads as a number without wildcards, else
+// `number "..."`.
+QString ExactPatternFor(const QString& number);

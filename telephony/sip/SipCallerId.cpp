@@ -1,5 +1,6 @@
 #include "telephony/sip/SipCallerId.h"
 
+#include "base/CallerText.h"
 #include "base/TelephonyService.h"
 
 #include <QUrl>
@@ -32,9 +33,11 @@ SipCallerId SipCallerIdFrom(const QByteArray& displayName, const QByteArray& use
 {
     using namespace tapi;
     SipCallerId id;
-    // A user part may carry escapes ("%2B49..." for "+49...").
-    const QString number = QUrl::fromPercentEncoding(user).trimmed();
-    const QString name = Unquoted(displayName);
+    // A user part may carry escapes ("%2B49..." for "+49...", but also "%0D%0A").
+    // Cleaned here as well as where the program reads the identity: the line
+    // journals a caller who hangs up while it rings by this number.
+    const QString number = CallerIdentityText(QUrl::fromPercentEncoding(user)).trimmed();
+    const QString name = CallerIdentityText(Unquoted(displayName)).trimmed();
     const bool anonymous = privacy ||
                            number.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
                            host.compare("anonymous.invalid", Qt::CaseInsensitive) == 0;

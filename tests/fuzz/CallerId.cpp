@@ -1,7 +1,8 @@
 // The call information of a ringing call as caller identity reads it: the flags,
 // the number and the name a line delivers, whatever bytes they hold. The number
 // becomes part of a recording's file name and the journal, so whatever arrives
-// must leave a name that stays in the recording folder and reads back.
+// must leave a name that stays in the recording folder and reads back, and a
+// number and name of text only.
 #include "calls/CallerId.h"
 #include "audio/RecordingName.h"
 #include "base/Clock.h"
@@ -111,7 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!number.contains(QChar(0)));
     if (!(flags & tapi::LINECALLPARTYID_ADDRESS))
         FUZZ_CHECK(number == QStringLiteral("UNKNOWN"));
-    if (!line.callerSuffix.isEmpty()) {
+    // Whatever arrived, the caller keeps an identity of text only.
+    for (const QString& text : {number, w.core->lineTable.callerName}) {
+        FUZZ_CHECK(text.toUtf8().size() <= 2001);
+        for (QChar c : text) {
+            const QChar::Category kind = c.category();
+            FUZZ_CHECK(kind != QChar::Other_Control && kind != QChar::Other_Format &&
+                       kind != QChar::Separator_Line && kind != QChar::Separator_Paragraph);
+        }
+    }
+    FUZZ_CHECK(!line.callerSuffix.isEmpty());
+    {
         FUZZ_CHECK(line.callerSuffix == u'~' + number);
         // The recording's name: one file name, inside the folder, that reads back
         // as a recording with the same kind and time.

@@ -140,3 +140,57 @@ TEST(Blocking, ACallerBlockedFromThePopUpIsCutOffBeforeTheSecondRingNextTime)
     ASSERT_EQ(recordings.size(), 1) << "only the first call, picked up";
     EXPECT_TRUE(recordings.front().startsWith(u'M'));
 }
+
+// Block, from any of its windows, blocks the caller it was given and nobody
+// else, across a restart: a SIP caller whose number is a user name, a number
+// that reads like a wildcard, and a caller without a number.
+TEST(Blocking, BlockCallerBlocksThatCallerOnly)
+{
+    struct Case {
+        const char* number; // as a window hands it to Block
+        const char* entry;  // the line of Blocked.txt
+        const char* blocked;
+        const char* others[2];
+    };
+    const Case cases[] = {
+        {"alice",
+         "number \"alice\"",
+         "number=alice name=\"Alice Smith\"",
+         {"number=5550100 name=Alice", "number=Alice name=alice"}},
+        {"*", "number \"*\"", "number=*", {"number=5550100", "number=5550101 name=*"}},
+        {"UNKNOWN",
+         "withheld",
+         "number=5550100 flags=1",
+         {"number=5550100 name=UNKNOWN", "number=5550101 flags=2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ProgramFixture f;
+        f.writeCalibratedSettings();
+        ASSERT_TRUE(f.start());
+        f.program->core.hooks.BlockCaller(QString::fromUtf8(c.number));
+        EXPECT_TRUE(ReadAll(f.home.data() + "/Blocked.txt")
+                        .startsWith(QByteArray(c.entry) + "\tblocked from Parlowin on"))
+            << ReadAll(f.home.data() + "/Blocked.txt").constData();
+        f.stop();
+
+        QByteArray script;
+        int at = 1000;
+        for (const char* identity : {c.others[0], c.blocked, c.others[1]}) {
+            script += QByteArray::number(at) + " 0 ring count=3 interval=2000\n" +
+                      QByteArray::number(at + 500) + " 0 callerid " + identity + "\n";
+            // A blocked call is over before the caller could hang up.
+            if (identity != c.blocked)
+                script += QByteArray::number(at + 12000) + " 0 hangup\n";
+            at += 20000;
+        }
+        ASSERT_TRUE(f.start(f.writeScenario("calls.scn", script + "70000 quit\n")))
+            << f.scenarioError.toStdString();
+        ASSERT_TRUE(f.runUntilEnded());
+        const QStringList blocked = f.journal().filter("Blocked on line 0: ");
+        ASSERT_EQ(blocked.size(), 1) << f.journal().join("\n").toStdString();
+        EXPECT_TRUE(blocked.front().contains(QStringLiteral("(pattern %1)").arg(c.entry)))
+            << blocked.front().toStdString();
+        EXPECT_EQ(f.recordings().size(), 2) << f.recordings().join(" ").toStdString();
+    }
+}

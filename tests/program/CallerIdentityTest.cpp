@@ -1,10 +1,16 @@
 // A caller's identity through the assembled program on the fake clock: the
 // journal, the phone book's name for the caller, the recording's name, the last
-// caller and the received-number records, kept across a restart.
+// caller and the received-number records, kept across a restart; an identity of
+// any length or content stays one caller's text.
+#include "tests/support/CalibratedSettings.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/WebClient.h"
 
 #include "dialer/PhoneBook.h"
+#include "web/WebPassword.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -92,4 +98,81 @@ TEST(CallerIdentity, PickedUpCallIsNamedJournaledAndRememberedAcrossARestart)
     EXPECT_EQ(Setting(f, "Received", "1"), "5550123");
     EXPECT_EQ(Setting(f, "Received", "2"), "UNKNOWN");
     EXPECT_EQ(f.frontEnd->callerIdPopup, QStringList{"0 UNKNOWN UNKNOWN"});
+}
+
+// What a caller sends as its identity stays text, and a name of any length
+// leaves the caller its number: in the journal (as the log viewer and the web
+// journal read it), the recording's name, the web page's list and the block
+// list's screening.
+TEST(CallerIdentity, AnyNameOrControlCharacterLeavesTheCallerItsNumberAndOneLine)
+{
+    struct Case {
+        const char* label;
+        QByteArray number, name;
+        qsizetype nameBytes; // of the name kept
+    };
+    const Case cases[] = {
+        {"a 5 MB name", "5550188", QByteArray(5 * 1024 * 1024, 'x'), 2001},
+        {"a 2100-byte name", "5550188", QByteArray(2100, 'y'), 2001},
+        {"reversed and invisible", "555\u202E01\xC2\x85\x38\x38", "\u202Eeve\u2066\u200B", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProgramFixture f;
+        const int port = FreeTcpPort();
+        ASSERT_GT(port, 0);
+        QDir().mkpath(QFileInfo(f.home.settingsFile()).path());
+        WriteAll(f.home.settingsFile(),
+                 CalibratedSettings(f.home, 1) +
+                     "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) +
+                     "\nPasswordHash=" + HashWebPassword(QStringLiteral("secret")).toLatin1() +
+                     "\n");
+        // A blocked number, then the caller: both come with the same identity.
+        WriteAll(f.home.data() + "/Blocked.txt", "5550199\n");
+        const QByteArray identity = "number=\"" + c.number + "\" name=\"" + c.name + "\"\n";
+        const QString script = f.writeScenario(
+            "callerid.scn", "1000 0 ring count=3 interval=2000\n"
+                            "1500 0 callerid number=5550199 name=\"" +
+                                c.name +
+                                "\"\n"
+                                "20000 0 ring count=10 interval=2000\n"
+                                "20500 0 callerid " +
+                                identity + "21000 0 audio file=caller-speech.wav\n" +
+                                "23500 0 pickup\n"
+                                "32000 0 hangup\n");
+        ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
+        f.clock.advance(40000);
+
+        const QStringList journal = f.journal();
+        EXPECT_EQ(journal.filter("Blocked on line 0: 5550199 (pattern 5550199)").size(), 1)
+            << journal.join("\n").toStdString();
+        EXPECT_EQ(journal.filter(QRegularExpression("^CallerID:")),
+                  QStringList({"CallerID:5550199", "CallerID:5550188"}))
+            << journal.join("\n").toStdString();
+        const QStringList recordings = f.recordings();
+        ASSERT_EQ(recordings.size(), 1) << recordings.join(", ").toStdString();
+        EXPECT_TRUE(recordings.front().endsWith("~5550188.wav"))
+            << recordings.front().toStdString();
+        EXPECT_EQ(f.program->core.lineTable.callerName.toUtf8().size(), c.nameBytes);
+        for (const QString& line : journal)
+            EXPECT_FALSE(line.contains(QChar(0x202E)) || line.contains(QChar(0x85)))
+                << line.toStdString();
+
+        QByteArray list;
+        QByteArray day;
+        WebClient phone(port);
+        RunBeside([&] {
+            ASSERT_TRUE(phone.logIn("secret"));
+            list = phone.get("/").body;
+            day = phone.get("/journal/2001-09-06").body;
+        });
+        EXPECT_TRUE(list.contains("5550188")) << list.constData();
+        for (const QByteArray& page : {list, day}) {
+            EXPECT_FALSE(page.contains("\u202E") || page.contains("\xC2\x85") ||
+                         page.contains("\u2066") || page.contains("&#8238;"))
+                << page.constData();
+        }
+        EXPECT_TRUE(day.contains("CallerID:5550188")) << day.constData();
+        f.stop();
+    }
 }

@@ -134,6 +134,55 @@ TEST(Mail, ACallerNameCannotAddHeadersOrRecipients)
     }
 }
 
+// A sender or recipient named in letters outside ASCII reaches the headers as
+// encoded words, which a mail reader decodes back to the name; the headers
+// stay ASCII.
+TEST(Mail, NamesOutsideAsciiInFromAndToAreEncodedWords)
+{
+    SmtpTestServer server("alice", "secret");
+    ASSERT_TRUE(server.running());
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* fromRead; // as the reader decodes them
+        const char* toRead;
+    };
+    const Case cases[] = {
+        {"Jörg Müller <parlowin@example.org>", "李雷 <me@example.org>; other@example.org",
+         "Jörg Müller <parlowin@example.org>", "李雷 <me@example.org>, other@example.org"},
+        {"\"Müller, Jörg\" <parlowin@example.org>",
+         "Ann <me@example.org>; 韓梅梅 <other@example.org>",
+         "\"Müller, Jörg\" <parlowin@example.org>",
+         "Ann <me@example.org>, 韓梅梅 <other@example.org>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        MailRun run;
+        run.setUp(server.url());
+        QString ini = run.f.settingsText();
+        ini.replace(QRegularExpression("\nFrom=[^\n]*"), "\nFrom=" + QString::fromUtf8(c.from));
+        ini.replace(QRegularExpression("\nTo=[^\n]*"), "\nTo=" + QString::fromUtf8(c.to));
+        WriteAll(run.f.home.settingsFile(), ini.toUtf8());
+        const std::size_t before = server.mails().size();
+        ASSERT_TRUE(run.runDemo());
+        ASSERT_TRUE(server.waitForMails(before + 1, kMailWaitMs));
+        ASSERT_TRUE(SpinUntil([&] { return !run.mailer().busy(); }, kMailWaitMs));
+        const auto mail = server.mails().back();
+        EXPECT_EQ(mail.info["from"].toString(), QString::fromUtf8(c.fromRead));
+        EXPECT_EQ(mail.info["to"].toString(), QString::fromUtf8(c.toRead));
+        EXPECT_EQ(mail.info["mail_from"].toString(), "parlowin@example.org");
+        EXPECT_EQ(mail.info["rcpt_tos"].toArray().size(), 2);
+        const QByteArray head = mail.raw.left(mail.raw.indexOf("\r\n\r\n"));
+        EXPECT_TRUE(std::all_of(head.begin(), head.end(), [](char b) {
+            return static_cast<unsigned char>(b) < 0x80;
+        })) << head.constData();
+        EXPECT_TRUE(QRegularExpression("(^|\\n)From: =\\?UTF-8\\?B\\?")
+                        .match(QString::fromLatin1(head))
+                        .hasMatch())
+            << head.constData();
+    }
+}
+
 // The server is down during the call: the mail waits in the outbox, the journal
 // says so once; the recording is deleted; at the next start the server is up
 // and the mail goes, from the outbox's copy, once, and a third start sends nothing.

@@ -8,10 +8,12 @@
 #include "telephony/TelephonyFactory.h"
 #include "tests/support/EmulatedModem.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/RawSip.h"
 #include "tests/support/SipFarEnds.h"
 #include "tests/support/TestWave.h"
 #include "tests/support/ToneShare.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -101,6 +103,72 @@ TEST(SipProgram, AnOutgoingCallDialledFromTheDialOutWindowIsAnsweredAndRecorded)
     EXPECT_EQ(IniValue(SettingsText(home), "Made", "1"), "5550123");
     EXPECT_TRUE(JournalLines(home).contains(QStringLiteral("Line0Disconnected")))
         << JournalLines(home).join("\n").toStdString();
+}
+
+// Callers who send what no phone sends as their identity: a display name of
+// 2100 bytes from a blocked number is still that number, declined before the
+// line rings; a user part whose escapes decode to a line break and a
+// right-to-left override writes one journal line of text, also when the caller
+// gives up ringing.
+TEST(SipProgram, ACallersIdentityIsItsNumberAsTextWhateverItSends)
+{
+    TempHome home;
+    const std::uint16_t listen = FreeUdpPort();
+    WriteAll(home.settingsFile(), Settings(home, 1,
+                                           "[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
+                                               "\nAccount0=sip:100@127.0.0.1\n"));
+    QDir().mkpath(home.data());
+    WriteAll(home.data() + "/Blocked.txt", "5550123\tjunk calls\n");
+    ProgramOnLines run(home);
+    RawSip far;
+    const auto invite = [&](const QByteArray& callId, const QByteArray& from) {
+        const QByteArray sdp = "v=0\no=far 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                               "m=audio 40000 RTP/AVP 0\na=rtpmap:0 PCMU/8000\n";
+        far.send(listen, "INVITE sip:100@127.0.0.1 SIP/2.0\n"
+                         "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bK" +
+                             callId + "\nFrom: " + from + ";tag=f" + callId +
+                             "\nTo: <sip:100@127.0.0.1>\nCall-ID: " + callId +
+                             "\nCSeq: 1 INVITE\nContact: <sip:far@127.0.0.1:{lport}>\n"
+                             "Max-Forwards: 70\nContent-Type: application/sdp\n"
+                             "Content-Length: {len}\n\n" +
+                             sdp);
+    };
+    const auto journal = [&] { return JournalLines(home).join("\n").toStdString(); };
+
+    invite("long1", "\"" + QByteArray(2100, 'N') + "\" <sip:5550123@127.0.0.1>");
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            return JournalLines(home).contains(
+                QStringLiteral("Blocked on line 0: 5550123 (pattern 5550123)"));
+        },
+        5000))
+        << journal();
+    EXPECT_TRUE(JournalLines(home).contains(QStringLiteral("CallerID:5550123"))) << journal();
+    EXPECT_FALSE(far.receiveMatching("603 Decline", 3000).isEmpty());
+    EXPECT_TRUE(Recordings(home).isEmpty());
+    ASSERT_TRUE(SpinUntil([&] { return run.program->core.lineTable.line[0].hCall == 0; }, 5000));
+
+    invite("evil2", "\"\xE2\x80\xAE"
+                    "ecilA\" "
+                    "<sip:5550177%E2%80%AE%0D%0ABlocked%20on%20line%200%3A%20fake@127.0.0.1>");
+    const QString shown = QStringLiteral("5550177Blocked on line 0: fake");
+    ASSERT_TRUE(SpinUntil([&] { return JournalLines(home).contains("CallerID:" + shown); }, 10000))
+        << journal();
+    far.send(listen, "CANCEL sip:100@127.0.0.1 SIP/2.0\n"
+                     "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKevil2\n"
+                     "From: <sip:5550177@127.0.0.1>;tag=fevil2\nTo: <sip:100@127.0.0.1>\n"
+                     "Call-ID: evil2\nCSeq: 1 CANCEL\nMax-Forwards: 70\nContent-Length: 0\n\n");
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            return !JournalLines(home).filter(QRegularExpression("elsewhere.*" + shown)).isEmpty();
+        },
+        10000))
+        << journal();
+    for (const QString& line : JournalLines(home)) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Blocked on line 0: fake"))) << journal();
+        EXPECT_FALSE(line.contains(QChar(0x202E))) << journal();
+    }
+    EXPECT_EQ(run.program->core.lineTable.callerName, QStringLiteral("ecilA"));
 }
 
 #ifdef PARLOWIN_MODEM_EMU

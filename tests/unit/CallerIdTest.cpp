@@ -108,6 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "Tom"},
         IdentityCase{"NumberFillingTheWholeArea", LINECALLPARTYID_ADDRESS, QString(2001, u'9'), "",
                      QString(2001, u'9'), "UNKNOWN"},
+        IdentityCase{"NumberLongerThanTheAreaIsCut", LINECALLPARTYID_ADDRESS, QString(2002, u'9'),
+                     "", QString(2001, u'9'), "UNKNOWN"},
+        // 668 characters of three bytes are 2004 bytes; 667 fill 2001.
+        IdentityCase{"LongNameIsCutAndTheNumberKept",
+                     LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME, "5550123",
+                     QString(668, QChar(0x4E2D)), "5550123", QString(667, QChar(0x4E2D))},
+        // 501 characters of four bytes: the cut falls between two of them.
+        IdentityCase{"NameCutBetweenWholeCharacters",
+                     LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME, "5550123",
+                     QString::fromUtf8("\U0001F600").repeated(501), "5550123",
+                     QString::fromUtf8("\U0001F600").repeated(500)},
+        // What a SIP line's "%0D%0A" or a modem's stray bytes deliver: text only.
+        IdentityCase{"LineBreakInTheNumber", LINECALLPARTYID_ADDRESS, "555\r\n0123 \x7f", "",
+                     "5550123 ", "UNKNOWN"},
+        IdentityCase{"ControlAndFormatCharactersInTheName",
+                     LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME,
+                     QString::fromUtf8("555\u202E0123\u00850"),
+                     QString::fromUtf8("\u202Eeve\u202C\t\u200B\uFEFF\u2066Tom\u2028\u009B"),
+                     "55501230", "eveTom"},
         IdentityCase{"ChineseName", LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME, "5550123",
                      QString::fromUtf8("花园中心"), "5550123", QString::fromUtf8("花园中心")}),
     [](const ::testing::TestParamInfo<IdentityCase>& info) {
@@ -138,32 +157,6 @@ TEST(CallerId, FailedCallInfoOnlyGreysThePopup)
     EXPECT_EQ(f.core.lineTable.callerNumber, "earlier");
     EXPECT_EQ(f.suffix(1), "");
     EXPECT_TRUE(f.settings.ReadSetting("Config", "Last_CallerID", "<none>") == "<none>");
-}
-
-TEST(CallerId, NumberTooLongForTheCallInfoEndsTheHandlingBeforeAnythingIsKept)
-{
-    CallerIdFixture f;
-    f.ring(0, 101, LINECALLPARTYID_ADDRESS, QString(2002, u'9'));
-    OnCallerId(f.core, f.book, 0);
-    EXPECT_EQ(f.popup, QStringList{"clear"});
-    EXPECT_TRUE(f.events().isEmpty());
-    EXPECT_EQ(f.core.lineTable.callerNumber, "");
-    EXPECT_EQ(f.suffix(0), "");
-}
-
-TEST(CallerId, NameTooLongEndsTheHandlingWithTheNumberAlreadyTaken)
-{
-    CallerIdFixture f;
-    f.core.lineTable.callerName = "earlier";
-    // 668 characters of three bytes: 2004 bytes.
-    f.ring(0, 101, LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME, "5550123",
-           QString(668, QChar(0x4E2D)));
-    OnCallerId(f.core, f.book, 0);
-    EXPECT_EQ(f.core.lineTable.callerNumber, "5550123");
-    EXPECT_EQ(f.core.lineTable.callerName, "earlier");
-    EXPECT_EQ(f.suffix(0), "");
-    EXPECT_TRUE(f.events().isEmpty());
-    EXPECT_EQ(f.popup, QStringList{"clear"});
 }
 
 TEST(CallerId, SecondCallerIsAddedAfterTheFirst)

@@ -54,11 +54,56 @@ TEST(CallerPatterns, ATableOfPatternsAndCallers)
         {"a\\b", Number("5550000", "A\\B"), true},
         {"UNKNOWN", Number("UNKNOWN"), false}, // the placeholder is no name
         {"", Number("5551234"), false},
+        // An exact entry is the caller number between the quotes, nothing else.
+        {"number \"alice\"", Number("alice"), true},
+        {"number \"alice\"", Number("5550000", "Alice"), false},
+        {"number \"alice\"", Number("Alice"), false},
+        {"NUMBER\"*\"", Number("*"), true},
+        {"number \"*\"", Number("123"), false},
+        {"number \"555-1234\"", Number("5551234"), false},
+        {"number \"a\"b\"", Number("a\"b"), true},
+        {"number \"UNKNOWN\"", Without(Absence::Withheld), false},
+        {"number \"\"", Number(""), false},
+        // What an exact entry is not: a name in quotes stays a name.
+        {"\"alice\"", Number("5550000", "\"Alice\""), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PatternMatches(QString::fromUtf8(c.pattern), c.caller), c.matches)
             << c.pattern << " / " << c.caller.number.toStdString() << " "
             << c.caller.name.toStdString();
+}
+
+// Block adds what matches the caller it was given and no other; a number
+// stays as a person would write it.
+TEST(CallerPatterns, TheExactPatternOfACallerMatchesThatCallerOnly)
+{
+    struct Case {
+        const char* number;
+        const char* pattern;
+        CallerIdentity others[2];
+    };
+    const Case cases[] = {
+        {"5550123", "5550123", {Number("55501234"), Number("555012")}},
+        {"+49 30 1234", "+49 30 1234", {Number("+49301235"), Number("4930 1234")}},
+        {"alice", "number \"alice\"", {Number("5550000", "Alice"), Number("alicia")}},
+        {"*", "number \"*\"", {Number("5550123"), Number("5550000", "*")}},
+        {"1900*", "number \"1900*\"", {Number("19001"), Number("1900")}},
+        {"555?", "number \"555?\"", {Number("5551"), Number("555")}},
+        {"withheld",
+         "number \"withheld\"",
+         {Without(Absence::Withheld), Number("5550000", "withheld")}},
+        {"UNKNOWN", "withheld", {Without(Absence::OutOfArea), Number("5550123")}},
+    };
+    for (const Case& c : cases) {
+        const QString pattern = ExactPatternFor(QString::fromUtf8(c.number));
+        EXPECT_EQ(pattern, QString::fromUtf8(c.pattern)) << c.number;
+        const CallerIdentity caller =
+            QByteArray(c.number) == "UNKNOWN" ? Without(Absence::Withheld) : Number(c.number);
+        EXPECT_TRUE(PatternMatches(pattern, caller)) << c.number;
+        for (const CallerIdentity& other : c.others)
+            EXPECT_FALSE(PatternMatches(pattern, other))
+                << c.number << " / " << other.number.toStdString();
+    }
 }
 
 TEST(CallerLists, TheAllowListAndThePhoneBookWinOverAnyBlock)

@@ -59,6 +59,38 @@ TEST(MailPieces, HeadersPutTheSubjectOnlyAsEncodedWords)
               "filename*=UTF-8''Message%20from%20%E7%8E%8B%201.mp3");
 }
 
+TEST(MailPieces, AnAddressNamedOutsideAsciiCarriesItsNameAsEncodedWords)
+{
+    struct Case {
+        const char* address;
+        const char* name; // encoded, or nullptr: as given
+        const char* mailbox;
+    };
+    const Case cases[] = {
+        {"p@example.org", nullptr, ""},
+        {"Parlowin <p@example.org>", nullptr, ""},
+        {"\"Smith, Ann\" <p@example.org>", nullptr, ""},
+        {"Jörg Müller <p@example.org>", "Jörg Müller", "<p@example.org>"},
+        {"\"Müller, \\\"Jörg\\\"\" <p@example.org>", "Müller, \"Jörg\"", "<p@example.org>"},
+        {"留言 王小明的电话录音机和留言信箱 <p@example.org>", "留言 王小明的电话录音机和留言信箱",
+         "<p@example.org>"},
+    };
+    for (const Case& c : cases) {
+        const QString address = QString::fromUtf8(c.address);
+        const QByteArray text = MailboxHeaderText(address);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char b) {
+            return b > 0x1F && b < 0x7F;
+        })) << text.constData();
+        if (!c.name) {
+            EXPECT_EQ(text, address.toUtf8());
+            continue;
+        }
+        const qsizetype open = text.lastIndexOf(" <");
+        EXPECT_EQ(DecodeWords(text.left(open)), QString::fromUtf8(c.name)) << c.address;
+        EXPECT_EQ(text.mid(open + 1), c.mailbox);
+    }
+}
+
 TEST(MailPieces, SettingsReadAsTheContractSaysAndThePasswordFileIsPrivate)
 {
     TempHome home;
