@@ -22,7 +22,8 @@ void RingCadence::OnRing(std::uint32_t hLine, std::uint32_t deviceState, std::ui
     const int n = m_core.lineTable.lineOfLine(hLine);
     if (n < 0)
         return;
-    if (m_core.lineTable.line[n].ringInterval[0] == 0)
+    const LineState& line = m_core.lineTable.line[n];
+    if (line.ownRingCadence == 0 && line.ringInterval[0] == 0)
         CalibrationRing(n, ringCount);
     else
         NormalRing(n, ringCount);
@@ -46,6 +47,8 @@ void RingCadence::NormalRing(int n, std::int64_t r)
         Answer(n, 1);
         return;
     }
+    if (line.ownRingCadence > 0)
+        return;
     if (r == 1) {
         pickup.setInterval(line.ringInterval[0]);
         pickup.setEnabled(true);

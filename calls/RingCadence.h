@@ -22,6 +22,9 @@ struct Core;
 // call store the gaps as `Line<n>`/`Param1..6`, ring 7 marks the installation
 // calibrated (`Config`/`Line` = "1") and asks for the automatic shutdown through
 // core.hooks.ShowCalibrationMessage(text 1062). Calibration never answers.
+//
+// A line that rings on its own clock (LineState::ownRingCadence, a SIP line) is
+// never calibrated and never watched for a pickup: its rings only count.
 class RingCadence {
 public:
     explicit RingCadence(Core& core);

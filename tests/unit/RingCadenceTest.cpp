@@ -310,6 +310,48 @@ TEST_F(NormalModeTest, FourLinesRingingAtOnceAreDecidedApart)
         EXPECT_EQ(line(n).recordKind, n == 2 ? "M" : "") << n;
 }
 
+// A SIP line rings when the call arrives and every 6 s after. Whatever this line
+// index learnt as another line, the rings only count: they answer at the rings
+// field, never start a calibration, and a ring that does not come is no pickup.
+TEST(OwnRingCadence, RingsOnlyCountWhateverTheIndexLearnt)
+{
+    using Intervals = std::array<std::int32_t, 6>;
+    const Intervals learnt2s{2100, 2100, 2100, 2100, 2100, 2150};
+    const Intervals ownClock{6100, 6100, 6100, 6100, 6100, 6150};
+    struct Case {
+        const char* what;
+        Intervals intervals;
+        const char* txtRings;
+        int rings;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"a simulated line's cadence", learnt2s, "2", 2,
+         "offering,rules,ring1,ring2,answer,connected,monitor,greeting"},
+        {"its own cadence", ownClock, "3", 3,
+         "offering,rules,ring1,ring2,ring3,answer,connected,monitor,greeting"},
+        {"nothing learnt", Intervals{}, "2", 2,
+         "offering,rules,ring1,ring2,answer,connected,monitor,greeting"},
+        {"more rings than the caller waits", ownClock, "8", 7,
+         "offering,rules,ring1,ring2,ring3,ring4,ring5,ring6,ring7"},
+        {"never by count", learnt2s, "0", 3, "offering,rules,ring1,ring2,ring3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineFixture f;
+        f.openLines({0}, c.intervals);
+        f.core.lineTable.line[0].ownRingCadence = 6000;
+        f.tel.connectAfterAnswerMs = 0;
+        f.core.setup.txtRings = c.txtRings;
+        f.offerAndRing(0, 101, c.rings, 6000);
+        f.clock.advance(60000);
+        EXPECT_EQ(f.trace.str(), c.trace);
+        EXPECT_FALSE(f.rings.Timer1(0).isEnabled());
+        EXPECT_EQ(f.settings.ReadSetting("Line0", "Param1", "none"), "none")
+            << "nothing is measured";
+    }
+}
+
 TEST_F(NormalModeTest, StartupPresetOfThePickupIntervalDoesNotArmIt)
 {
     rings.Timer1(0).setInterval(line(0).ringInterval[0]);
