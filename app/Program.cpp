@@ -194,6 +194,7 @@ const QStringList& Program::FrontEndHooks()
     static const QStringList names{
         QStringLiteral("ShowCalibrationMessage"),
         QStringLiteral("ShowCalibrationNotice"),
+        QStringLiteral("CloseCalibrationNotice"),
         QStringLiteral("PressExit"),
         QStringLiteral("SetCaptions"),
         QStringLiteral("ShowFirstRunNotes"),
@@ -215,9 +216,9 @@ QStringList Program::missingHooks() const
     const CoreHooks& h = core.hooks;
     check(h.StartRecording, h.StopRecording, h.StartGreeting, h.StopGreeting, h.SendStarTone,
           h.OnCallerId, h.ClearCallerIdPopup, h.ShowCallerIdPopup, h.PutDialOutNumber, h.OnDigit,
-          h.PlayOneShotSound, h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit,
-          h.DisableTimer2, h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall,
-          h.LoadSetupDialog, h.ApplyRingRules);
+          h.PlayOneShotSound, h.ShowCalibrationMessage, h.ShowCalibrationNotice,
+          h.CloseCalibrationNotice, h.PressExit, h.DisableTimer2, h.DisableTimer3,
+          h.EnableDialOutTimer1, h.EnableDropCall, h.LoadSetupDialog, h.ApplyRingRules);
     const StartupHooks& s = startup.hooks();
     check(s.SetCaptions, s.InitTapi, s.ShowFirstRunNotes, s.ShowSetupDialog, s.SetPickupInterval,
           s.OpenLines, s.LoadRecordLists, s.LoadPhoneBook, s.LoadRingRules, s.MinimizeMainWindow,

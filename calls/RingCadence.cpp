@@ -6,6 +6,8 @@
 #include "base/TelephonyService.h"
 #include "calls/CallOperations.h"
 
+#include <algorithm>
+
 RingCadence::RingCadence(Core& core) : m_core(core)
 {
     for (int n = 0; n < kLineCount; ++n)
@@ -90,6 +92,18 @@ void RingCadence::CallOffered(int n)
 {
     if (IsLineIndex(n))
         m_answeredCall[static_cast<std::size_t>(n)] = 0;
+}
+
+void RingCadence::CallEnded(int n)
+{
+    if (!IsLineIndex(n) || !m_firstRingSeen[static_cast<std::size_t>(n)])
+        return;
+    // The calibration call stopped ringing before ring 7: the notice asked the
+    // person not to answer, and would go on asking while nothing is measured.
+    m_firstRingSeen[static_cast<std::size_t>(n)] = false;
+    m_core.LogStatus(m_core.LoadText(1908) + u' ' + QString::number(n) + m_core.LoadText(1909));
+    if (std::none_of(m_firstRingSeen.begin(), m_firstRingSeen.end(), [](bool b) { return b; }))
+        m_core.hooks.CloseCalibrationNotice();
 }
 
 void RingCadence::StoreInterval(int n, int k, double intervalMs)

@@ -42,6 +42,9 @@ public:
     // A call was offered on line n. A provider may hand out a freed call handle
     // again, so the new call must not be taken for the one answered before.
     void CallOffered(int n);
+    // The call of line n is gone. A calibration call that ended before its
+    // seventh ring closes the calibration notice and says so in the journal.
+    void CallEnded(int n);
 
 private:
     void NormalRing(int n, std::int64_t ringCount);

@@ -117,6 +117,27 @@ TEST_F(CalibrationTest, StartedDuringRingingLearnsNothingButStillShutsDown)
     EXPECT_TRUE(trace.str().ends_with("ring7,shutdownmsg"));
 }
 
+TEST_F(CalibrationTest, ACallThatStopsRingingEarlyClosesTheNoticeAndSaysSevenRingsAreNeeded)
+{
+    offerAndRing(0, 101, 4);
+    tel.idle(101);
+    EXPECT_EQ(trace.str(),
+              "offering,rules,ring1,notice,ring2,ring3,ring4,idle,noticeclosed,dealloc");
+    const QString said = "Ring cadence not learnt on line 0: calibration needs seven rings; let "
+                         "the next call ring seven times without answering it";
+    EXPECT_EQ(callEvents().count(said), 1) << callEvents().join("\n").toStdString();
+
+    // The next call is timed from its first ring and completes the calibration;
+    // its end says nothing more.
+    trace.clear();
+    offerAndRing(0, 102, 7);
+    tel.idle(102);
+    EXPECT_EQ(trace.str(), "offering,rules,ring1,notice,ring2,ring3,ring4,ring5,ring6,ring7,"
+                           "shutdownmsg,idle,dealloc");
+    EXPECT_EQ(callEvents().count(said), 1);
+    EXPECT_EQ(settings.ReadSetting("Config", "Line"), "1");
+}
+
 TEST_F(CalibrationTest, OtherLinesRingNormallyMeanwhile)
 {
     LineFixture f;
