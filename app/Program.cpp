@@ -194,6 +194,7 @@ const QStringList& Program::FrontEndHooks()
     static const QStringList names{
         QStringLiteral("ShowCalibrationMessage"),
         QStringLiteral("ShowCalibrationNotice"),
+        QStringLiteral("CloseCalibrationNotice"),
         QStringLiteral("PressExit"),
         QStringLiteral("SetCaptions"),
         QStringLiteral("ShowFirstRunNotes"),

@@ -221,16 +221,18 @@ bool Startup::MainWindowLoad()
 void Startup::readRingIntervals()
 {
     for (int n = 0; n < kLineCount; ++n) {
-        auto& interval = m_core.lineTable.line[n].ringInterval;
+        LineState& line = m_core.lineTable.line[n];
+        auto& interval = line.ringInterval;
         const QString section = QStringLiteral("Line%1").arg(n);
         for (int k = 1; k <= 6; ++k)
             interval[k - 1] = ToWhole32(NumericValue(m_core.settings.ReadSetting(
                 section, QStringLiteral("Param%1").arg(k), QStringLiteral("0"))));
-        // A line with rings on its own fixed clock is ready without calibration;
-        // the margins are those a measured cadence gets.
-        const bool complete =
-            std::all_of(interval.begin(), interval.end(), [](std::int32_t ms) { return ms > 0; });
-        if (const std::int32_t cadence = fixedRingCadence(n); !complete && cadence > 0) {
+        // A line with rings on its own fixed clock is ready without calibration,
+        // whatever a line that had this index before learnt; the margins are
+        // those a measured cadence gets.
+        const std::int32_t cadence = fixedRingCadence(n);
+        line.ownRingCadence = std::max(cadence, 0);
+        if (cadence > 0) {
             interval.fill(cadence + 100);
             interval[5] = cadence + 150;
         }

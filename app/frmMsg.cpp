@@ -49,6 +49,14 @@ void frmMsg::ShowNotice(const QString& text)
     m_timer2->setEnabled(true);
 }
 
+void frmMsg::CloseNotice()
+{
+    if (!m_timer2->isEnabled())
+        return;
+    m_timer2->setEnabled(false);
+    close();
+}
+
 void frmMsg::ShowCompleted(const QString& text)
 {
     showText(text);

@@ -18,6 +18,8 @@ public:
 
     // A calibration call's first ring: shown until the calibration ends or 50 s pass.
     void ShowNotice(const QString& text);
+    // The calibration call ended early: the notice goes; a completion stays.
+    void CloseNotice();
     // The calibration completed: shown for 2 s, then the automatic shutdown.
     void ShowCompleted(const QString& text);
 

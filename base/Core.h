@@ -71,6 +71,8 @@ struct CoreHooks {
     // The same window at a calibration call's first ring: it closes itself after
     // 50 s and starts no shutdown.
     Hook<void(const QString& text)> ShowCalibrationNotice{all, "ShowCalibrationNotice"};
+    // That notice closes: its call stopped ringing before the calibration was done.
+    Hook<void()> CloseCalibrationNotice{all, "CloseCalibrationNotice"};
     Hook<void()> PressExit{all, "PressExit"};
     // Per-line timers owned by other subsystems that the call states stop or start:
     // the recording limit `Timer2`, the end of greeting `Timer3`, and the dial-out

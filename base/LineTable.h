@@ -16,7 +16,12 @@ struct LineState {
     // Learnt ring intervals in ms, k = 1..6 at [k-1]; the first 0 means calibration mode.
     std::array<std::int32_t, 6> ringInterval{};
     std::array<std::int32_t, 6> learntInterval{}; // measured by this run's calibration
-    double lastRingTime = 0;                      // ms, previous ring while calibrating
+    // The gap in ms between the rings of a line that rings on a clock of its own
+    // (a SIP line), 0 for a line whose cadence is learnt. Such a line needs no
+    // calibration, and a missing ring never means a pickup on it: when another
+    // phone answers, the far end says so by ending the call.
+    std::int32_t ownRingCadence = 0;
+    double lastRingTime = 0;         // ms, previous ring while calibrating
     std::int32_t autoAnswered = 0;   // 1: the system answered after ringsToAnswer rings
     std::int16_t dialOutPending = 0; // -1: dialled, its recording starts at CONNECTED
     std::int32_t recording = 0;      // 1 while the capture runs

@@ -173,6 +173,7 @@ void CallStates::OnIdle(int n)
 {
     LineState& line = m_core.lineTable.line[n];
     m_rings.Timer1(n).stop();
+    m_rings.CallEnded(n);
     m_core.hooks.DisableTimer2(n);
     // The greeting and its tone belong to this call; left running, they would
     // reach whatever call the line has next.

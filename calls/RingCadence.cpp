@@ -6,6 +6,8 @@
 #include "base/TelephonyService.h"
 #include "calls/CallOperations.h"
 
+#include <algorithm>
+
 RingCadence::RingCadence(Core& core) : m_core(core)
 {
     for (int n = 0; n < kLineCount; ++n)
@@ -22,7 +24,8 @@ void RingCadence::OnRing(std::uint32_t hLine, std::uint32_t deviceState, std::ui
     const int n = m_core.lineTable.lineOfLine(hLine);
     if (n < 0)
         return;
-    if (m_core.lineTable.line[n].ringInterval[0] == 0)
+    const LineState& line = m_core.lineTable.line[n];
+    if (line.ownRingCadence == 0 && line.ringInterval[0] == 0)
         CalibrationRing(n, ringCount);
     else
         NormalRing(n, ringCount);
@@ -46,6 +49,8 @@ void RingCadence::NormalRing(int n, std::int64_t r)
         Answer(n, 1);
         return;
     }
+    if (line.ownRingCadence > 0)
+        return;
     if (r == 1) {
         pickup.setInterval(line.ringInterval[0]);
         pickup.setEnabled(true);
@@ -87,6 +92,18 @@ void RingCadence::CallOffered(int n)
 {
     if (IsLineIndex(n))
         m_answeredCall[static_cast<std::size_t>(n)] = 0;
+}
+
+void RingCadence::CallEnded(int n)
+{
+    if (!IsLineIndex(n) || !m_firstRingSeen[static_cast<std::size_t>(n)])
+        return;
+    // The calibration call stopped ringing before ring 7: the notice asked the
+    // person not to answer, and would go on asking while nothing is measured.
+    m_firstRingSeen[static_cast<std::size_t>(n)] = false;
+    m_core.LogStatus(m_core.LoadText(1908) + u' ' + QString::number(n) + m_core.LoadText(1909));
+    if (std::none_of(m_firstRingSeen.begin(), m_firstRingSeen.end(), [](bool b) { return b; }))
+        m_core.hooks.CloseCalibrationNotice();
 }
 
 void RingCadence::StoreInterval(int n, int k, double intervalMs)

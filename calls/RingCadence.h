@@ -22,6 +22,9 @@ struct Core;
 // call store the gaps as `Line<n>`/`Param1..6`, ring 7 marks the installation
 // calibrated (`Config`/`Line` = "1") and asks for the automatic shutdown through
 // core.hooks.ShowCalibrationMessage(text 1062). Calibration never answers.
+//
+// A line that rings on its own clock (LineState::ownRingCadence, a SIP line) is
+// never calibrated and never watched for a pickup: its rings only count.
 class RingCadence {
 public:
     explicit RingCadence(Core& core);
@@ -39,6 +42,9 @@ public:
     // A call was offered on line n. A provider may hand out a freed call handle
     // again, so the new call must not be taken for the one answered before.
     void CallOffered(int n);
+    // The call of line n is gone. A calibration call that ended before its
+    // seventh ring closes the calibration notice and says so in the journal.
+    void CallEnded(int n);
 
 private:
     void NormalRing(int n, std::int64_t ringCount);

@@ -43,6 +43,7 @@ void SetupDialog::ListLineDevices()
         f.txtLine[k] = m_core.LoadText(1070);
         f.Check1Enabled[k] = false;
         table.line[k].lineMediaMode = 0;
+        m_ownCadence[k] = false;
     }
     const int count = m_core.telephony ? std::clamp(table.lineDeviceCount, 0, kLineCount) : 0;
     for (int k = 0; k < count; ++k) {
@@ -51,6 +52,7 @@ void SetupDialog::ListLineDevices()
         if (m_core.telephony->lineGetDevCaps(table.hLineApp, static_cast<std::uint32_t>(k),
                                              table.lineApiVersion, caps) == 0) {
             name = caps.lineName;
+            m_ownCadence[k] = caps.ringCadenceMs > 0;
             const qsizetype nul = name.indexOf(QChar(0));
             if (nul >= 0)
                 name.truncate(nul);
@@ -89,12 +91,21 @@ void SetupDialog::Form_Load()
     if (f.txtRings.isEmpty())
         f.txtRings = QStringLiteral("8");
     // An uncalibrated line would be answered by count before its cadence is known;
-    // 8 rings lets the pickup timer take every call instead.
+    // 8 rings lets the pickup timer take every call instead. A line that rings on
+    // its own clock learns nothing, so only lines that learn hold the field.
+    const int devices = m_core.telephony ? std::clamp(table.lineDeviceCount, 0, kLineCount) : 0;
+    bool learning = devices == 0;
+    bool selectedUnlearnt = false;
     for (int i = 0; i < kLineCount; ++i) {
-        if ((table.line[i].ringInterval[0] == 0 && f.Check1[i]) || !table.calibrationDone) {
-            f.txtRings = QStringLiteral("8");
-            f.txtRingsEnabled = false;
-        }
+        if (m_ownCadence[i])
+            continue;
+        learning = learning || i < devices;
+        selectedUnlearnt = selectedUnlearnt || (table.line[i].ringInterval[0] == 0 && f.Check1[i]);
+    }
+    if (selectedUnlearnt || (learning && !table.calibrationDone)) {
+        f.txtRings = QStringLiteral("8");
+        f.txtRingsEnabled = false;
+        f.txtRingsToolTip = m_core.LoadText(1910);
     }
 
     const QString time = s.ReadSetting(kConfig, QStringLiteral("Time"));

@@ -25,6 +25,7 @@ public:
         std::array<QString, 4> txtLine;
         QString txtRings;
         bool txtRingsEnabled = true;
+        QString txtRingsToolTip; // why the field is held, while it is
         QString txtTime;
         QString txtSaveFile;
         int Option1 = 0; // interface language 0 English, 1 GB, 2 BIG5
@@ -70,5 +71,8 @@ private:
     Core& m_core;
     Fields m_fields;
     Field m_focus = Field::None;
+    // Devices 0..3 that ring on a clock of their own (LineDevCaps::ringCadenceMs),
+    // as the last listing found them.
+    std::array<bool, 4> m_ownCadence{};
     bool m_loaded = false;
 };

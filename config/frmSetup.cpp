@@ -248,6 +248,7 @@ void frmSetup::showFields()
     }
     m_txtRings->setText(f.txtRings);
     m_txtRings->setEnabled(f.txtRingsEnabled);
+    m_txtRings->setToolTip(f.txtRingsToolTip);
     m_txtTime->setText(f.txtTime);
     m_txtSaveFile->setText(f.txtSaveFile);
     m_option1[f.Option1]->setChecked(true);

@@ -103,6 +103,7 @@ void addWindows(Program& program, Windows& w)
     w.message = std::make_unique<frmMsg>(program.clock, program.Timer6());
     frmMain& main = *w.main;
     core.hooks.ShowCalibrationNotice = [&w](const QString& text) { w.message->ShowNotice(text); };
+    core.hooks.CloseCalibrationNotice = [&w] { w.message->CloseNotice(); };
     core.hooks.ShowCalibrationMessage = [&w](const QString& text) {
         w.message->ShowCompleted(text);
     };

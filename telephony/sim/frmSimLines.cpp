@@ -22,8 +22,14 @@
 namespace {
 
 constexpr int kLines = 4; // the program watches line indexes 0 to 3
-// A line that has learnt no cadence yet: the common ring cadence of a landline.
+// A line that has learnt no cadence yet: the common ring cadence of a landline,
+// and the rings its calibration call needs.
 constexpr int kUncalibratedRingIntervalMs = 6000;
+constexpr int kCalibrationRings = 7;
+// A learnt line's call, answered after the usual rings.
+constexpr int kRings = 4;
+// What a learnt interval holds beyond the gap measured between two rings.
+constexpr int kLearntMarginMs = 100;
 
 template <typename T> T* Named(T* widget, const char* name)
 {
@@ -52,7 +58,7 @@ frmSimLines::frmSimLines(Core& core, SimLines& lines, QWidget* parent)
     auto* incoming = new QGroupBox(text(1372));
     spnRings = Named(new QSpinBox, "spnRings");
     spnRings->setRange(1, 50);
-    spnRings->setValue(4);
+    spnRings->setValue(kRings);
     spnInterval = Named(new QSpinBox, "spnInterval");
     spnInterval->setRange(1000, 15000);
     spnInterval->setSingleStep(100);
@@ -254,12 +260,22 @@ void frmSimLines::cmdNextDialOut_Click()
 
 void frmSimLines::followLearntCadence()
 {
-    // Rings at the cadence the line learnt are taken for ringing; any slower
-    // and the pickup timer takes the gap for a pickup before the far end acts.
     const int n = cboLine->currentData().toInt();
     if (n < 0 || n >= kLines)
         return;
     const std::int32_t learnt = m_core.lineTable.line[n].ringInterval[0];
-    if (learnt >= spnInterval->minimum() && learnt <= spnInterval->maximum())
-        spnInterval->setValue(learnt);
+    if (learnt == 0) {
+        // The line's first call teaches it the cadence, and only a call that
+        // rings seven times does.
+        spnRings->setValue(kCalibrationRings);
+        spnInterval->setValue(kUncalibratedRingIntervalMs);
+        return;
+    }
+    // The learnt interval is the deadline of the pickup timer: rings that came
+    // that far apart would land on it and be taken for a pickup. The gap that
+    // was measured is what the line's far end rings with.
+    spnRings->setValue(kRings);
+    const std::int32_t gap = learnt - kLearntMarginMs;
+    if (gap >= spnInterval->minimum() && gap <= spnInterval->maximum())
+        spnInterval->setValue(gap);
 }

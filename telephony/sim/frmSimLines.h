@@ -61,8 +61,10 @@ public:
 
 private:
     bool talkFrom(const QString& path);
-    // The ring interval starts at the chosen line's learnt cadence, so rings from
-    // here reach both the pickup and the answering path.
+    // The rings start as the chosen line's far end would ring: at the gap the
+    // line measured, so rings from here reach both the pickup and the answering
+    // path; seven times on a line that has learnt nothing, as its calibration
+    // needs.
     void followLearntCadence();
 
     Core& m_core;

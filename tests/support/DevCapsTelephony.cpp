@@ -11,5 +11,6 @@ std::int32_t DevCapsTelephony::lineGetDevCaps(std::uint32_t hLineApp, std::uint3
         return d.result;
     caps.lineName = d.lineName;
     caps.mediaModes = d.mediaModes;
+    caps.ringCadenceMs = d.ringCadenceMs;
     return 0;
 }

@@ -12,7 +12,8 @@ public:
     struct Device {
         QString lineName;
         std::uint32_t mediaModes = 0;
-        std::int32_t result = 0; // what lineGetDevCaps returns for it
+        std::int32_t result = 0;        // what lineGetDevCaps returns for it
+        std::int32_t ringCadenceMs = 0; // a line ringing on its own clock (SIP)
     };
     struct Call {
         std::uint32_t hLineApp;

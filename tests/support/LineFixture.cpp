@@ -32,6 +32,7 @@ LineFixture::LineFixture()
         calibrationText = text;
         trace.add(QStringLiteral("notice"));
     };
+    h.CloseCalibrationNotice = [this] { trace.add(QStringLiteral("noticeclosed")); };
     h.ShowCalibrationMessage = [this](const QString& text) {
         calibrationText = text;
         trace.add(QStringLiteral("shutdownmsg"));

@@ -30,6 +30,11 @@ HeadlessFrontEnd::HeadlessFrontEnd(Program& program) : m_program(program)
         asked << QStringLiteral("notice");
         m_messageTimer->start(kNoticeMs);
     };
+    h.CloseCalibrationNotice = [this] {
+        asked << QStringLiteral("notice closed");
+        if (m_messageTimer->interval() == kNoticeMs)
+            m_messageTimer->stop();
+    };
     h.ShowCalibrationMessage = [this](const QString&) {
         asked << QStringLiteral("calibrated");
         m_messageTimer->start(kCompletedMs);

@@ -14,9 +14,9 @@
 // run answers them: the calibration window shows its text (a notice closes after
 // 50 s; a completion starts the automatic shutdown 2 s later), Exit runs the
 // shutdown, the modal setup dialog closes without saving. Everything it was asked
-// is noted in `asked` ("notice", "calibrated", "setup", "exit", "ended"); each
-// caller identity pop-up row in `callerIdPopup` ("<line> <number> <name>") and
-// the dial-out window's number field in `txtDialOut`.
+// is noted in `asked` ("notice", "notice closed", "calibrated", "setup", "exit",
+// "ended"); each caller identity pop-up row in `callerIdPopup` ("<line> <number>
+// <name>") and the dial-out window's number field in `txtDialOut`.
 class HeadlessFrontEnd {
 public:
     explicit HeadlessFrontEnd(Program& program);

@@ -171,6 +171,27 @@ BaresipPhone::~BaresipPhone()
 
 bool BaresipPhone::start()
 {
+    // Its TCP and TLS ports come beside the UDP port that was found free, and
+    // another program may hold one of them: try other ports then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(2000)) {
+                m_process.kill();
+                m_process.waitForFinished(2000);
+            }
+            m_sipPort = FreeUdpPort();
+            m_consolePort = FreeUdpPort();
+        }
+        if (startOnce())
+            return true;
+        if (!output().contains("Address already in use"))
+            return false;
+    }
+    return false;
+}
+
+bool BaresipPhone::startOnce()
+{
     QDir().mkpath(m_folder + QStringLiteral("/heard"));
     // No sound card: what it hears goes to a bridge device nobody reads, after
     // sndfile has kept it.

@@ -74,6 +74,8 @@ public:
     std::uint16_t sipPort() const { return m_sipPort; }
 
 private:
+    bool startOnce();
+
     QString m_folder;
     QString m_speech;
     QString m_user;

@@ -98,6 +98,31 @@ TEST(frmSetupWindow, ShowsTheDeviceRowsAndSavesTheChosenLines)
     EXPECT_EQ(f.settings.ReadSetting("Modem", "Line0"), "Voice Modem  [28]");
 }
 
+TEST(frmSetupWindow, TheRingsFieldOfALineStillLearningSaysWhyItIsHeld)
+{
+    const struct {
+        DevCapsTelephony::Device device;
+        bool held;
+    } cases[] = {
+        {{"Voice Modem", 0x1c, 0}, true},
+        {{"SIP line (sip:alice@127.0.0.1)", 0xc, 0, 6000}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device.lineName.toStdString());
+        WindowFixture f;
+        f.telephony.devices = {c.device};
+        f.core.lineTable.lineDeviceCount = 1;
+        f.core.lineTable.calibrationDone = false;
+        f.settings.WriteSetting("Config", "Rings", "2");
+        frmSetup window(f.core, f.model);
+        window.show();
+        QLineEdit* rings = Child<QLineEdit>(window, "txtRings");
+        EXPECT_EQ(rings->isEnabled(), !c.held);
+        EXPECT_EQ(rings->text(), c.held ? "8" : "2");
+        EXPECT_EQ(rings->toolTip(), c.held ? f.core.LoadText(1910) : QString());
+    }
+}
+
 TEST(frmSetupWindow, ARefusedSaveKeepsTheWindowOpenOnTheEmptyField)
 {
     WindowFixture f;

@@ -1,9 +1,11 @@
 #include "telephony/sim/frmSimLines.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/SimHarness.h"
 #include "tests/support/TestWave.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,16 +58,61 @@ TEST(frmSimLinesWindow, RingsTheChosenLineWithItsCadenceAndCallerIdentity)
     EXPECT_TRUE(s.h.traceText().contains("disconnected@9000"));
 }
 
-TEST(frmSimLinesWindow, TheRingIntervalStartsAtTheChosenLinesLearntCadence)
+TEST(frmSimLinesWindow, TheRingsStartAsTheChosenLinesFarEndRings)
 {
     CoreFixture f;
     SimHarness h{
         {{"Simulated voice line 0", 0x1c, 0x30000}, {"Simulated voice line 1", 0x1c, 0x30000}}};
-    f.core.lineTable.line[1].ringInterval[0] = 2100;
+    // Line 1 measured rings 2000 ms apart; line 0 has learnt nothing.
+    f.core.lineTable.line[1].ringInterval = {2100, 2100, 2100, 2100, 2100, 2150};
     frmSimLines window{f.core, h.lines};
-    EXPECT_EQ(window.spnInterval->value(), 6000) << "line 0 has learnt nothing";
-    window.cboLine->setCurrentIndex(1);
-    EXPECT_EQ(window.spnInterval->value(), 2100);
+    const struct {
+        int line;
+        int rings;
+        int intervalMs;
+    } expected[] = {{0, 7, 6000}, {1, 4, 2000}, {0, 7, 6000}};
+    for (const auto& e : expected) {
+        window.cboLine->setCurrentIndex(e.line);
+        EXPECT_EQ(window.spnRings->value(), e.rings) << "line " << e.line;
+        EXPECT_EQ(window.spnInterval->value(), e.intervalMs) << "line " << e.line;
+    }
+}
+
+// The whole program on simulated lines, rung from the window as it proposes.
+TEST(frmSimLinesWindow, ItsProposedRingsCalibrateALineAndLeaveAMessageOnALearntOne)
+{
+    struct Case {
+        const char* what;
+        bool calibrated;
+    };
+    for (const Case& c : {Case{"calibrated", true}, Case{"nothing learnt", false}}) {
+        SCOPED_TRACE(c.what);
+        ProgramFixture f;
+        if (c.calibrated)
+            f.writeCalibratedSettings(1, 4);
+        else
+            WriteAll(f.home.settingsFile(), "[Config]\nLanguage=0\nLine0=1\nTime=195\nSaveFile=" +
+                                                f.home.data().toUtf8() + "/waveFiles/\n");
+        ASSERT_TRUE(f.start());
+        QFile::copy(f.home.root() + "/Greeting.wav", f.home.data() + "/Greeting.wav");
+        frmSimLines window{f.program->core, *f.program->backend.simLines};
+        window.cmdRing->click();
+        f.clock.advance(45000);
+        if (c.calibrated) {
+            // Answered after four rings, the caller's message kept until the caller
+            // hangs up: never taken for a pickup on an extension.
+            window.cmdHangup->click();
+            f.clock.advance(5000);
+            ASSERT_EQ(f.recordings().size(), 1) << f.journal().join("\n").toStdString();
+            EXPECT_TRUE(f.recordings().front().startsWith(u'A'))
+                << f.recordings().front().toStdString();
+        } else {
+            EXPECT_TRUE(f.frontEnd->asked.contains("calibrated"))
+                << f.journal().join("\n").toStdString();
+            EXPECT_EQ(IniValue(f.settingsText(), "Config", "Line"), "1");
+            EXPECT_TRUE(f.recordings().isEmpty());
+        }
+    }
 }
 
 TEST(frmSimLinesWindow, TheNextDialOutIsAnsweredBusyOrNeverAsChosen)

@@ -77,6 +77,7 @@ struct MainWindow {
         s.CloseSetupDialog = [] {};
         program.core.hooks.PressExit = [this] { window.cmdExit->click(); };
         program.core.hooks.ShowCalibrationNotice = [](const QString&) {};
+        program.core.hooks.CloseCalibrationNotice = [] {};
         program.core.hooks.ShowCalibrationMessage = [](const QString&) {};
         program.core.hooks.PlayOneShotSound = [](const QString&) {};
         EXPECT_EQ(program.missingHooks(), QStringList());
@@ -146,6 +147,24 @@ TEST(frmMsg, ANoticeNobodyActsOnClosesAfter50Seconds)
     m.clock.advance(1);
     EXPECT_FALSE(msg.isVisible());
     EXPECT_FALSE(m.program.Timer6().isEnabled());
+}
+
+TEST(frmMsg, ANoticeClosesWhenItsCallEndsAndACompletionStillShutsDown)
+{
+    MainWindow m;
+    frmMsg msg(m.clock, m.program.Timer6());
+    msg.ShowNotice("checking");
+    m.clock.advance(5000);
+    msg.CloseNotice();
+    EXPECT_FALSE(msg.isVisible());
+    m.clock.advance(60000);
+    EXPECT_FALSE(msg.isVisible());
+
+    msg.ShowCompleted("done");
+    msg.CloseNotice();
+    EXPECT_TRUE(msg.isVisible());
+    m.clock.advance(2000);
+    EXPECT_TRUE(m.program.Timer6().isEnabled());
 }
 
 TEST(frmMain, RecordListsAreFilledWithoutRunningTheClickHandler)

@@ -117,6 +117,27 @@ TEST_F(CalibrationTest, StartedDuringRingingLearnsNothingButStillShutsDown)
     EXPECT_TRUE(trace.str().ends_with("ring7,shutdownmsg"));
 }
 
+TEST_F(CalibrationTest, ACallThatStopsRingingEarlyClosesTheNoticeAndSaysSevenRingsAreNeeded)
+{
+    offerAndRing(0, 101, 4);
+    tel.idle(101);
+    EXPECT_EQ(trace.str(),
+              "offering,rules,ring1,notice,ring2,ring3,ring4,idle,noticeclosed,dealloc");
+    const QString said = "Ring cadence not learnt on line 0: calibration needs seven rings; let "
+                         "the next call ring seven times without answering it";
+    EXPECT_EQ(callEvents().count(said), 1) << callEvents().join("\n").toStdString();
+
+    // The next call is timed from its first ring and completes the calibration;
+    // its end says nothing more.
+    trace.clear();
+    offerAndRing(0, 102, 7);
+    tel.idle(102);
+    EXPECT_EQ(trace.str(), "offering,rules,ring1,notice,ring2,ring3,ring4,ring5,ring6,ring7,"
+                           "shutdownmsg,idle,dealloc");
+    EXPECT_EQ(callEvents().count(said), 1);
+    EXPECT_EQ(settings.ReadSetting("Config", "Line"), "1");
+}
+
 TEST_F(CalibrationTest, OtherLinesRingNormallyMeanwhile)
 {
     LineFixture f;
@@ -308,6 +329,48 @@ TEST_F(NormalModeTest, FourLinesRingingAtOnceAreDecidedApart)
     clock.advance(50);
     for (int n = 0; n < 4; ++n)
         EXPECT_EQ(line(n).recordKind, n == 2 ? "M" : "") << n;
+}
+
+// A SIP line rings when the call arrives and every 6 s after. Whatever this line
+// index learnt as another line, the rings only count: they answer at the rings
+// field, never start a calibration, and a ring that does not come is no pickup.
+TEST(OwnRingCadence, RingsOnlyCountWhateverTheIndexLearnt)
+{
+    using Intervals = std::array<std::int32_t, 6>;
+    const Intervals learnt2s{2100, 2100, 2100, 2100, 2100, 2150};
+    const Intervals ownClock{6100, 6100, 6100, 6100, 6100, 6150};
+    struct Case {
+        const char* what;
+        Intervals intervals;
+        const char* txtRings;
+        int rings;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"a simulated line's cadence", learnt2s, "2", 2,
+         "offering,rules,ring1,ring2,answer,connected,monitor,greeting"},
+        {"its own cadence", ownClock, "3", 3,
+         "offering,rules,ring1,ring2,ring3,answer,connected,monitor,greeting"},
+        {"nothing learnt", Intervals{}, "2", 2,
+         "offering,rules,ring1,ring2,answer,connected,monitor,greeting"},
+        {"more rings than the caller waits", ownClock, "8", 7,
+         "offering,rules,ring1,ring2,ring3,ring4,ring5,ring6,ring7"},
+        {"never by count", learnt2s, "0", 3, "offering,rules,ring1,ring2,ring3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineFixture f;
+        f.openLines({0}, c.intervals);
+        f.core.lineTable.line[0].ownRingCadence = 6000;
+        f.tel.connectAfterAnswerMs = 0;
+        f.core.setup.txtRings = c.txtRings;
+        f.offerAndRing(0, 101, c.rings, 6000);
+        f.clock.advance(60000);
+        EXPECT_EQ(f.trace.str(), c.trace);
+        EXPECT_FALSE(f.rings.Timer1(0).isEnabled());
+        EXPECT_EQ(f.settings.ReadSetting("Line0", "Param1", "none"), "none")
+            << "nothing is measured";
+    }
 }
 
 TEST_F(NormalModeTest, StartupPresetOfThePickupIntervalDoesNotArmIt)

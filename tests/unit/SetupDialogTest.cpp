@@ -234,6 +234,44 @@ TEST(SetupDialogLoad, AnUncalibratedLineForcesEightRingsAndLocksTheField)
     }
 }
 
+// A SIP line rings on its own clock and learns no cadence: only lines that learn
+// one hold the field at 8, and the held field says why.
+TEST(SetupDialogLoad, OnlyLinesThatLearnTheirCadenceHoldTheRings)
+{
+    const Device sip{"SIP line (sip:alice@127.0.0.1)", 0xc, 0, 6000};
+    const Device modem{"Voice Modem", kVoiceModem, 0};
+    struct Case {
+        const char* what;
+        std::vector<Device> devices;
+        bool calibrationDone;
+        bool held;
+    };
+    const Case cases[] = {
+        {"one SIP line, as a newcomer sets it up", {sip}, false, false},
+        {"two SIP lines", {sip, sip}, false, false},
+        {"a SIP line beside a modem that has learnt nothing", {sip, modem}, false, true},
+        {"a SIP line beside a modem that has learnt", {sip, modem}, true, false},
+        {"a modem that has learnt nothing", {modem}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupFixture f(c.devices);
+        f.core.lineTable.calibrationDone = c.calibrationDone;
+        for (auto& line : f.core.lineTable.line)
+            if (!c.calibrationDone)
+                line.ringInterval = {};
+        for (std::size_t i = 0; i < c.devices.size(); ++i)
+            f.settings.WriteSetting("Config", QStringLiteral("Line%1").arg(i), "1");
+        f.settings.WriteSetting("Config", "Rings", "2");
+        f.dialog.Form_Load();
+        const SetupDialog::Fields& fields = f.dialog.fields();
+        EXPECT_EQ(fields.txtRings, c.held ? "8" : "2");
+        EXPECT_EQ(fields.txtRingsEnabled, !c.held);
+        EXPECT_EQ(fields.txtRingsToolTip, c.held ? f.core.LoadText(1910) : QString());
+        EXPECT_EQ(f.core.setup.txtRings, c.held ? "8" : "2");
+    }
+}
+
 TEST(SetupDialogLoad, ReadingTheRingsFieldLoadsTheDialogWhenItIsNotLoaded)
 {
     SetupFixture f({{"A", 8, 0}});

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/DevCapsTelephony.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -271,6 +272,37 @@ TEST(Startup, WithoutTheSetupDialogTheModemCheckChangesNothing)
     ASSERT_TRUE(f.startup.MainWindowLoad());
     EXPECT_EQ(f.settings.ReadSetting("Line0", "Param1"), "4100");
     EXPECT_EQ(f.settings.ReadSetting("Modem", "Line0"), "Old modem");
+}
+
+TEST(Startup, ALineRingingOnItsOwnClockKeepsThatCadenceWhateverItsIndexLearnt)
+{
+    DevCapsTelephony telephony;
+    StartupFixture f;
+    // A SIP account on line 0, where a simulated line learnt rings 2 s apart, and
+    // a modem with its own learnt cadence on line 1.
+    telephony.devices = {{"SIP line (sip:alice@127.0.0.1)", 0xc, 0, 6000}, {"Voice modem", 0x1c}};
+    f.core.telephony = &telephony;
+    f.startup.hooks().InitTapi = [&f] {
+        f.core.lineTable.hLineApp = 7;
+        f.core.lineTable.lineDeviceCount = 2;
+        f.core.lineTable.lineApiVersion = 0x20000;
+    };
+    f.set("Config", "SaveFile", "/srv/");
+    f.set("Config", "Line", "1");
+    for (int k = 1; k <= 6; ++k) {
+        f.set("Line0", QStringLiteral("Param%1").arg(k).toUtf8(), "2100");
+        f.set("Line1", QStringLiteral("Param%1").arg(k).toUtf8(), "4100");
+    }
+    ASSERT_TRUE(f.startup.MainWindowLoad());
+
+    const LineTable& t = f.core.lineTable;
+    EXPECT_EQ(t.line[0].ringInterval,
+              (std::array<std::int32_t, 6>{6100, 6100, 6100, 6100, 6100, 6150}));
+    EXPECT_EQ(t.line[0].ownRingCadence, 6000);
+    EXPECT_EQ(t.line[1].ringInterval,
+              (std::array<std::int32_t, 6>{4100, 4100, 4100, 4100, 4100, 4100}));
+    EXPECT_EQ(t.line[1].ownRingCadence, 0);
+    EXPECT_TRUE(f.trace.contains("pickup0=6100,pickup1=4100")) << f.trace.toStdString();
 }
 
 TEST(Startup, AnUnusableDataFolderStopsStartUpWithOneMessageNamingIt)
