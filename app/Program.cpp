@@ -141,6 +141,7 @@ void Program::installHooks()
     };
     h.PutDialOutNumber = [this](const QString& number) { dialOut.setNumber(number); };
     h.EnableDialOutTimer1 = [this](int n) { dialOut.EnableTimer1(n); };
+    h.ShowDialOutFarEnd = [this](int n, const QString& text) { dialOut.ShowFarEnd(n, text); };
     s.CloseDialOut = [this] { emit dialOut.closeRequested(); };
     if (backend.scenario) {
         backend.scenario->Dial = [this](int n, const QString& number) {
@@ -216,8 +217,8 @@ QStringList Program::missingHooks() const
     check(h.StartRecording, h.StopRecording, h.StartGreeting, h.StopGreeting, h.SendStarTone,
           h.OnCallerId, h.ClearCallerIdPopup, h.ShowCallerIdPopup, h.PutDialOutNumber, h.OnDigit,
           h.PlayOneShotSound, h.ShowCalibrationMessage, h.ShowCalibrationNotice, h.PressExit,
-          h.DisableTimer2, h.DisableTimer3, h.EnableDialOutTimer1, h.EnableDropCall,
-          h.LoadSetupDialog, h.ApplyRingRules);
+          h.DisableTimer2, h.DisableTimer3, h.EnableDialOutTimer1, h.ShowDialOutFarEnd,
+          h.EnableDropCall, h.LoadSetupDialog, h.ApplyRingRules);
     const StartupHooks& s = startup.hooks();
     check(s.SetCaptions, s.InitTapi, s.ShowFirstRunNotes, s.ShowSetupDialog, s.SetPickupInterval,
           s.OpenLines, s.LoadRecordLists, s.LoadPhoneBook, s.LoadRingRules, s.MinimizeMainWindow,

@@ -75,6 +75,9 @@ struct CoreHooks {
     Hook<void(int line)> DisableTimer2{"DisableTimer2"};
     Hook<void(int line)> DisableTimer3{"DisableTimer3"};
     Hook<void(int line)> EnableDialOutTimer1{"EnableDialOutTimer1"};
+    // The far end of the call the dial-out window dialled on the line is busy or
+    // did not answer: the window shows the text (as journaled) until the next Dial.
+    Hook<void(int line, const QString& text)> ShowDialOutFarEnd{"ShowDialOutFarEnd"};
     // Telephony: hang the line's call up 500 ms from now (`timDropCall`), after a
     // recording was stopped by the keypad, the time limit or the dial-out window.
     Hook<void(int line)> EnableDropCall{"EnableDropCall"};
