@@ -77,12 +77,12 @@ frmDialOut::frmDialOut(Core& core, DialOut& model, QWidget* parent)
     if (Combo1->lineEdit())
         Combo1->lineEdit()->installEventFilter(this);
     auto* lineLabel = new QLabel(core.LoadText(1214), this);
+    lineLabel->setBuddy(Combo1);
     lblFarEnd = new QLabel(this);
     lblFarEnd->setObjectName(QStringLiteral("lblFarEnd"));
     lblFarEnd->setTextFormat(Qt::PlainText);
     lblFarEnd->setAlignment(Qt::AlignCenter);
     lblFarEnd->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
-    lineLabel->setBuddy(Combo1);
 
     cmdRecords = makeButton(this, QStringLiteral("cmdRecords"), core.LoadText(1095));
     cmdDial = makeButton(this, QStringLiteral("cmdDial"), core.LoadText(1083));
