@@ -141,6 +141,7 @@ void Program::installHooks()
     };
     h.PutDialOutNumber = [this](const QString& number) { dialOut.setNumber(number); };
     h.EnableDialOutTimer1 = [this](int n) { dialOut.EnableTimer1(n); };
+    h.ShowDialOutFarEnd = [this](int n, const QString& text) { dialOut.ShowFarEnd(n, text); };
     s.CloseDialOut = [this] { emit dialOut.closeRequested(); };
     if (backend.scenario) {
         backend.scenario->Dial = [this](int n, const QString& number) {

@@ -80,6 +80,9 @@ struct CoreHooks {
     Hook<void(int line)> DisableTimer2{all, "DisableTimer2"};
     Hook<void(int line)> DisableTimer3{all, "DisableTimer3"};
     Hook<void(int line)> EnableDialOutTimer1{all, "EnableDialOutTimer1"};
+    // The far end of the call the dial-out window dialled on the line is busy or
+    // did not answer: the window shows the text (as journaled) until the next Dial.
+    Hook<void(int line, const QString& text)> ShowDialOutFarEnd{all, "ShowDialOutFarEnd"};
     // Telephony: hang the line's call up 500 ms from now (`timDropCall`), after a
     // recording was stopped by the keypad, the time limit or the dial-out window.
     Hook<void(int line)> EnableDropCall{all, "EnableDropCall"};

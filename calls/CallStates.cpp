@@ -14,6 +14,8 @@ namespace {
 constexpr int kOutgoingRecordDelayMs = 1000;
 constexpr int kDropDelayMs = 500;
 constexpr int kToneReportMs = 2000;
+constexpr int kBusyText = 1230;
+constexpr int kNoAnswerText = 1231;
 
 QString LineName(int n)
 {
@@ -44,7 +46,8 @@ void CallStates::InstallHooks()
 }
 
 void CallStates::LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::uint32_t,
-                              std::uint32_t dwParam1, std::uint32_t, std::uint32_t dwParam3)
+                              std::uint32_t dwParam1, std::uint32_t dwParam2,
+                              std::uint32_t dwParam3)
 {
     try {
         switch (dwMsg) {
@@ -58,7 +61,7 @@ void CallStates::LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::u
             }
             break;
         case tapi::LINE_CALLSTATE:
-            OnCallState(hDevice, dwParam1);
+            OnCallState(hDevice, dwParam1, dwParam2);
             break;
         case tapi::LINE_GENERATE:
             OnGenerateDone(hDevice);
@@ -83,7 +86,7 @@ void CallStates::LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::u
     }
 }
 
-void CallStates::OnCallState(std::uint32_t hCall, std::uint32_t callState)
+void CallStates::OnCallState(std::uint32_t hCall, std::uint32_t callState, std::uint32_t mode)
 {
     if (callState == tapi::LINECALLSTATE_OFFERING) {
         OnOffering(hCall);
@@ -96,7 +99,12 @@ void CallStates::OnCallState(std::uint32_t hCall, std::uint32_t callState)
     case tapi::LINECALLSTATE_CONNECTED:
         OnConnected(n);
         break;
+    case tapi::LINECALLSTATE_BUSY:
+        OnDialledFarEnd(n, kBusyText);
+        break;
     case tapi::LINECALLSTATE_DISCONNECTED:
+        if (mode == tapi::LINEDISCONNECTMODE_NOANSWER)
+            OnDialledFarEnd(n, kNoAnswerText);
         OnDisconnected(n);
         break;
     case tapi::LINECALLSTATE_IDLE:
@@ -152,6 +160,17 @@ void CallStates::OnConnected(int n)
         return;
     }
     StartRecordingOfKind(n, QStringLiteral("M"));
+}
+
+void CallStates::OnDialledFarEnd(int n, int textId)
+{
+    // A caller who gives up ringing is no news; only a dialled call that has not
+    // connected tells the person at the computer why nothing happens.
+    if (m_core.lineTable.line[n].dialOutPending == 0)
+        return;
+    const QString text = m_core.LoadText(textId);
+    m_core.LogStatus(LineName(n) + text);
+    m_core.hooks.ShowDialOutFarEnd(n, text);
 }
 
 void CallStates::OnDisconnected(int n)
@@ -251,6 +270,10 @@ void CallStates::Timer4_Timer(int n)
     if (!IsLineIndex(n))
         return;
     Timer4(n).stop();
+    // Drop Call pressed within the call's first second: the call is being hung
+    // up, and a recording started now would hold nothing but its end.
+    if (timDropCall(n).isEnabled())
+        return;
     StartRecordingOfKind(n, QStringLiteral("O"));
     m_core.hooks.EnableDialOutTimer1(n);
 }

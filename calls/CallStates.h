@@ -30,7 +30,8 @@ public:
     // of a handler ends that handler only; the next event is handled normally.
     void LineCallback(std::uint32_t hDevice, std::uint32_t dwMsg, std::uint32_t dwCallbackInstance,
                       std::uint32_t dwParam1, std::uint32_t dwParam2, std::uint32_t dwParam3);
-    void OnCallState(std::uint32_t hCall, std::uint32_t callState);
+    // `mode` is dwParam2: the busy or disconnect mode.
+    void OnCallState(std::uint32_t hCall, std::uint32_t callState, std::uint32_t mode = 0);
     // LINE_GENERATE, whatever its termination reason: the star tone after the
     // greeting is done, the answered call's recording (kind "A") starts.
     void OnGenerateDone(std::uint32_t hCall);
@@ -60,6 +61,9 @@ public:
 private:
     void OnOffering(std::uint32_t hCall);
     void OnConnected(int n);
+    // BUSY, or DISCONNECTED for want of an answer: on a dialled call still
+    // waiting to connect, journaled and shown in the dial-out window.
+    void OnDialledFarEnd(int n, int textId);
     void OnDisconnected(int n);
     void OnIdle(int n);
     void StartRecordingOfKind(int n, const QString& kind);

@@ -5,7 +5,7 @@ DialNumberCheck ToDialString(const QString& number, QString& digits)
     digits.clear();
     QString out;
     for (QChar c : number) {
-        if (c == u' ' || c == u'\t')
+        if (c == u' ' || c == u'\t' || c == u'-' || c == u'.' || c == u'(' || c == u')')
             continue;
         const QChar up = c.toUpper();
         const char16_t u = up.unicode();

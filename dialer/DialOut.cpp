@@ -28,6 +28,7 @@ void DialOut::Open()
 {
     setCombo1(m_core.settings.ReadSetting(kConfig, QStringLiteral("DialOut"), QStringLiteral("0")));
     txtDialOut = m_core.settings.ReadSetting(kConfig, QStringLiteral("Last_CallerID"), {});
+    farEnd.clear();
     ReloadEntries();
     emit changed();
 }
@@ -98,6 +99,16 @@ void DialOut::cmdComma_Click()
     setNumber(txtDialOut + u',');
 }
 
+void DialOut::cmdStar_Click()
+{
+    setNumber(txtDialOut + u'*');
+}
+
+void DialOut::cmdHash_Click()
+{
+    setNumber(txtDialOut + u'#');
+}
+
 void DialOut::cmdClear_Click()
 {
     setNumber({});
@@ -121,6 +132,7 @@ void DialOut::cmdDial_Click()
     cmdExitEnabled = false;
     m_dialledLine = n;
     m_dialledCall = line.hCall;
+    farEnd.clear();
     line.dialOutPending = -1;
     line.callerSuffix = u'~' + txtDialOut;
     AddMadeNumber(m_core.settings, number);
@@ -143,9 +155,12 @@ void DialOut::cmdDrop_Click()
     // A call dropped before it connected must not make the line's next picked-up
     // call an outgoing one.
     line.dialOutPending = 0;
-    // Without a recording there is nothing to stop; the call is dropped all the same.
-    m_core.hooks.StopRecording(n);
-    m_core.LogStatus(u'@' + m_core.LoadText(1033));
+    // Without a recording (busy, unanswered, dropped while ringing) there is
+    // nothing to stop or to journal; the call is dropped all the same.
+    if (line.recording != 0) {
+        m_core.hooks.StopRecording(n);
+        m_core.LogStatus(u'@' + m_core.LoadText(1033));
+    }
     m_core.hooks.EnableDropCall(n);
 }
 
@@ -169,6 +184,15 @@ void DialOut::EnableTimer1(int n)
 {
     if (n >= 0 && n < kLineCount)
         Timer1(n).start(kTimer1Ms);
+}
+
+void DialOut::ShowFarEnd(int n, const QString& text)
+{
+    if (!calling() || n != m_dialledLine ||
+        m_core.lineTable.line[static_cast<std::size_t>(n)].hCall != m_dialledCall)
+        return;
+    farEnd = text;
+    emit changed();
 }
 
 void DialOut::Timer1_Timer(int n)

@@ -24,8 +24,10 @@ struct Core;
 // Dial whose call request the line accepted. Calling ends through Drop, or
 // through `Timer1` (started once the outgoing call's recording has started)
 // seeing that the recording has stopped. A call that is never answered (busy, no
-// reply) stays in Calling until Drop. While Calling the line choice is locked on
-// the dialled line, and Drop ends the dialled call, never another line's.
+// reply) stays in Calling until Drop; a line that reports it busy or unanswered
+// has it shown in `farEnd`. While Calling the line choice is locked on the
+// dialled line, and Drop ends the dialled call, never another line's; it
+// journals the end of a recording only when one was running.
 //
 // Refused with a message before anything is dialled: a line choice outside 0..3,
 // a line that is not open ("No Line"), and a number holding anything but dial
@@ -43,6 +45,9 @@ public:
     void Open();
 
     QString txtDialOut;
+    // What became of the last dialled call's far end ("Busy", "No Answer"), as the
+    // journal says it; empty from each Dial on and when the window opens.
+    QString farEnd;
     bool cmdDialEnabled = true;
     bool cmdDropEnabled = false;
     bool cmdExitEnabled = true;
@@ -60,6 +65,8 @@ public:
     bool calling() const { return m_dialledLine >= 0; }
     void cmdNum_Click(int digit);
     void cmdComma_Click();
+    void cmdStar_Click();
+    void cmdHash_Click();
     void cmdClear_Click();
     void cmdDial_Click();
     void cmdDrop_Click();
@@ -74,6 +81,9 @@ public:
     // The outgoing call's recording has started on line n (or the call ended
     // before it could): Timer1(n) watches for its end.
     void EnableTimer1(int n);
+    // The far end of the call dialled on line n is busy or did not answer. The
+    // window stays Calling: Drop Call frees the line.
+    void ShowFarEnd(int n, const QString& text);
 
     // The phone book as the window lists it, in record order.
     const std::vector<PhoneBookEntry>& entries() const { return m_entries; }

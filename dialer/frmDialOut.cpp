@@ -37,7 +37,9 @@ frmDialOut::frmDialOut(Core& core, DialOut& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmDialOut"));
     setWindowTitle(core.LoadText(1094));
-    setModal(true);
+    // Window-modal rather than application-modal: a call in progress must leave
+    // the far end's own window (the simulated lines) free to talk and hang up.
+    setWindowModality(Qt::WindowModal);
 
     txtDialOut = new QLineEdit(this);
     txtDialOut->setObjectName(QStringLiteral("txtDialOut"));
@@ -52,11 +54,17 @@ frmDialOut::frmDialOut(Core& core, DialOut& model, QWidget* parent)
         if (d > 0)
             keypad->addWidget(cmdNum[std::size_t(d)], (d - 1) / 3, (d - 1) % 3);
     }
+    cmdStar = makeButton(this, QStringLiteral("cmdStar"), QStringLiteral("*"));
+    cmdHash = makeButton(this, QStringLiteral("cmdHash"), QStringLiteral("#"));
     cmdComma = makeButton(this, QStringLiteral("cmdComma"), QStringLiteral(","));
     cmdClear = makeButton(this, QStringLiteral("cmdClear"), core.LoadText(1215));
-    keypad->addWidget(cmdComma, 3, 0);
+    keypad->addWidget(cmdStar, 3, 0);
     keypad->addWidget(cmdNum[0], 3, 1);
-    keypad->addWidget(cmdClear, 3, 2);
+    keypad->addWidget(cmdHash, 3, 2);
+    keypad->addWidget(cmdComma, 4, 0);
+    keypad->addWidget(cmdClear, 4, 1, 1, 2);
+    connect(cmdStar, &QPushButton::clicked, this, [this] { m_model.cmdStar_Click(); });
+    connect(cmdHash, &QPushButton::clicked, this, [this] { m_model.cmdHash_Click(); });
     connect(cmdComma, &QPushButton::clicked, this, [this] { m_model.cmdComma_Click(); });
     connect(cmdClear, &QPushButton::clicked, this, [this] { m_model.cmdClear_Click(); });
 
@@ -70,6 +78,11 @@ frmDialOut::frmDialOut(Core& core, DialOut& model, QWidget* parent)
         Combo1->lineEdit()->installEventFilter(this);
     auto* lineLabel = new QLabel(core.LoadText(1214), this);
     lineLabel->setBuddy(Combo1);
+    lblFarEnd = new QLabel(this);
+    lblFarEnd->setObjectName(QStringLiteral("lblFarEnd"));
+    lblFarEnd->setTextFormat(Qt::PlainText);
+    lblFarEnd->setAlignment(Qt::AlignCenter);
+    lblFarEnd->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
 
     cmdRecords = makeButton(this, QStringLiteral("cmdRecords"), core.LoadText(1095));
     cmdDial = makeButton(this, QStringLiteral("cmdDial"), core.LoadText(1083));
@@ -132,6 +145,7 @@ frmDialOut::frmDialOut(Core& core, DialOut& model, QWidget* parent)
     left->addLayout(lineRow);
     left->addWidget(cmdRecords);
     left->addWidget(cmdDial);
+    left->addWidget(lblFarEnd);
     left->addWidget(cmdDrop);
     left->addWidget(cmdExit);
     left->addStretch();
@@ -161,6 +175,7 @@ void frmDialOut::refresh()
     }
     // The line of a call being dialled stays chosen until the window is idle again.
     Combo1->setEnabled(!m_model.calling());
+    lblFarEnd->setText(m_model.farEnd);
     cmdDial->setEnabled(m_model.cmdDialEnabled);
     cmdDrop->setEnabled(m_model.cmdDropEnabled);
     cmdExit->setEnabled(m_model.cmdExitEnabled);

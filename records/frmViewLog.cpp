@@ -99,7 +99,7 @@ void frmViewLog::cmdPrintLog_Click()
     QStringList lines;
     for (int i = 0; i < List1->count(); ++i)
         lines << List1->item(i)->text();
-    if (const Result printed = PrintLinesTo(lines, m_printers); !printed)
+    if (const Result printed = PrintLinesTo(lines, m_printers, m_core.texts); !printed)
         ShowMessage(m_core.LoadText(1351) + QStringLiteral("\n") + printed.error(),
                     QStringLiteral("Parlowin"), MessageIcon::Exclamation);
 }

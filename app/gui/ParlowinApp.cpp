@@ -87,7 +87,9 @@ struct Windows {
     std::unique_ptr<frmMain> main;
     std::unique_ptr<frmMsg> message;
     QPointer<frmSetup> setup;
-    QPointer<frmSimLines> simLines;
+    // A window of its own, not the main window's: the dial-out window, modal to
+    // the main window, must leave the far end free to talk and hang up.
+    std::unique_ptr<frmSimLines> simLines;
     std::unique_ptr<QtOneShotSound> sound;
     std::unique_ptr<frmPopCallID> popCallId;
     std::unique_ptr<DesktopNotifier> notifier;
@@ -182,7 +184,8 @@ void addWindows(Program& program, Windows& w)
         window.exec();
     };
     main.onPrintLog = [&program] {
-        if (const Result printed = PrintLinesTo(program.journal.lines(), {}); !printed)
+        if (const Result printed = PrintLinesTo(program.journal.lines(), {}, program.core.texts);
+            !printed)
             ShowMessage(program.core.LoadText(1351) + QStringLiteral("\n") + printed.error(),
                         QStringLiteral("Parlowin"), MessageIcon::Exclamation);
     };
@@ -199,7 +202,7 @@ void addWindows(Program& program, Windows& w)
     if (program.backend.simLines) {
         main.cmdSimLines_Click = [&program, &main, &w] {
             if (!w.simLines)
-                w.simLines = new frmSimLines(program.core, *program.backend.simLines, &main);
+                w.simLines = std::make_unique<frmSimLines>(program.core, *program.backend.simLines);
             w.simLines->show();
             w.simLines->raise();
         };

@@ -1,5 +1,7 @@
 #include "records/gui/LinePrinter.h"
 
+#include "base/TextTable.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -13,11 +15,11 @@ std::unique_ptr<QPrinter> DefaultPrinter()
     return std::make_unique<QPrinter>(info);
 }
 
-Result PrintLines(const QStringList& lines, QPrinter& printer)
+Result PrintLines(const QStringList& lines, QPrinter& printer, const TextTable& texts)
 {
     QPainter painter;
     if (!painter.begin(&printer))
-        return Result::failure(QStringLiteral("the printer refused the job"));
+        return Result::failure(texts.LoadText(1346));
     const QRect page = painter.viewport();
     const QFontMetrics metrics(painter.font());
     const int step = metrics.lineSpacing();
@@ -26,7 +28,7 @@ Result PrintLines(const QStringList& lines, QPrinter& printer)
         if (y > 0 && y + step > page.height()) {
             if (!printer.newPage()) {
                 painter.end();
-                return Result::failure(QStringLiteral("the printer refused a new page"));
+                return Result::failure(texts.LoadText(1347));
             }
             y = 0;
         }
@@ -35,14 +37,14 @@ Result PrintLines(const QStringList& lines, QPrinter& printer)
         y += step;
     }
     if (!painter.end())
-        return Result::failure(QStringLiteral("the print job could not be finished"));
+        return Result::failure(texts.LoadText(1348));
     return {};
 }
 
-Result PrintLinesTo(const QStringList& lines, const PrinterFactory& factory)
+Result PrintLinesTo(const QStringList& lines, const PrinterFactory& factory, const TextTable& texts)
 {
     const std::unique_ptr<QPrinter> printer = factory ? factory() : DefaultPrinter();
     if (!printer)
-        return Result::failure(QStringLiteral("no printer"));
-    return PrintLines(lines, *printer);
+        return Result::failure(texts.LoadText(1345));
+    return PrintLines(lines, *printer, texts);
 }

@@ -228,12 +228,16 @@ ScenarioEvent ParseEvent(const Fields& f, const QString& baseFolder, DecodedFile
             e.name = r.text(QStringLiteral("name"));
         if (r.has(QStringLiteral("flags")))
             e.flags = static_cast<std::uint32_t>(r.whole(QStringLiteral("flags"), 0, 0xFFFFFFFF));
-    } else if (name == QLatin1String("pickup") || name == QLatin1String("hangup") ||
-               name == QLatin1String("noanswer")) {
+    } else if (name == QLatin1String("pickup") || name == QLatin1String("hangup")) {
         FieldReader(f, name, {});
-        e.kind = name == QLatin1String("pickup")   ? Kind::Pickup
-                 : name == QLatin1String("hangup") ? Kind::Hangup
-                                                   : Kind::NoAnswer;
+        e.kind = name == QLatin1String("pickup") ? Kind::Pickup : Kind::Hangup;
+    } else if (name == QLatin1String("noanswer")) {
+        FieldReader r(f, name, {QStringLiteral("after")});
+        e.kind = Kind::NoAnswer;
+        // Without `after` the far end rings on until someone hangs up.
+        e.afterMs = r.has(QStringLiteral("after"))
+                        ? static_cast<int>(r.whole(QStringLiteral("after"), 1, kMaxMs))
+                        : 0;
     } else if (name == QLatin1String("audio")) {
         FieldReader r(f, name, {QStringLiteral("file")});
         e.kind = Kind::Audio;

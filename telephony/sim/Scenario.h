@@ -28,7 +28,10 @@
 //   <at_ms> <line> hangup
 //   <at_ms> <line> answer after=<ms>     (the far end of the next outgoing call answers)
 //   <at_ms> <line> busy [after=<ms>]     (... is busy: LINECALLSTATE_BUSY, default 1000 ms)
-//   <at_ms> <line> noanswer              (... never answers)
+//   <at_ms> <line> noanswer [after=<ms>] (... never answers; with `after`, the line
+//                                         reports DISCONNECTED for want of an answer
+//                                         that long after the dial, as a network
+//                                         gives up)
 //   <at_ms> <line> dial number=<text>    (the person at the computer dials the
 //                                         number from the dial-out window on this line)
 //   <at_ms> <line> drop                  (... presses the dial-out window's Drop Call

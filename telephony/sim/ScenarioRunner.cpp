@@ -96,7 +96,7 @@ bool RunScenarioEvent(SimLines& lines, const ScenarioEvent& e)
         ok = lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Busy, e.afterMs});
         break;
     case Kind::NoAnswer:
-        ok = lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, 0});
+        ok = lines.setNextOutgoing(e.line, {SimOutgoing::Kind::Never, e.afterMs});
         break;
     case Kind::Dial:
     case Kind::Drop:

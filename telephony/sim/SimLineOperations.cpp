@@ -172,6 +172,7 @@ std::int32_t SimLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
         return LINEERR_CALLUNAVAIL;
     SimCallRecord& call = newCall(device, false);
     call.dialledNumber = number;
+    note(call, QStringLiteral("number ") + number);
     call.state = SimCallState::Dialing;
     hCall = call.handle;
     postLineEvent(call.handle, LINE_CALLSTATE, LINECALLSTATE_DIALING);
@@ -179,18 +180,27 @@ std::int32_t SimLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
 
     const SimOutgoing outgoing = d.nextOutgoing.value_or(SimOutgoing{});
     d.nextOutgoing.reset();
-    if (outgoing.kind != SimOutgoing::Kind::Never) {
+    const bool ringsOn = outgoing.kind == SimOutgoing::Kind::Never && outgoing.afterMs <= 0;
+    if (!ringsOn) {
         const std::uint32_t handle = call.handle;
-        const bool busy = outgoing.kind == SimOutgoing::Kind::Busy;
+        const SimOutgoing::Kind kind = outgoing.kind;
         m_callTimers[handle].outgoing =
-            m_clock.singleShot(std::max(outgoing.afterMs, 0), [this, handle, busy] {
+            m_clock.singleShot(std::max(outgoing.afterMs, 0), [this, handle, kind] {
                 SimCallRecord* c = liveCall(handle);
                 if (!c || c->state != SimCallState::Dialing)
                     return;
-                if (busy)
+                switch (kind) {
+                case SimOutgoing::Kind::Busy:
                     setState(*c, SimCallState::Busy, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION);
-                else
+                    break;
+                case SimOutgoing::Kind::Never:
+                    setState(*c, SimCallState::Disconnected, LINECALLSTATE_DISCONNECTED,
+                             LINEDISCONNECTMODE_NOANSWER);
+                    break;
+                case SimOutgoing::Kind::Answer:
                     setState(*c, SimCallState::Connected, LINECALLSTATE_CONNECTED);
+                    break;
+                }
             });
     }
     return m_nextRequest++;

@@ -27,7 +27,9 @@ struct SimDeviceConfig {
 struct SimOutgoing {
     enum class Kind { Answer, Never, Busy };
     Kind kind = Kind::Answer;
-    int afterMs = 3000; // delay from lineMakeCall to CONNECTED or BUSY
+    // Delay from lineMakeCall to CONNECTED or BUSY; for Never, to DISCONNECTED
+    // with LINEDISCONNECTMODE_NOANSWER, and 0 (or less) for a call that rings on.
+    int afterMs = 3000;
 };
 
 enum class SimCallState { Offering, Dialing, Busy, Connected, Disconnected, Idle };
@@ -74,7 +76,8 @@ struct SimCallRecord {
     QStringList heardEvents;
 
     // The call as its far end lived it, in order, with the clock milliseconds of
-    // each step: "offered", "dialled", "far audio" (the far end starts speaking
+    // each step: "offered", "dialled", "number <the dial string the far end
+    // received>" (right after "dialled"), "far audio" (the far end starts speaking
     // from here, or from the connection if later), "ring <n>", "pickup", "answer", "connected",
     // "busy", "hangup", "disconnected", "idle", "heard <heardEvents entry>".
     std::vector<std::pair<std::int64_t, QString>> timeline;

@@ -385,6 +385,8 @@ std::int32_t SipLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
     c.callerId.flags = LINECALLPARTYID_UNKNOWN;
     QString digits = number;
     digits.remove(u' ');
+    // "#" may not stand in the user part of a SIP address; the far end reads it back.
+    digits.replace(u'#', QStringLiteral("%23"));
     c.sip = m_stack.dial(l->account.index, digits);
     l->currentCall = handle;
     hCall = handle;

@@ -96,9 +96,9 @@ TEST(CallersE2E, OutgoingCallsAnsweredBusyAndNeverAnswered)
         << run.standardError().toStdString();
 
     const QStringList journal = run.journal();
-    EXPECT_EQ(journal.filter(QRegularExpression("^(Line0Start|Line0Disc|@)")),
-              QStringList({"Line0Start Recording", "Line0Disconnected", "@End of Recording",
-                           "@End of Recording"}))
+    // Drop Call ends no recording on the busy and the unanswered call.
+    EXPECT_EQ(journal.filter(QRegularExpression("^(Line0Start|Line0Disc|Line0Busy|Line0No|@)")),
+              QStringList({"Line0Start Recording", "Line0Disconnected", "Line0Busy"}))
         << journal.join("\n").toStdString();
     const QStringList recordings = run.recordings();
     ASSERT_EQ(recordings.size(), 1) << journal.join("\n").toStdString();

@@ -2,6 +2,7 @@
 // window's model presses Dial and Drop Call as a scenario says, the simulated far
 // end answers, is busy or never answers, and the recording, the journal, the
 // dialled-number records and the window's buttons show what happened.
+#include "dialer/PhoneBook.h"
 #include "telephony/sim/ScenarioRunner.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -24,7 +25,8 @@ QStringList CallJournal(const QStringList& journal)
 {
     for (qsizetype i = 0; i < journal.size(); ++i)
         if (journal[i].startsWith("Line0Start") || journal[i].startsWith("@") ||
-            journal[i].startsWith("Line0Disc"))
+            journal[i].startsWith("Line0Disc") || journal[i].startsWith("Line0Busy") ||
+            journal[i].startsWith("Line0No Answer"))
             return journal.mid(i);
     return {};
 }
@@ -53,22 +55,41 @@ TEST(DialOut, OutgoingCallsEndAsTheFarEndAndTheUserSay)
          "5550123",
          0,
          true},
-        {"busy: nothing is recorded and the window waits for Drop Call",
+        {"busy: journaled, nothing is recorded and the window waits for Drop Call, which "
+         "ends no recording",
          "500 0 busy after=1500\n"
          "1000 0 dial number=5550188\n"
          "9000 0 drop\n",
-         {"@End of Recording"},
+         {"Line0Busy"},
          nullptr,
          "5550188",
          0,
          true},
-        {"never answered: the same",
+        {"ringing on unanswered until Drop Call: nothing journaled, nothing recorded",
          "500 0 noanswer\n"
          "1000 0 dial number=5550177\n"
          "20000 0 drop\n",
-         {"@End of Recording"},
+         {},
          nullptr,
          "5550177",
+         0,
+         true},
+        {"the line gives up for want of an answer: journaled; the window still waits",
+         "500 0 noanswer after=8000\n"
+         "1000 0 dial number=5550166\n"
+         "20000 0 drop\n",
+         {"Line0No Answer", "Line0Disconnected"},
+         nullptr,
+         "5550166",
+         0,
+         true},
+        {"the user drops an answered call before its recording starts: no end of recording",
+         "500 0 answer after=2000\n"
+         "1000 0 dial number=5550155\n"
+         "3500 0 drop\n",
+         {},
+         nullptr,
+         "5550155",
          0,
          true},
     };
@@ -303,4 +324,39 @@ TEST(DialOut, DropEndsTheDialledCallWhateverLineIsChosenAndLeavesAnotherLinesCal
     ASSERT_EQ(recordings.size(), 2) << recordings.join(", ").toStdString();
     EXPECT_TRUE(recordings[0].startsWith(u'M') && recordings[1].startsWith(u'O'))
         << recordings.join(", ").toStdString();
+}
+
+TEST(DialOut, APhoneBookNumberWithDashesIsDialledWithoutThem)
+{
+    ProgramFixture f;
+    f.writeCalibratedSettings();
+    WriteAll(f.home.data() + "/PhoneBook.txt", PhoneBookEntry::make("Ann", "555-9876").toRecord());
+    const QString script = f.writeScenario("book.scn", "heard folder=heard\n"
+                                                       "500 0 answer after=2000\n"
+                                                       "500 0 audio file=caller-speech.wav\n"
+                                                       "12000 0 hangup\n"
+                                                       "20000 quit\n");
+    ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
+    DialOut& window = f.program->dialOut;
+    f.clock.advance(1000);
+    window.Open();
+    ASSERT_EQ(window.entries().size(), 1u);
+    window.SelectEntry(0);
+    EXPECT_EQ(window.txtDialOut, "555-9876");
+    window.cmdDial_Click();
+    EXPECT_TRUE(f.messages.empty()) << f.messages.front().text.toStdString();
+    EXPECT_FALSE(window.cmdDialEnabled);
+    ASSERT_TRUE(f.runUntilEnded());
+
+    // The far end was called on the digits alone; the records keep the number as
+    // the book writes it.
+    const std::vector<HeardCall> calls = f.heardCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].at("number 5559876"), calls[0].at("dialled"));
+    EXPECT_GE(calls[0].at("connected"), 0);
+    EXPECT_EQ(IniValue(f.settingsText(), "Made", "1"), "555-9876");
+    const QStringList recordings = f.recordings();
+    ASSERT_EQ(recordings.size(), 1) << f.journal().join("\n").toStdString();
+    EXPECT_TRUE(recordings.front().startsWith(u'O'));
+    EXPECT_TRUE(recordings.front().endsWith("~555-9876.wav")) << recordings.front().toStdString();
 }

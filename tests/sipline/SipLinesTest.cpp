@@ -560,6 +560,28 @@ TEST(SipLines, OutgoingCallsAnsweredBusyOrUnansweredAndDropped)
     }
 }
 
+TEST(SipLines, TheKeypadsStarAndHashAreDialledAsTheUserOfTheAddress)
+{
+    struct Case {
+        const char* number;
+        const char* requestLine;
+    };
+    const Case cases[] = {
+        {"*72", "INVITE sip:*72@127.0.0.1:"},
+        {"*72#", "INVITE sip:*72%23@127.0.0.1:"},
+        {"+15559876", "INVITE sip:+15559876@127.0.0.1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Fixture f("sip:100@127.0.0.1:{far}");
+        std::uint32_t hCall = 0;
+        ASSERT_GT(f.lines->lineMakeCall(f.hLine, hCall, c.number, 0), 0);
+        const QByteArray invite = f.far.receiveMatching("INVITE", 3000);
+        EXPECT_TRUE(invite.startsWith(c.requestLine)) << invite.constData();
+        EXPECT_EQ(f.lines->lineDrop(hCall), 0);
+    }
+}
+
 TEST(SipLines, FollowOtherLinesAsOneServiceAndTheirCallsFindTheirDevice)
 {
     FakeClock clock;

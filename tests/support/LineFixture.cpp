@@ -38,6 +38,9 @@ LineFixture::LineFixture()
         trace.add(QStringLiteral("shutdownmsg"));
     };
     h.EnableDialOutTimer1 = [this](int) { trace.add(QStringLiteral("dialout")); };
+    h.ShowDialOutFarEnd = [this](int, const QString& text) {
+        trace.add(QStringLiteral("farend:") + text);
+    };
     h.DisableTimer2 = [this](int n) { timer2Disabled[static_cast<std::size_t>(n)] = true; };
     h.DisableTimer3 = [this](int n) { timer3Disabled[static_cast<std::size_t>(n)] = true; };
     tel.clock = &clock;

@@ -14,7 +14,8 @@
 // program wires them. The other subsystems are stand-ins that write to the same
 // trace: StartGreeting "greeting", StartRecording "record:<kind>" (and marks the
 // line recording with wave-in handle 0x500 + n; "refused:<kind>" while it is), ApplyRingRules
-// "rules", the calibration window "notice" / "shutdownmsg", the dial-out timer "dialout".
+// "rules", the calibration window "notice" / "shutdownmsg", the dial-out timer "dialout",
+// the dial-out window's far-end text "farend:<text>".
 // Stopping a recording is the capture's own (its reset shows as "reset").
 struct LineFixture : CoreFixture {
     LineFixture();

@@ -6,6 +6,7 @@
 #include "dialer/frmPBAdd.h"
 #include "records/frmDialRecords.h"
 #include "telephony/sim/SimLines.h"
+#include "telephony/sim/frmSimLines.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +54,16 @@ QByteArray Book(int entries)
                                     QStringLiteral("555%1").arg(i, 4, 10, QLatin1Char('0')))
                    .toRecord();
     return out;
+}
+
+// Clicks `button` through the window system, as a mouse does: a window that a
+// modal dialog blocks never sees the click.
+void ClickAsTheMouseDoes(QPushButton* button)
+{
+    QWidget* top = button->window();
+    ASSERT_NE(top->windowHandle(), nullptr);
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(top, button->rect().center()));
 }
 
 } // namespace
@@ -252,4 +264,113 @@ TEST(frmDialOutWindow, TheLineChoiceIsStoredWhenTheFieldLosesTheFocus)
     EXPECT_EQ(f.program->settings.ReadSetting("Config", "DialOut"), "2");
     EXPECT_TRUE(ReadAll(f.home.data() + "/settings.txt").contains("DialOut"));
     EXPECT_TRUE(f.messages.empty());
+}
+
+TEST(frmDialOutWindow, KeypadStarAndHashReachTheDialledNumber)
+{
+    Started f;
+    ASSERT_TRUE(f.program->backend.simLines->setNextOutgoing(0, {SimOutgoing::Kind::Never, 0}));
+    frmDialOut window(f.program->core, f.program->dialOut);
+    window.cmdClear->click();
+    window.cmdStar->click();
+    for (int d : {7, 2})
+        window.cmdNum[std::size_t(d)]->click();
+    window.cmdHash->click();
+    EXPECT_EQ(window.cmdStar->text(), "*");
+    EXPECT_EQ(window.cmdHash->text(), "#");
+    EXPECT_EQ(window.txtDialOut->text(), "*72#");
+    window.cmdDial->click();
+    EXPECT_TRUE(f.messages.empty());
+    const SimCallRecord* call =
+        f.program->backend.simLines->findCall(f.program->core.lineTable.line[0].hCall);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->dialledNumber, "*72#");
+    window.cmdDrop->click();
+}
+
+TEST(frmDialOutWindow, ABusyOrUnansweredFarEndIsShownWhileTheWindowWaitsForDropCall)
+{
+    struct Case {
+        const char* name;
+        SimOutgoing outgoing;
+        const char* shown;
+        const char* journaled;
+    };
+    const Case cases[] = {
+        {"busy", {SimOutgoing::Kind::Busy, 1500}, "Busy", "Line0Busy"},
+        {"no answer", {SimOutgoing::Kind::Never, 30000}, "No Answer", "Line0No Answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started f;
+        ASSERT_TRUE(f.program->backend.simLines->setNextOutgoing(0, c.outgoing));
+        frmDialOut window(f.program->core, f.program->dialOut);
+        window.cmdClear->click();
+        QTest::keyClicks(window.txtDialOut, "5550188");
+        window.cmdDial->click();
+        EXPECT_EQ(window.lblFarEnd->text(), "");
+        f.clock.advance(c.outgoing.afterMs + 1000);
+        EXPECT_EQ(window.lblFarEnd->text(), QString::fromUtf8(c.shown));
+        EXPECT_TRUE(f.journal().join('\n').contains(c.journaled))
+            << f.journal().join('\n').toStdString();
+        EXPECT_FALSE(window.cmdDial->isEnabled());
+        EXPECT_TRUE(window.cmdDrop->isEnabled());
+        window.cmdDrop->click();
+        f.clock.advance(1000);
+        EXPECT_TRUE(window.cmdExit->isEnabled());
+        // Shown until the next Dial.
+        EXPECT_EQ(window.lblFarEnd->text(), QString::fromUtf8(c.shown));
+        EXPECT_FALSE(f.journal().join('\n').contains("End of Recording"));
+    }
+}
+
+TEST(frmDialOutWindow, IsModalToTheMainWindowOnlySoTheFarEndCanHangUpDuringACall)
+{
+    // As the program arranges them: the main window owns the dial-out window; the
+    // simulated lines' far end is a window of its own.
+    Started f;
+    QWidget main;
+    auto* mainButton = new QPushButton("Main", &main);
+    main.resize(200, 100);
+    main.show();
+    frmSimLines farEnd(f.program->core, *f.program->backend.simLines);
+    farEnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&farEnd));
+    int mainClicks = 0;
+    QObject::connect(mainButton, &QPushButton::clicked, [&mainClicks] { ++mainClicks; });
+    ASSERT_TRUE(f.program->backend.simLines->setNextOutgoing(0, {SimOutgoing::Kind::Never, 0}));
+
+    frmDialOut window(f.program->core, f.program->dialOut, &main);
+    EXPECT_EQ(window.parentWidget(), &main);
+    bool ran = false;
+    OnNextModal([&](QWidget* modal) {
+        ran = true;
+        EXPECT_EQ(modal, &window);
+        EXPECT_EQ(window.windowModality(), Qt::WindowModal);
+        window.cmdClear->click();
+        QTest::keyClicks(window.txtDialOut, "5550123");
+        window.cmdDial->click();
+        const std::uint32_t dialled = f.program->core.lineTable.line[0].hCall;
+        ASSERT_NE(dialled, 0u);
+
+        ClickAsTheMouseDoes(mainButton);
+        EXPECT_EQ(mainClicks, 0) << "the main window is not blocked";
+
+        // The far end hangs up through its own window while the call is dialled.
+        farEnd.cboLine->setCurrentIndex(0);
+        ClickAsTheMouseDoes(farEnd.cmdHangup);
+        EXPECT_TRUE(farEnd.lblResult->text().startsWith("Done:"))
+            << farEnd.lblResult->text().toStdString();
+        f.clock.advance(1000);
+        const SimCallRecord* call = f.program->backend.simLines->findCall(dialled);
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(call->state, SimCallState::Idle);
+
+        window.cmdDrop->click();
+        window.cmdExit->click();
+    });
+    window.exec();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(window.isVisible());
 }

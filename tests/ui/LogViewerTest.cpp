@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -187,4 +188,33 @@ TEST(frmViewLogWindow, SpeaksTheInterfaceLanguage)
     EXPECT_EQ(window.windowTitle(), f.core.LoadText(1046));
     EXPECT_EQ(window.cmdPrintLog->text(), QString::fromUtf8(TextTable::Entry(2048)));
     EXPECT_EQ(window.cmdExit->text(), QString::fromUtf8(TextTable::Entry(2047)));
+}
+
+TEST(frmViewLogWindow, WithoutAPrinterTheMessageSpeaksTheInterfaceLanguageThroughout)
+{
+    struct Case {
+        int languageBase;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "The log could not be printed:\nno printer is set up"},
+        {1000, "无法打印日志:\n未设置打印机"},
+        {2000, "無法列印日誌:\n未設定印表機"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.languageBase);
+        LogViewerFixture f;
+        f.core.texts.setLanguageBase(c.languageBase);
+        f.writeLog("01-09-05.txt", "a line 9:00:00\r\n");
+        frmViewLog window(f.core, [] { return std::unique_ptr<QPrinter>(); });
+        Select(window.File1, "01-09-05.txt");
+        window.Command1->click();
+        window.cmdPrintLog->click();
+        ASSERT_EQ(f.messages.size(), 1u);
+        EXPECT_EQ(f.messages[0].text, QString::fromUtf8(c.text));
+        if (c.languageBase != 0) {
+            EXPECT_FALSE(f.messages[0].text.contains(QRegularExpression("[A-Za-z]")))
+                << f.messages[0].text.toStdString();
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "calls/CallOperations.h"
 #include "tests/support/LineFixture.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -332,6 +333,61 @@ TEST_F(CallStatesTest, OutgoingCallEndingWithinItsFirstSecondIsNotRecorded)
     clock.advance(2000);
     EXPECT_EQ(trace.str(), "connected,monitor,disconnected,dialout,drop,idle,dealloc");
     EXPECT_EQ(callEvents(), QStringList{"Line0Disconnected"});
+}
+
+TEST(CallStates, ADialledCallsBusyOrUnansweredFarEndIsJournaledAndShown)
+{
+    struct Case {
+        const char* name;
+        bool dialled;
+        std::uint32_t state, mode;
+        QStringList journal;
+        QStringList shown; // in the dial-out window
+    };
+    const Case cases[] = {
+        {"busy",
+         true,
+         tapi::LINECALLSTATE_BUSY,
+         tapi::LINEBUSYMODE_STATION,
+         {"Line0Busy"},
+         {"farend:Busy"}},
+        {"no answer",
+         true,
+         tapi::LINECALLSTATE_DISCONNECTED,
+         tapi::LINEDISCONNECTMODE_NOANSWER,
+         {"Line0No Answer", "Line0Disconnected"},
+         {"farend:No Answer"}},
+        {"refused otherwise",
+         true,
+         tapi::LINECALLSTATE_DISCONNECTED,
+         tapi::LINEDISCONNECTMODE_NORMAL,
+         {"Line0Disconnected"},
+         {}},
+        {"a caller who gave up ringing",
+         false,
+         tapi::LINECALLSTATE_DISCONNECTED,
+         tapi::LINEDISCONNECTMODE_NOANSWER,
+         {"Line0Ring...", "Line0Disconnected"},
+         {}},
+    };
+    std::uint32_t offered = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoOpenLines f;
+        std::uint32_t hCall = 0;
+        if (c.dialled) {
+            ASSERT_GT(f.tel.lineMakeCall(f.line(0).hLine, hCall, "5551234", 0), 0);
+            f.line(0).hCall = hCall;
+            f.line(0).dialOutPending = -1;
+        } else {
+            hCall = ++offered;
+            f.offerAndRing(0, hCall, 1);
+        }
+        f.trace.clear();
+        f.tel.deliver(hCall, tapi::LINE_CALLSTATE, c.state, c.mode);
+        EXPECT_EQ(f.callEvents(), c.journal);
+        EXPECT_EQ(f.trace.items.filter(QRegularExpression("^farend:")), c.shown) << f.trace.str();
+    }
 }
 
 TEST_F(CallStatesTest, DropHookArmsTheHangUpAndRefusesBadLines)

@@ -36,7 +36,7 @@ QString Describe(const ScenarioEvent& e)
     case K::Busy:
         return head + QStringLiteral("busy %1").arg(e.afterMs);
     case K::NoAnswer:
-        return head + "noanswer";
+        return head + QStringLiteral("noanswer %1").arg(e.afterMs);
     case K::Quit:
         return QStringLiteral("%1 quit").arg(e.atMs);
     case K::Dial:
@@ -69,7 +69,8 @@ TEST(SimScenario, ParsesEachEventForm)
         {"0 0 answer after=2000", "0 0 answer 2000"},
         {"0 0 busy", "0 0 busy 1000"},
         {"0 0 busy after=10", "0 0 busy 10"},
-        {"0 0 noanswer", "0 0 noanswer"},
+        {"0 0 noanswer", "0 0 noanswer 0"},
+        {"0 0 noanswer after=45000", "0 0 noanswer 45000"},
         {"60000 quit", "60000 quit"},
         {"1000 1 dial number=5550123", "1000 1 dial [5550123]"},
         {"1000 0 dial number=\" 555 0123 \"", "1000 0 dial [ 555 0123 ]"},
@@ -149,6 +150,7 @@ TEST(SimScenario, ErrorsNameTheirLine)
         {"5 quit now", 1, "unexpected \"now\" after quit"},
         {"5 0 keys digits=12E", 1, "bad value for digits: \"12E\""},
         {"5 0 answer", 1, "missing field after="},
+        {"5 0 noanswer after=0", 1, "bad value for after"},
         {"5 0 dial", 1, "missing field number="},
         {"5 0 drop now=1", 1, "unknown field \"now\" for drop"},
         {"5 0 audio file=nothing-here.wav", 1, "cannot read audio file"},
