@@ -145,11 +145,16 @@ TEST(frmMainPlayer, DoubleClickingAnUnheardEntryPlaysItAndMovesItToTheRecentList
     EXPECT_TRUE(m.window.player->lblFileName->text().startsWith("A2001-09-06~"));
     EXPECT_EQ(m.window.player->lblFileSize->text(), "3s");
     EXPECT_EQ(m.window.player->HScroll1->maximum(), 4);
+    // The time played beside the length, counted by the player's poll.
+    EXPECT_EQ(m.window.player->Label3->text(), "Elapsed:");
+    EXPECT_TRUE(m.window.player->lblElapsed->isVisible());
+    EXPECT_EQ(m.window.player->lblElapsed->text(), "0s");
     EXPECT_FALSE(m.window.player->cmdPlay->isEnabled());
     EXPECT_TRUE(m.window.player->cmdPause->isEnabled());
 
     m.clock.advance(2000);
     EXPECT_EQ(m.window.player->HScroll1->value(), 2);
+    EXPECT_EQ(m.window.player->lblElapsed->text(), "2s");
     QTest::mouseClick(m.window.player->cmdPause, Qt::LeftButton);
     EXPECT_TRUE(m.window.player->cmdPlay->isEnabled());
     EXPECT_FALSE(m.window.player->cmdPause->isEnabled());
