@@ -84,7 +84,9 @@ frmBrows::frmBrows(Core& core, MediaPlayer& device, QWidget* owner)
     logic = std::make_unique<RecordingPlayer>(core, device, std::move(host));
     player->bind(*logic);
 
-    explore = OpenInFileManager;
+    explore = [](const QString& folder, std::function<void()> none) {
+        (void)OpenInFileManager(folder, std::move(none));
+    };
 
     connect(Drive1, &QComboBox::textActivated, this, [this](const QString& drive) {
         // A drive that cannot be read keeps the folder shown.

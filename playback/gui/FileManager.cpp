@@ -5,14 +5,14 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-void OpenInFileManager(const QString& folder, std::function<void()> none)
+QObject* OpenInFileManager(const QString& folder, std::function<void()> none)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         // A desktop portal may still open it.
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
             none();
-        return;
+        return nullptr;
     }
     // Nobody's child: the file manager it starts outlives the window that asked,
     // and the program too.
@@ -33,4 +33,5 @@ void OpenInFileManager(const QString& folder, std::function<void()> none)
                          process->deleteLater();
                      });
     process->start(opener, {folder});
+    return process;
 }

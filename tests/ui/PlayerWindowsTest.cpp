@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -352,11 +353,14 @@ TEST(frmBrows, TheFileManagerIsAskedThroughXdgOpenWhichSaysWhenItFoundNone)
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::remove(home.root() + "/asked");
         bool none = false;
-        OpenInFileManager(home.data(), [&none] { none = true; });
-        EXPECT_TRUE(
-            SpinUntil([&] { return none || QFile::exists(home.root() + "/asked"); }, 10000));
-        // The stand-in has ended once its answer is written and its exit read.
-        SpinUntil([&] { return none; }, code == 0 ? 300 : 10000);
+        const QPointer<QObject> opener = OpenInFileManager(home.data(), [&none] { none = true; });
+        EXPECT_FALSE(opener.isNull());
+        EXPECT_TRUE(SpinUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return opener.isNull();
+            },
+            10000));
         EXPECT_EQ(none, code != 0);
         EXPECT_EQ(ReadAll(home.root() + "/asked").trimmed(), home.data().toUtf8());
     }
