@@ -21,7 +21,7 @@ protected:
         const QListWidgetItem* item = m_list.itemAt(help->pos());
         if (!item)
             return false;
-        // The item's own rectangle is as wide as the list; its text may run on.
+        // An item's rectangle is as wide as its text; the viewport shows part of it.
         const QRect shown = m_list.visualItemRect(item) & m_list.viewport()->rect();
         const int margin =
             m_list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &m_list) + 1;
