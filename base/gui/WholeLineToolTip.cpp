@@ -15,7 +15,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_list.viewport() || event->type() != QEvent::ToolTip)
+        // The list is not asked before it is a tool tip: the events of its own
+        // destruction pass here too.
+        if (event->type() != QEvent::ToolTip || watched != m_list.viewport())
             return false;
         const auto* help = static_cast<QHelpEvent*>(event);
         const QListWidgetItem* item = m_list.itemAt(help->pos());
