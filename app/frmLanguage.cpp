@@ -2,6 +2,7 @@
 
 #include "base/Core.h"
 #include "base/SettingsStore.h"
+#include "base/gui/TextRoom.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -29,6 +30,7 @@ frmLanguage::frmLanguage(Core& core, std::function<void()> onChosen, QWidget* pa
     Command1->setDefault(true);
     layout->addWidget(Command1);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    MakeRoomForTitle(*this);
     adjustSize();
     if (QScreen* screen = QWidget::screen())
         move(screen->availableGeometry().center() - rect().center());

@@ -7,6 +7,7 @@
 #include "base/Core.h"
 #include "base/SettingsStore.h"
 #include "base/StatusJournal.h"
+#include "base/gui/WholeLineToolTip.h"
 #include "playback/gui/PlayerControls.h"
 #include "playback/gui/PlayerIcons.h"
 
@@ -98,6 +99,7 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     lstUnread->setGeometry(twips(135, 3405, 4245, 2010));
     lstStatus = makeList(this, "lstStatus", QStringLiteral("font: 9.75pt sans-serif;"));
     lstStatus->setGeometry(twips(4515, 1335, 3540, 5340));
+    ShowCutLinesWhole(*lstStatus);
     Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setStyleSheet(QStringLiteral(

@@ -944,6 +944,20 @@ const std::map<int, const char*>& table()
         {3438, "密碼欄留空則保留原密碼。"},
         {3439, "連接埠必須是 1 到 65535 之間的數字"},
         {3440, "開啟網頁存取前請先設定密碼"},
+
+        // What the windows say about themselves.
+        {1980, "Address to open on a phone:"},
+        {1981, "A change takes effect at the next start of Parlowin."},
+        {1982, "Elapsed:"},
+        {1983, "No file manager here opens this folder:"},
+        {2980, "在手机上打开的地址:"},
+        {2981, "更改在 Parlowin 下次启动时生效。"},
+        {2982, "已播放:"},
+        {2983, "本机没有可打开此文件夹的文件管理器:"},
+        {3980, "在手機上開啟的位址:"},
+        {3981, "變更在 Parlowin 下次啟動時生效。"},
+        {3982, "已播放:"},
+        {3983, "本機沒有可開啟此資料夾的檔案管理員:"},
     };
     // clang-format on
     return t;

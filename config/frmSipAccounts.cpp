@@ -2,6 +2,7 @@
 
 #include "base/Core.h"
 #include "base/SettingsStore.h"
+#include "base/gui/TextRoom.h"
 #include "telephony/sip/SipConfig.h"
 
 #include <QComboBox>
@@ -59,6 +60,8 @@ frmSipAccounts::frmSipAccounts(Core& core, QWidget* parent) : QDialog(parent), m
         const int transport = cboTransport[i]->findText(
             s.ReadSetting(kSip, Key("Transport", k), QStringLiteral("udp")).trimmed().toLower());
         cboTransport[i]->setCurrentIndex(transport < 0 ? 0 : transport);
+        for (QLineEdit* field : {txtAccount[i], txtPassword[i]})
+            MakeRoomForPlaceholder(*field);
         form->addRow(core.LoadText(1952), txtAccount[i]);
         form->addRow(core.LoadText(1953), txtRegistrar[i]);
         form->addRow(core.LoadText(1954), txtUser[i]);
@@ -66,6 +69,9 @@ frmSipAccounts::frmSipAccounts(Core& core, QWidget* parent) : QDialog(parent), m
         form->addRow(core.LoadText(1956), cboTransport[i]);
         tabs->addTab(page, core.LoadText(1963) + u' ' + QString::number(k));
     }
+
+    MakeRoomForTabs(*tabs);
+    MakeRoomForPlaceholder(*txtListen);
 
     lblResult = new QLabel(core.LoadText(1960), this);
     lblResult->setObjectName(QStringLiteral("lblResult"));

@@ -2,6 +2,7 @@
 
 #include "base/Core.h"
 #include "base/SettingsStore.h"
+#include "base/gui/TextRoom.h"
 #include "messages/Mailer.h"
 
 #include <QComboBox>
@@ -54,6 +55,7 @@ frmMessages::frmMessages(Core& core, Mailer& mailer, QWidget* parent)
     auto* form = new QFormLayout;
     txtServer = Field("txtServer", mail.server);
     txtServer->setPlaceholderText(QStringLiteral("smtps://smtp.gmail.com:465"));
+    MakeRoomForPlaceholder(*txtServer);
     txtFrom = Field("txtFrom", mail.from);
     txtTo = Field("txtTo", mail.to.join(QStringLiteral("; ")));
     txtUser = Field("txtUser", mail.user);

@@ -60,6 +60,7 @@ void RecordingPlayer::cmdPlay_Click()
     if (m_bar.value > m_bar.max)
         setBarValue(m_bar.max);
     m_fileSize = QString::number(lengthMs / 1000) + u's';
+    m_elapsed = QStringLiteral("0s");
     emit changed();
 
     (void)m_device.play(); // see open above
@@ -83,6 +84,7 @@ void RecordingPlayer::cmdStop_Click()
     // Moving the bar while the file is still open seeks or, while it plays,
     // settles the buttons; the close comes after.
     setBarValue(0);
+    setElapsed(0);
     m_device.close();
     setButtons(true, true);
     m_playerPaused = false;
@@ -95,6 +97,7 @@ void RecordingPlayer::tmMMTIMER_Timer()
     if (!ended) {
         const std::int64_t positionMs = m_device.positionMs().value_or(0);
         setBarValue(ToWhole32(static_cast<double>(positionMs) / 1000.0));
+        setElapsed(positionMs);
         return;
     }
     if (!m_playerPaused) {
@@ -110,6 +113,8 @@ void RecordingPlayer::tmMMTIMER_Timer()
 void RecordingPlayer::HScroll1_Change(int value)
 {
     setBarValue(value);
+    // Where the bar was taken to is where playing goes on.
+    setElapsed(static_cast<std::int64_t>(m_bar.value) * 1000);
 }
 
 void RecordingPlayer::HScroll1_GotFocus()
@@ -148,6 +153,17 @@ void RecordingPlayer::setBarValue(int value)
     m_bar.value = value;
     emit changed();
     barMoved();
+}
+
+void RecordingPlayer::setElapsed(std::int64_t positionMs)
+{
+    if (m_elapsed.isEmpty() && positionMs == 0)
+        return; // nothing was played yet
+    const QString elapsed = QString::number(positionMs / 1000) + u's';
+    if (elapsed == m_elapsed)
+        return;
+    m_elapsed = elapsed;
+    emit changed();
 }
 
 void RecordingPlayer::barMoved()

@@ -69,6 +69,9 @@ public:
     const Bar& HScroll1() const { return m_bar; }
     const QString& lblFileName() const { return m_fileName; }
     const QString& lblFileSize() const { return m_fileSize; }
+    // How far the file has played, in whole seconds as the length is shown
+    // ("5s"); empty before the first file.
+    const QString& lblElapsed() const { return m_elapsed; }
     bool playerPaused() const { return m_playerPaused; }
     Timer& tmMMTIMER() { return *m_tmMMTIMER; }
     Timer& tmPlay() { return *m_tmPlay; }
@@ -78,6 +81,7 @@ signals:
 
 private:
     void setBarValue(int value);
+    void setElapsed(std::int64_t positionMs);
     void barMoved();
     void setButtons(bool play, bool pause);
     // The mode word's first characters compared as the player expects them: the
@@ -95,4 +99,5 @@ private:
     Bar m_bar;
     QString m_fileName;
     QString m_fileSize;
+    QString m_elapsed;
 };

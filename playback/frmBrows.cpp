@@ -1,14 +1,14 @@
 #include "playback/frmBrows.h"
 
-#include "playback/gui/SaveAsPhoneAudio.h"
-
 #include "base/Core.h"
+#include "base/MessageBox.h"
 #include "base/SettingsStore.h"
 #include "playback/RecordingPlayer.h"
+#include "playback/gui/FileManager.h"
 #include "playback/gui/PlayerControls.h"
+#include "playback/gui/SaveAsPhoneAudio.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTreeView>
-#include <QUrl>
 
 frmBrows::frmBrows(Core& core, MediaPlayer& device, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -85,7 +84,9 @@ frmBrows::frmBrows(Core& core, MediaPlayer& device, QWidget* owner)
     logic = std::make_unique<RecordingPlayer>(core, device, std::move(host));
     player->bind(*logic);
 
-    explore = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    explore = [](const QString& folder, std::function<void()> none) {
+        (void)OpenInFileManager(folder, std::move(none));
+    };
 
     connect(Drive1, &QComboBox::textActivated, this, [this](const QString& drive) {
         // A drive that cannot be read keeps the folder shown.
@@ -181,6 +182,12 @@ void frmBrows::mmuSaveAs_Click()
 
 void frmBrows::Command1_Click()
 {
-    if (explore)
-        explore(m_folder);
+    if (!explore)
+        return;
+    // The answer may come after this window closed; the core lives for the run.
+    const Core& core = m_core;
+    explore(m_folder, [&core, folder = m_folder] {
+        ShowMessage(core.LoadText(1983) + u'\n' + QDir::toNativeSeparators(folder),
+                    core.LoadText(1055), MessageIcon::Exclamation);
+    });
 }

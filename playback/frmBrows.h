@@ -32,11 +32,13 @@ public:
     void mmuDelete_Click();
     // "Save as": the chosen file in the format every phone plays.
     void mmuSaveAs_Click();
-    // `Command1`: the folder in the desktop's file manager.
+    // `Command1`: the folder in the desktop's file manager, or a message that
+    // there is none.
     void Command1_Click();
 
-    // Opens a folder in the desktop's file manager (replaced in tests).
-    std::function<void(const QString& folder)> explore;
+    // Opens a folder in the desktop's file manager; `none` runs, perhaps later,
+    // when nothing could open it (replaced in tests).
+    std::function<void(const QString& folder, std::function<void()> none)> explore;
 
     QComboBox* Drive1 = nullptr;
     QTreeView* Dir1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/Core.h"
 #include "base/MessageBox.h"
+#include "base/gui/WholeLineToolTip.h"
 #include "records/LogFolder.h"
 
 #include <QGridLayout>
@@ -26,6 +27,7 @@ frmViewLog::frmViewLog(Core& core, PrinterFactory printers, QWidget* parent)
     List1->setStyleSheet(
         QStringLiteral("QListWidget { background: rgb(0, 0, 128); color: rgb(0, 255, 0); }"));
     List1->setMinimumSize(420, 320);
+    ShowCutLinesWhole(*List1);
     Command1 = new QPushButton(QStringLiteral("->"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setFixedWidth(40);

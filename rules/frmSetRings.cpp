@@ -1,5 +1,6 @@
 #include "rules/frmSetRings.h"
 
+#include "base/gui/TextRoom.h"
 #include "rules/frmSetTime.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ frmSetRings::frmSetRings(const QString& ringsPath, QWidget* parent)
     setObjectName(QStringLiteral("frmSetRings"));
     setWindowTitle(QStringLiteral("Set Answer Rings Rule Entry"));
     setModal(true);
+    MakeRoomForTitle(*this);
 
     auto* root = new QVBoxLayout(this);
     m_lstRingEntry = new QListWidget;

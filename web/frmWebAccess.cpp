@@ -1,6 +1,8 @@
 #include "web/frmWebAccess.h"
 
 #include "base/Core.h"
+#include "base/gui/TextRoom.h"
+#include "web/WebAddress.h"
 #include "web/WebCertificate.h"
 #include "web/WebSettings.h"
 
@@ -24,6 +26,12 @@ frmWebAccess::frmWebAccess(Core& core, QWidget* parent) : QDialog(parent), m_cor
     chkEnabled->setChecked(web.enabled);
     txtPort = new QLineEdit(QString::number(web.port), this);
     txtPort->setObjectName(QStringLiteral("txtPort"));
+    m_computerAddress = ComputerAddressForPhones(web.address);
+    lblAddress = new QLabel(this);
+    lblAddress->setObjectName(QStringLiteral("lblAddress"));
+    lblAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    showAddress();
+    connect(txtPort, &QLineEdit::textChanged, this, &frmWebAccess::showAddress);
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPasswordAgain = new QLineEdit(this);
@@ -32,6 +40,7 @@ frmWebAccess::frmWebAccess(Core& core, QWidget* parent) : QDialog(parent), m_cor
         field->setEchoMode(QLineEdit::Password);
         if (!web.passwordHash.isEmpty())
             field->setPlaceholderText(core.LoadText(1959));
+        MakeRoomForPlaceholder(*field);
     }
     const QString fingerprint = WebCertificateFingerprint(core.dataFolder);
     lblFingerprint = new QLabel(fingerprint.isEmpty() ? core.LoadText(1433) : fingerprint, this);
@@ -39,6 +48,9 @@ frmWebAccess::frmWebAccess(Core& core, QWidget* parent) : QDialog(parent), m_cor
     lblFingerprint->setWordWrap(true);
     lblFingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    lblNextStart = new QLabel(core.LoadText(1981), this);
+    lblNextStart->setObjectName(QStringLiteral("lblNextStart"));
+    lblNextStart->setWordWrap(true);
     lblResult = new QLabel(web.passwordHash.isEmpty() ? QString() : core.LoadText(1438), this);
     lblResult->setObjectName(QStringLiteral("lblResult"));
     lblResult->setWordWrap(true);
@@ -52,11 +64,13 @@ frmWebAccess::frmWebAccess(Core& core, QWidget* parent) : QDialog(parent), m_cor
     auto* form = new QFormLayout;
     form->addRow(chkEnabled);
     form->addRow(core.LoadText(1428), txtPort);
+    form->addRow(core.LoadText(1980), lblAddress);
     form->addRow(core.LoadText(1429), txtPassword);
     form->addRow(core.LoadText(1430), txtPasswordAgain);
     form->addRow(core.LoadText(1432), lblFingerprint);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(lblNextStart);
     layout->addWidget(lblResult);
     layout->addWidget(buttons);
 }
@@ -72,4 +86,14 @@ void frmWebAccess::cmdSave_Click()
         return;
     }
     accept();
+}
+
+void frmWebAccess::showAddress()
+{
+    // A port still being typed shows the one that is stored.
+    bool number = false;
+    const int typed = txtPort->text().trimmed().toInt(&number);
+    const int port =
+        number && typed >= 1 && typed <= 65535 ? typed : ReadWebSettings(m_core.settings).port;
+    lblAddress->setText(WebPagesUrl(m_computerAddress, port));
 }

@@ -11,7 +11,8 @@ struct Core;
 // Setup's "Web access" page: serve the pages or not, the port, a new password
 // typed twice (a stored one is never shown; empty fields keep it) and the
 // certificate's fingerprint, to compare with what the phone's browser shows.
-// Stored in the settings section "Web" when saved; taken at the next start.
+// It shows the address to open on a phone, for the port in the field, and says
+// that what is saved in the settings section "Web" is taken at the next start.
 class frmWebAccess : public QDialog {
     Q_OBJECT
 public:
@@ -24,10 +25,15 @@ public:
     QLineEdit* txtPort = nullptr;
     QLineEdit* txtPassword = nullptr;
     QLineEdit* txtPasswordAgain = nullptr;
+    QLabel* lblAddress = nullptr; // https://<this computer's address>:<port>/
     QLabel* lblFingerprint = nullptr;
+    QLabel* lblNextStart = nullptr;
     QLabel* lblResult = nullptr;
     QPushButton* cmdSave = nullptr;
 
 private:
+    void showAddress();
+
     Core& m_core;
+    QString m_computerAddress;
 };

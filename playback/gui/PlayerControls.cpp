@@ -43,6 +43,12 @@ PlayerControls::PlayerControls(Core& core, QWidget* parent) : QWidget(parent), m
     lblFileName->setObjectName(QStringLiteral("lblFileName"));
     lblFileSize = new QLabel(this);
     lblFileSize->setObjectName(QStringLiteral("lblFileSize"));
+    Label3 = new QLabel(this);
+    lblElapsed = new QLabel(this);
+    lblElapsed->setObjectName(QStringLiteral("lblElapsed"));
+    // Room for a long recording's seconds, so the row does not shift as they count.
+    lblElapsed->setMinimumWidth(
+        lblElapsed->fontMetrics().horizontalAdvance(QStringLiteral("999s")));
     lblFileName->setMinimumWidth(1);
     // A recording's name with a caller's number is long for the panel: a point
     // smaller, it fits whole in the usual case.
@@ -56,9 +62,11 @@ PlayerControls::PlayerControls(Core& core, QWidget* parent) : QWidget(parent), m
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(1);
     grid->addWidget(Label1, 0, 0);
-    grid->addWidget(lblFileName, 0, 1);
+    grid->addWidget(lblFileName, 0, 1, 1, 3);
     grid->addWidget(Label2, 1, 0);
     grid->addWidget(lblFileSize, 1, 1);
+    grid->addWidget(Label3, 1, 2);
+    grid->addWidget(lblElapsed, 1, 3);
     m_buttons = new QHBoxLayout;
     m_buttons->setSpacing(3);
     m_buttons->addWidget(cmdPlay);
@@ -67,7 +75,7 @@ PlayerControls::PlayerControls(Core& core, QWidget* parent) : QWidget(parent), m
     auto* row = new QHBoxLayout;
     row->addLayout(m_buttons);
     row->addWidget(HScroll1, 1);
-    grid->addLayout(row, 2, 0, 1, 2);
+    grid->addLayout(row, 2, 0, 1, 4);
     grid->setColumnStretch(1, 1);
 }
 
@@ -104,6 +112,7 @@ void PlayerControls::setCaptions()
     cmdPause->setToolTip(m_core.LoadText(1300));
     Label1->setText(m_core.LoadText(1056));
     Label2->setText(m_core.LoadText(1057));
+    Label3->setText(m_core.LoadText(1982));
 }
 
 void PlayerControls::refresh()
@@ -123,6 +132,7 @@ void PlayerControls::refresh()
     }
     showFileName();
     lblFileSize->setText(m_player->lblFileSize());
+    lblElapsed->setText(m_player->lblElapsed());
 }
 
 void PlayerControls::showFileName()

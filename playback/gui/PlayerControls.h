@@ -35,6 +35,8 @@ public:
     QLabel* Label2 = nullptr;
     QLabel* lblFileName = nullptr;
     QLabel* lblFileSize = nullptr;
+    QLabel* Label3 = nullptr;     // caption of lblElapsed
+    QLabel* lblElapsed = nullptr; // how far the file has played
 
     static QToolButton* makePictureButton(QWidget* parent, const char* name, const QIcon& icon);
 

@@ -40,10 +40,12 @@ QString PhoneAudioNameFor(const Core& core, const QString& recordingFileName,
 bool SaveRecordingAsPhoneAudio(QWidget* owner, const Core& core, const QString& recordingPath,
                                const QString& callerName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    const QString proposed =
-        QDir(folder.isEmpty() ? QDir::homePath() : folder)
-            .filePath(PhoneAudioNameFor(core, QFileInfo(recordingPath).fileName(), callerName));
+    // The desktop names a music folder that need not be there; the dialog would
+    // then open in the program's working folder.
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString folder = !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath();
+    const QString proposed = QDir(folder).filePath(
+        PhoneAudioNameFor(core, QFileInfo(recordingPath).fileName(), callerName));
     QString target;
     if (AskSaveTarget())
         target = AskSaveTarget()(owner, proposed);

@@ -3,6 +3,7 @@
 #include "audio/AudioFileDecoder.h"
 #include "audio/gui/WaveRecorder.h"
 #include "base/Core.h"
+#include "base/gui/TextRoom.h"
 #include "telephony/sim/ScenarioRunner.h"
 
 #include <QComboBox>
@@ -66,6 +67,7 @@ frmSimLines::frmSimLines(Core& core, SimLines& lines, QWidget* parent)
     cmdRing = Named(new QPushButton(text(1375)), "cmdRing");
     txtNumber = Named(new QLineEdit, "txtNumber");
     txtNumber->setPlaceholderText(QStringLiteral("5551234"));
+    MakeRoomForPlaceholder(*txtNumber);
     txtName = Named(new QLineEdit, "txtName");
     cmdCallerId = Named(new QPushButton(text(1378)), "cmdCallerId");
     cmdPickup = Named(new QPushButton(text(1387)), "cmdPickup");

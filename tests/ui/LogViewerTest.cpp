@@ -1,15 +1,20 @@
+#include "app/Startup.h"
+#include "app/frmMain.h"
 #include "records/LogFolder.h"
 #include "records/frmViewLog.h"
 #include "records/gui/LinePrinter.h"
 #include "tests/support/CoreFixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,4 +222,41 @@ TEST(frmViewLogWindow, WithoutAPrinterTheMessageSpeaksTheInterfaceLanguageThroug
                 << f.messages[0].text.toStdString();
         }
     }
+}
+
+// What hovering entry `row` of `list` shows.
+QString HoverText(QListWidget* list, int row)
+{
+    // An item is as wide as its text; its start is in view.
+    const QPoint at = list->visualItemRect(list->item(row)).topLeft() + QPoint(10, 4);
+    QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &hover);
+    return QToolTip::text();
+}
+
+TEST(frmViewLogWindow, AJournalLineTooLongForItsListShowsWholeWhenHovered)
+{
+    LogViewerFixture f;
+    const QString longLine = QStringLiteral("Blocked on line 0: ") + QString(160, u'5') +
+                             QStringLiteral(" (pattern 555*) from the end of the line");
+    f.core.LogStatus("Line0 is ready");
+    f.core.LogStatus(longLine);
+    Startup startup(f.core);
+    frmMain main(f.core, startup);
+    startup.hooks().SetCaptions();
+    main.show();
+    frmViewLog viewer(f.core, f.pdfPrinter());
+    Select(viewer.File1, StatusJournal::FileNameFor(f.clock.localNow().date()));
+    viewer.Command1->click();
+    viewer.show();
+    viewer.List1->setToolTip("The day's journal");
+    for (QListWidget* list : {main.lstStatus, viewer.List1}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_TRUE(list->item(1)->text().startsWith(longLine));
+        EXPECT_EQ(HoverText(list, 1), list->item(1)->text());
+        // A line that fits shows the list's own tool tip.
+        EXPECT_EQ(HoverText(list, 0), list->toolTip());
+    }
+    EXPECT_EQ(main.lstStatus->toolTip(), "Status");
 }

@@ -159,6 +159,24 @@ TEST(SaveAs, TheBrowseWindowSavesTheChosenRecordingAsMp3)
     EXPECT_TRUE(f.messages[0].text.startsWith("The file could not be saved:"));
 }
 
+TEST(SaveAs, TheQuestionStartsInTheMusicFolderWhenThereIsOneElseAtHome)
+{
+    SaveAsFixture f;
+    const QString home = f.home.root() + "/home";
+    QDir().mkpath(home);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    const QString recording = f.folder + "/" + f.kName;
+    const QString name = "/Message from 5551234 2001-09-06 10-00.mp3";
+
+    EXPECT_FALSE(SaveRecordingAsPhoneAudio(nullptr, f.core, recording)); // cancelled
+    EXPECT_EQ(f.proposed, home + name) << "no music folder";
+    QDir().mkpath(home + "/Music");
+    EXPECT_FALSE(SaveRecordingAsPhoneAudio(nullptr, f.core, recording));
+    EXPECT_EQ(f.proposed, home + "/Music" + name);
+    qputenv("HOME", oldHome);
+}
+
 TEST(SaveAs, TheRecordListsMenusOfferIt)
 {
     SaveAsFixture f;

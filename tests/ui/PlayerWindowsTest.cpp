@@ -2,11 +2,13 @@
 #include "app/frmMain.h"
 #include "base/MessageBox.h"
 #include "playback/frmBrows.h"
+#include "playback/gui/FileManager.h"
 #include "playback/gui/PlayerControls.h"
 #include "records/RecordLists.h"
 #include "tests/support/DefaultLines.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeMediaPlayer.h"
+#include "tests/support/SpinUntil.h"
 #include "tests/support/TempHome.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -145,11 +148,16 @@ TEST(frmMainPlayer, DoubleClickingAnUnheardEntryPlaysItAndMovesItToTheRecentList
     EXPECT_TRUE(m.window.player->lblFileName->text().startsWith("A2001-09-06~"));
     EXPECT_EQ(m.window.player->lblFileSize->text(), "3s");
     EXPECT_EQ(m.window.player->HScroll1->maximum(), 4);
+    // The time played beside the length, counted by the player's poll.
+    EXPECT_EQ(m.window.player->Label3->text(), "Elapsed:");
+    EXPECT_TRUE(m.window.player->lblElapsed->isVisible());
+    EXPECT_EQ(m.window.player->lblElapsed->text(), "0s");
     EXPECT_FALSE(m.window.player->cmdPlay->isEnabled());
     EXPECT_TRUE(m.window.player->cmdPause->isEnabled());
 
     m.clock.advance(2000);
     EXPECT_EQ(m.window.player->HScroll1->value(), 2);
+    EXPECT_EQ(m.window.player->lblElapsed->text(), "2s");
     QTest::mouseClick(m.window.player->cmdPause, Qt::LeftButton);
     EXPECT_TRUE(m.window.player->cmdPlay->isEnabled());
     EXPECT_FALSE(m.window.player->cmdPause->isEnabled());
@@ -291,9 +299,72 @@ TEST(frmBrows, ListsTheFoldersWaveFilesAndPlaysThemOnTheSharedPlayer)
     EXPECT_EQ(m.lists.lstLastTen().size(), 1);
 
     QStringList explored;
-    browser.explore = [&](const QString& folder) { explored << folder; };
+    browser.explore = [&](const QString& folder, const std::function<void()>&) {
+        explored << folder;
+    };
     browser.Command1->click();
     EXPECT_EQ(explored, QStringList({QDir::cleanPath(m.folder)}));
+    EXPECT_TRUE(m.messages.empty());
+}
+
+TEST(frmBrows, BrowseWithExplorerSaysSoWhenNoFileManagerOpensTheFolder)
+{
+    for (int base : {0, 1000, 2000}) {
+        PlayerWindow m;
+        m.program.core.texts.setLanguageBase(base);
+        std::function<void()> none;
+        QString folder;
+        {
+            frmBrows browser(m.program.core, m.device, &m.window);
+            folder = browser.folder();
+            browser.explore = [&none](const QString&, std::function<void()> n) {
+                none = std::move(n);
+            };
+            browser.Command1->click();
+        }
+        // The answer comes once the window is gone.
+        ASSERT_TRUE(none);
+        EXPECT_TRUE(m.messages.empty());
+        none();
+        ASSERT_EQ(m.messages.size(), 1u);
+        EXPECT_EQ(m.messages[0].text.toStdString(),
+                  (m.program.core.LoadText(1983) + u'\n' + folder).toStdString());
+        EXPECT_EQ(m.messages[0].title, m.program.core.LoadText(1055));
+    }
+}
+
+// xdg-open stands for the desktop's file manager: a stand-in on PATH that ends
+// as xdg-open does when it finds a program (0) or none (3).
+TEST(frmBrows, TheFileManagerIsAskedThroughXdgOpenWhichSaysWhenItFoundNone)
+{
+    TempHome home;
+    const QString bin = home.root() + "/bin";
+    QDir().mkpath(bin);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + oldPath);
+    for (const int code : {3, 0}) {
+        SCOPED_TRACE(code);
+        QFile::remove(bin + "/xdg-open");
+        WriteAll(bin + "/xdg-open", QStringLiteral("#!/bin/sh\necho \"$1\" > '%1/asked'\nexit %2\n")
+                                        .arg(home.root())
+                                        .arg(code)
+                                        .toUtf8());
+        QFile::setPermissions(bin + "/xdg-open",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(home.root() + "/asked");
+        bool none = false;
+        const QPointer<QObject> opener = OpenInFileManager(home.data(), [&none] { none = true; });
+        EXPECT_FALSE(opener.isNull());
+        EXPECT_TRUE(SpinUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return opener.isNull();
+            },
+            10000));
+        EXPECT_EQ(none, code != 0);
+        EXPECT_EQ(ReadAll(home.root() + "/asked").trimmed(), home.data().toUtf8());
+    }
+    qputenv("PATH", oldPath);
 }
 
 TEST(frmBrows, DeletingAFileRemovesItAtOnceAndTheMainListReportsItMissing)

@@ -1,6 +1,7 @@
 #include "config/SetupDialog.h"
 #include "config/frmSetup.h"
 #include "tests/support/CoreFixture.h"
+#include "web/WebAddress.h"
 #include "web/WebCertificate.h"
 #include "web/WebPassword.h"
 #include "web/WebSettings.h"
@@ -70,4 +71,31 @@ TEST(frmWebAccessWindow, SetupsButtonOpensIt)
     EXPECT_EQ(button->text(), f.core.LoadText(1426));
     button->click();
     EXPECT_EQ(opened, 1);
+}
+
+TEST(frmWebAccessWindow, ShowsTheAddressToOpenOnAPhoneAndWhenAChangeIsTaken)
+{
+    CoreFixture f;
+    {
+        // Without an address of its own: the computer's, for the port in the field.
+        frmWebAccess page(f.core);
+        page.show();
+        const QString computer = ComputerAddressForPhones({});
+        EXPECT_EQ(page.lblAddress->text(), WebPagesUrl(computer, 8493));
+        page.txtPort->setText("9443");
+        EXPECT_EQ(page.lblAddress->text(), WebPagesUrl(computer, 9443));
+        page.txtPort->setText("94x");
+        EXPECT_EQ(page.lblAddress->text(), WebPagesUrl(computer, 8493)) << "the stored port";
+        EXPECT_TRUE(page.lblNextStart->isVisible());
+        EXPECT_EQ(page.lblNextStart->text(), f.core.LoadText(1981));
+    }
+    f.settings.WriteSetting("Web", "Address", "192.168.1.20");
+    f.settings.WriteSetting("Web", "Port", "8000");
+    frmWebAccess page(f.core);
+    EXPECT_EQ(page.lblAddress->text(), "https://192.168.1.20:8000/");
+    for (int base : {1000, 2000}) {
+        f.core.texts.setLanguageBase(base);
+        frmWebAccess translated(f.core);
+        EXPECT_NE(translated.lblNextStart->text(), page.lblNextStart->text()) << base;
+    }
 }

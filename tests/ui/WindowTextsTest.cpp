@@ -1,6 +1,7 @@
 // Every window in the three interface languages: no text cut off at the size the
 // window opens at, where the widget can tell (a wrapped label shorter than its
-// text needs, a button, box or field title narrower than its words). With
+// text needs, a button, box or field title narrower than its words, a tab, the
+// example an empty field offers, the window's caption in its title bar). With
 // PARLOWIN_SCREENSHOTS set to a folder, each window is also saved there as
 // <window>-<language>.png, to be looked at.
 #include "app/Program.h"
@@ -16,6 +17,8 @@
 #include "config/frmSipAccounts.h"
 #include "dialer/frmDialOut.h"
 #include "dialer/frmPBAdd.h"
+#include "messages/Messages.h"
+#include "messages/frmMessages.h"
 #include "playback/frmBrows.h"
 #include "records/frmBackup.h"
 #include "records/frmDialRecords.h"
@@ -27,15 +30,20 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeMediaPlayer.h"
 #include "tests/support/TempHome.h"
+#include "web/frmWebAccess.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -85,6 +93,44 @@ QStringList ClippedTexts(QWidget& window)
         if (box->isVisibleTo(&window) &&
             box->width() < box->fontMetrics().horizontalAdvance(box->title()))
             note(box, box->title());
+    }
+    // A tab shows its whole caption, none hidden behind the scroll arrows.
+    for (QTabBar* bar : window.findChildren<QTabBar*>()) {
+        if (!bar->isVisibleTo(&window))
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect tab = bar->tabRect(i);
+            if (tab.right() > bar->width() ||
+                tab.width() < bar->fontMetrics().horizontalAdvance(Plain(bar->tabText(i))))
+                note(bar, bar->tabText(i));
+        }
+    }
+    // An empty field shows the example it offers whole.
+    for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(&window) || !field->text().isEmpty() ||
+            field->placeholderText().isEmpty())
+            continue;
+        // Inside its frame a field keeps two pixels each side of the text.
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        if (field->width() - 2 * frame - 2 * 2 <
+            field->fontMetrics().horizontalAdvance(field->placeholderText()))
+            note(field, field->placeholderText());
+    }
+    for (QComboBox* box : window.findChildren<QComboBox*>()) {
+        if (box->isVisibleTo(&window) && box->width() < box->sizeHint().width())
+            note(box, box->currentText());
+    }
+    // The title bar holds the window's icon and three buttons, each about two
+    // lines of text wide, beside its caption; a window narrower than that shows
+    // its caption cut off. The caption's font is the desktop's, commonly a bold
+    // one of the interface's size.
+    if (!window.windowTitle().isEmpty()) {
+        QFont bold = window.font();
+        bold.setBold(true);
+        const int need = QFontMetrics(bold).horizontalAdvance(window.windowTitle()) +
+                         4 * 2 * QFontMetrics(bold).height();
+        if (window.width() < need)
+            note(&window, window.windowTitle());
     }
     return clipped;
 }
@@ -199,6 +245,14 @@ TEST(WindowTexts, EveryWindowFitsItsTextsInEveryLanguage)
         {
             frmSetRings window(w.home.data() + "/Rings.txt");
             Check(window, "rings", languageBase);
+        }
+        {
+            frmMessages window(core, w.program.messages->mailer);
+            Check(window, "messages", languageBase);
+        }
+        {
+            frmWebAccess window(core);
+            Check(window, "web-access", languageBase);
         }
     }
 }

@@ -191,6 +191,35 @@ TEST(RecordingPlayer, PollFollowsThePositionAndStopsAtTheEnd)
     EXPECT_EQ(f.device.trace, "close,open:M2001-09-06~10-00-00.wav,play,seek:0,close");
 }
 
+TEST(RecordingPlayer, TheElapsedTimeFollowsThePollTheBarAndStop)
+{
+    PlayerFixture f;
+    f.addRecording("M2001-09-06~10-00-00.wav", 60000);
+    f.lists.select(false, 0);
+    EXPECT_EQ(f.player.lblElapsed(), "") << "nothing played yet";
+    f.player.cmdPlay_Click();
+    EXPECT_EQ(f.player.lblElapsed(), "0s");
+    // Whole seconds as the length counts them: 2.5 s played is "2s".
+    const struct {
+        int advanceMs;
+        const char* elapsed;
+    } polls[] = {{499, "0s"}, {1, "0s"}, {1000, "1s"}, {1000, "2s"}, {500, "3s"}};
+    for (const auto& p : polls) {
+        f.clock.advance(p.advanceMs);
+        EXPECT_EQ(f.player.lblElapsed(), p.elapsed) << f.clock.nowMs();
+    }
+    // Taken to 40 s on the bar, it goes on from there.
+    f.player.HScroll1_GotFocus();
+    f.player.HScroll1_Change(40);
+    EXPECT_EQ(f.player.lblElapsed(), "40s");
+    f.clock.advance(1000);
+    f.player.HScroll1_LostFocus();
+    f.clock.advance(2000);
+    EXPECT_EQ(f.player.lblElapsed(), "42s");
+    f.player.cmdStop_Click();
+    EXPECT_EQ(f.player.lblElapsed(), "0s");
+}
+
 TEST(RecordingPlayer, ASoundDeviceThatGoesAwayStopsThePlayerWithOneJournalLine)
 {
     PlayerFixture f;
