@@ -15,6 +15,12 @@ WebConnection::WebConnection(QSslSocket* socket, Clock& clock, Handler handler)
         serve();
     });
     connect(socket, &QIODevice::readyRead, this, [this] { arrived(); });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] { sent(); });
+    // A handshake that failed leaves nothing to wait for.
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this] {
+        if (m_state == State::Handshake)
+            close();
+    });
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
 }
 
@@ -101,7 +107,18 @@ void WebConnection::answer(HttpResponse response, bool head)
         return;
     if (m_closeAfterAnswer)
         response.set("Connection", "close");
+    m_state = State::Sending;
     m_socket->write(FormatHttpResponse(response, head));
+    sent();
+}
+
+void WebConnection::sent()
+{
+    // The time to wait for the next request runs from when the client has the
+    // answer: a long recording on a slow network takes its time to go out.
+    if (m_state != State::Sending || m_socket->bytesToWrite() > 0 ||
+        m_socket->encryptedBytesToWrite() > 0)
+        return;
     if (m_closeAfterAnswer) {
         finish();
         return;

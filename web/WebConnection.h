@@ -17,11 +17,11 @@ class QSslSocket;
 //
 // A client that does not send holds nothing for long: the handshake has
 // kHandshakeMs, the first request's head kHeadMs from the handshake, and after
-// an answer the connection waits kIdleMs for the next request to begin and
-// then kHeadMs for the whole of it. While a request is being answered no such
-// limit runs. A connection takes at most kMaxConnectionBytes (a browser's
-// requests are a few hundred bytes each; it opens a new connection when one is
-// closed) and lives kMaxConnectionMs at most.
+// an answer has gone out the connection waits kIdleMs for the next request to
+// begin and then kHeadMs for the whole of it. While a request is being
+// answered, and its answer sent, no such limit runs. A connection takes at most kMaxConnectionBytes
+// (a browser's requests are a few hundred bytes each; it opens a new connection when one is closed)
+// and lives kMaxConnectionMs at most.
 class WebConnection : public QObject {
 public:
     static constexpr int kHandshakeMs = 10'000;
@@ -41,8 +41,8 @@ public:
 
     // The answer to the request handed out last.
     void answer(HttpResponse response, bool head);
-    // True while a request is being answered.
-    bool answering() const { return m_state == State::Answering; }
+    // True while a request is being answered or its answer sent.
+    bool answering() const { return m_state == State::Answering || m_state == State::Sending; }
     // Since when it has waited for a request (or closes): the listener closes
     // the connection that waited longest when all slots are taken.
     std::int64_t waitingSinceMs() const { return m_waitingSinceMs; }
@@ -51,10 +51,11 @@ public:
     void close();
 
 private:
-    enum class State { Handshake, Waiting, Reading, Answering, Closing };
+    enum class State { Handshake, Waiting, Reading, Answering, Sending, Closing };
 
     void arrived();
     void serve();
+    void sent();
     void refuse(int status);
     void finish();
     void deadline(int ms);
