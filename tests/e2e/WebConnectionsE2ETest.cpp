@@ -80,7 +80,7 @@ bool ClosedWithin(QSslSocket& socket, int timeoutMs)
     return socket.state() != QAbstractSocket::ConnectedState;
 }
 
-class WebConnections : public ::testing::Test {
+class WebConnectionsE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -119,7 +119,7 @@ protected:
 
 } // namespace
 
-TEST_F(WebConnections, SilentAndSlowConnectionsKeepNoPhoneOut)
+TEST_F(WebConnectionsE2E, SilentAndSlowConnectionsKeepNoPhoneOut)
 {
     // Every slot taken by a connection that sends nothing after its handshake.
     std::vector<std::unique_ptr<QSslSocket>> silent;
@@ -168,7 +168,7 @@ TEST_F(WebConnections, SilentAndSlowConnectionsKeepNoPhoneOut)
     EXPECT_GE(closedBySlowness, kSlots);
 }
 
-TEST_F(WebConnections, PipelinedRequestsAreAnsweredInTheirOrder)
+TEST_F(WebConnectionsE2E, PipelinedRequestsAreAnsweredInTheirOrder)
 {
     auto tls = OpenTls(port);
     ASSERT_TRUE(tls);
@@ -189,7 +189,7 @@ TEST_F(WebConnections, PipelinedRequestsAreAnsweredInTheirOrder)
     EXPECT_FALSE(ClosedWithin(*tls, 500)) << "a kept connection closed";
 }
 
-TEST_F(WebConnections, AConnectionClosesAfterItsAnswerWhenAskedAndForHttp10)
+TEST_F(WebConnectionsE2E, AConnectionClosesAfterItsAnswerWhenAskedAndForHttp10)
 {
     const QByteArray asks[] = {
         "GET /login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
@@ -209,7 +209,7 @@ TEST_F(WebConnections, AConnectionClosesAfterItsAnswerWhenAskedAndForHttp10)
     }
 }
 
-TEST_F(WebConnections, AHeadAboveTheLimitIsRefusedAtOnce)
+TEST_F(WebConnectionsE2E, AHeadAboveTheLimitIsRefusedAtOnce)
 {
     for (const int padding : {9000, 100000}) {
         auto tls = OpenTls(port);
