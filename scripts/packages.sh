@@ -14,10 +14,9 @@
 # sip-tester (SIPp) and kamailio are the far ends and the registrar of their tests.
 # libcurl sends the mails; python3-aiosmtpd is the mail server of the tests and
 # dbus (dbus-daemon) gives the notification tests a private session bus.
-# qt6-httpserver-dev serves the web pages (its CMake files need qt6-websockets-dev,
-# which Debian does not pull in); libssl-dev makes their certificate
-# and hashes their password; curl is the web tests' client, chromium and nodejs
-# the browser test's (playwright-core comes by npm: scripts/browser-setup.sh).
+# libssl-dev makes the web pages' certificate and hashes their password; curl is
+# the web tests' client, chromium and nodejs the browser test's (playwright-core
+# comes by npm: scripts/browser-setup.sh).
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -26,7 +25,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
     fonts-dejavu-core fonts-wqy-zenhei qt6-translations-l10n
     poppler-utils dpkg-dev file man-db desktop-file-utils appstream
     libre-dev librem-dev baresip sip-tester kamailio
-    python3-aiosmtpd dbus qt6-httpserver-dev qt6-websockets-dev libssl-dev curl chromium nodejs)
+    python3-aiosmtpd dbus libssl-dev curl chromium nodejs)
 
 install_packages() {
     local missing=() p

@@ -1,26 +1,24 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "web/WebConnection.h"
 
 #include <QPointer>
-#include <QSslServer>
-#include <QSslSocket>
-#include <map>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <vector>
 
-// The TLS listening socket of the pages, with bounds that keep a slow or hostile
-// client from holding the program: at most kMaxConnections at once (one more is
-// closed as soon as it is accepted), kHandshakeMs for the TLS handshake, at most
-// kMaxConnectionBytes received on one connection (a browser's requests are a
-// few hundred bytes each; it opens a new connection when one is closed) and
-// kMaxConnectionMs for its whole life.
-class WebListener : public QSslServer {
+// The TLS listening socket of the pages. It takes at most kMaxConnections at
+// once; when all are taken, a new connection closes the one that has waited
+// longest for a request, so connections that send nothing cannot keep a
+// person out; only when every one is being answered is the new one closed as
+// soon as it is accepted. Each connection bounds itself (WebConnection.h).
+class WebListener : public QTcpServer {
 public:
     static constexpr int kMaxConnections = 16;
-    static constexpr int kHandshakeMs = 10'000;
-    static constexpr qint64 kMaxConnectionBytes = 1024 * 1024;
-    static constexpr int kMaxConnectionMs = 10 * 60 * 1000;
 
-    explicit WebListener(Clock& clock, QObject* parent = nullptr);
+    WebListener(Clock& clock, WebConnection::Handler handler, QObject* parent = nullptr);
+    void setSslConfiguration(const QSslConfiguration& tls) { m_tls = tls; }
     // Connections open now (a closed one counts no more, even before it is deleted).
     int connectionCount();
 
@@ -28,14 +26,10 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
-    void watch(QSslSocket* socket);
+    bool closeLongestWaiting();
 
     Clock& m_clock;
-    struct Connection {
-        QPointer<QSslSocket> socket;
-        qint64 receivedBytes = 0;
-        OneShot end;
-    };
-    std::map<QSslSocket*, Connection> m_connections;
-    QObject m_receiver; // of the sockets' signals
+    WebConnection::Handler m_handler;
+    QSslConfiguration m_tls;
+    std::vector<QPointer<WebConnection>> m_connections;
 };

@@ -8,17 +8,16 @@
 #include "web/ByteRange.h"
 #include "web/RecordingIds.h"
 #include "web/WebCertificate.h"
+#include "web/WebConnection.h"
 #include "web/WebListener.h"
 #include "web/WebPages.h"
 #include "web/WebPassword.h"
 #include "web/WebTarget.h"
 
 #include <QFile>
-#include <QHttpServerRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
-#include <QTcpSocket>
 #include <QUrlQuery>
 
 namespace {
@@ -26,20 +25,10 @@ namespace {
 constexpr int kWrongPassword = 1403;
 constexpr int kTooManyAttempts = 1404;
 
-using Method = QHttpServerRequest::Method;
-
-QByteArray header(const QHttpServerRequest& request, const QByteArray& name)
-{
-    for (const auto& [key, value] : request.headers())
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
-}
-
-QByteArray sessionToken(const QHttpServerRequest& request)
+QByteArray sessionToken(const HttpRequest& request)
 {
     const QByteArray prefix = QByteArray(WebServer::kSessionCookie) + '=';
-    for (const QByteArray& part : header(request, "cookie").split(';')) {
+    for (const QByteArray& part : request.header("cookie").split(';')) {
         const QByteArray cookie = part.trimmed();
         if (cookie.startsWith(prefix))
             return cookie.mid(prefix.size());
@@ -96,8 +85,7 @@ WebFilter filterOf(const QUrlQuery& query)
 } // namespace
 
 WebServer::WebServer(Host host, Clock& clock, QObject* parent)
-    : QAbstractHttpServer(parent), m_host(std::move(host)), m_clock(clock), m_sessions(clock),
-      m_limiter(clock)
+    : QObject(parent), m_host(std::move(host)), m_clock(clock), m_sessions(clock), m_limiter(clock)
 {
     m_logins.setMaxThreadCount(1);
     connect(&m_host.lists, &RecordLists::recordingAdded, this,
@@ -122,7 +110,12 @@ Result WebServer::start(const QHostAddress& address, quint16 port)
     tls.setPrivateKey(QSslKey(certificate.value().keyPem, QSsl::Ec, QSsl::Pem));
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    auto* listener = new WebListener(m_clock, this);
+    auto* listener = new WebListener(
+        m_clock,
+        [this](WebConnection& connection, const HttpRequest& request) {
+            handleRequest(connection, request);
+        },
+        this);
     listener->setSslConfiguration(tls);
     if (!listener->listen(address, port)) {
         const QString why = listener->errorString();
@@ -131,7 +124,6 @@ Result WebServer::start(const QHostAddress& address, quint16 port)
     }
     m_listener = listener;
     m_port = listener->serverPort();
-    bind(listener);
     return {};
 }
 
@@ -140,44 +132,37 @@ QString WebServer::recordingPath(const QString& fileName) const
     return m_host.core.lineTable.saveFolder + fileName;
 }
 
-bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+void WebServer::handleRequest(WebConnection& connection, const HttpRequest& request)
 {
-    const bool head = request.method() == Method::Head;
+    const bool head = request.method == "HEAD";
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toLatin1();
-    const QByteArray whole = request.url().toEncoded();
     WebTarget target = ParseWebTarget(path);
-    if (whole.size() > kMaxTargetBytes)
+    if (request.target.size() > kMaxTargetBytes)
         target.route = WebRoute::TooLong;
     bool later = false;
-    HttpResponse response = answer(request, target, socket, later);
+    HttpResponse response = answer(request, target, connection, later);
     if (!later)
-        send(socket, std::move(response), head);
-    return true;
+        send(&connection, std::move(response), head);
 }
 
-void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+void WebServer::send(WebConnection* connection, HttpResponse response, bool head)
 {
-    send(socket, TextResponse(404, "text/plain", "Not found\n"), request.method() == Method::Head);
-}
-
-void WebServer::send(QTcpSocket* socket, HttpResponse response, bool head)
-{
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+    if (!connection)
         return;
     AddSafetyHeaders(response);
-    socket->write(FormatHttpResponse(response, head));
+    connection->answer(std::move(response), head);
 }
 
-HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarget& target,
-                               QTcpSocket* socket, bool& later)
+HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& target,
+                               WebConnection& connection, bool& later)
 {
     const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); }, m_host.language};
-    const Method method = request.method();
-    const bool read = method == Method::Get || method == Method::Head;
-    const bool post = method == Method::Post;
+    const bool head = request.method == "HEAD";
+    const bool read = request.method == "GET" || head;
+    const bool post = request.method == "POST";
     if (target.route == WebRoute::TooLong)
         return TextResponse(414, "text/plain", "URI too long\n");
-    if (request.body().size() > kMaxBodyBytes)
+    if (request.body.size() > kMaxBodyBytes)
         return TextResponse(413, "text/plain", "Too large\n");
     switch (target.route) {
     case WebRoute::Style:
@@ -198,7 +183,7 @@ HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarge
             return TextResponse(200, "text/html; charset=utf-8", LoginPage(texts, {}));
         if (post) {
             later = true;
-            login(request, socket);
+            login(request, connection);
             return {};
         }
         break;
@@ -275,32 +260,32 @@ HttpResponse WebServer::answer(const QHttpServerRequest& request, const WebTarge
         return original(found->name);
     case WebRoute::Audio:
         later = true;
-        sendAudio(socket, found->name, header(request, "range"), method == Method::Head);
+        sendAudio(connection, found->name, request.header("range"), head);
         return {};
     default:
         return TextResponse(404, "text/html; charset=utf-8", NotFoundPage(texts));
     }
 }
 
-void WebServer::login(const QHttpServerRequest& request, QTcpSocket* socket)
+void WebServer::login(const HttpRequest& request, WebConnection& connection)
 {
-    const QString address = request.remoteAddress().toString();
+    const QString& address = request.remoteAddress;
     if (!m_limiter.allowed(address)) {
         const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); },
                                  m_host.language};
         HttpResponse r = TextResponse(429, "text/html; charset=utf-8",
                                       LoginPage(texts, m_host.core.LoadText(kTooManyAttempts)));
         r.set("Retry-After", QByteArray::number((m_limiter.waitMs(address) + 999) / 1000));
-        send(socket, std::move(r), false);
+        send(&connection, std::move(r), false);
         return;
     }
     // Counted as wrong until it is known to be right, so guesses sent all at
     // once are held to the limit as well as guesses one after the other.
     m_limiter.failed(address);
-    const QString password = formValue(formFields(request.body()), QStringLiteral("password"));
+    const QString password = formValue(formFields(request.body), QStringLiteral("password"));
     const QString stored = m_host.passwordHash ? m_host.passwordHash() : QString();
     const QByteArray oldToken = sessionToken(request);
-    QPointer<QTcpSocket> target(socket);
+    QPointer<WebConnection> target(&connection);
     m_logins.start([this, target, address, oldToken, password, stored] {
         const bool right = VerifyWebPassword(password, stored);
         // The destructor waits for this task; what it posts dies with the object.
@@ -309,12 +294,12 @@ void WebServer::login(const QHttpServerRequest& request, QTcpSocket* socket)
     });
 }
 
-void WebServer::loggedIn(QPointer<QTcpSocket> socket, const QString& address,
+void WebServer::loggedIn(QPointer<WebConnection> connection, const QString& address,
                          const QByteArray& oldToken, bool right)
 {
     const WebPageTexts texts{[this](int id) { return m_host.core.LoadText(id); }, m_host.language};
     if (!right) {
-        send(socket,
+        send(connection,
              TextResponse(403, "text/html; charset=utf-8",
                           LoginPage(texts, m_host.core.LoadText(kWrongPassword))),
              false);
@@ -325,22 +310,22 @@ void WebServer::loggedIn(QPointer<QTcpSocket> socket, const QString& address,
     m_sessions.close(oldToken);
     const WebSessions::Opened opened = m_sessions.open();
     if (opened.token.isEmpty()) {
-        send(socket, TextResponse(503, "text/plain", "No session could be made\n"), false);
+        send(connection, TextResponse(503, "text/plain", "No session could be made\n"), false);
         return;
     }
     HttpResponse r = RedirectResponse("/");
     r.set("Set-Cookie", QByteArray(kSessionCookie) + '=' + opened.token +
                             "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" +
                             QByteArray::number(WebSessions::kLifetimeMs / 1000));
-    send(socket, std::move(r), false);
+    send(connection, std::move(r), false);
 }
 
 HttpResponse WebServer::change(const WebTarget& target, const QByteArray& token,
-                               const QHttpServerRequest& request)
+                               const HttpRequest& request)
 {
-    QByteArray csrf = header(request, "x-csrf-token");
+    QByteArray csrf = request.header("x-csrf-token");
     if (csrf.isEmpty())
-        csrf = formValue(formFields(request.body()), QStringLiteral("csrf")).toLatin1();
+        csrf = formValue(formFields(request.body), QStringLiteral("csrf")).toLatin1();
     if (!m_sessions.checkChange(token, csrf))
         return TextResponse(403, "text/plain", "Forbidden\n");
     if (target.route == WebRoute::Logout) {
@@ -384,10 +369,10 @@ HttpResponse WebServer::original(const QString& fileName)
     return r;
 }
 
-void WebServer::sendAudio(QTcpSocket* socket, const QString& fileName, const QByteArray& range,
-                          bool head)
+void WebServer::sendAudio(WebConnection& connection, const QString& fileName,
+                          const QByteArray& range, bool head)
 {
-    QPointer<QTcpSocket> target(socket);
+    QPointer<WebConnection> target(&connection);
     m_audio.get(recordingPath(fileName), [this, target, range,
                                           head](const ResultOr<PlayableAudio::Bytes>& audio) {
         if (!target)

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "base/Result.h"
+#include "web/HttpRequest.h"
 #include "web/HttpResponse.h"
 #include "web/LoginLimiter.h"
 #include "web/PlayableAudio.h"
 #include "web/WebSessions.h"
 
-#include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 #include <functional>
@@ -15,8 +16,8 @@
 
 class Clock;
 class PhoneBook;
-class QTcpSocket;
 class RecordLists;
+class WebConnection;
 class WebListener;
 struct Core;
 struct WebTarget;
@@ -26,10 +27,10 @@ struct WebTarget;
 // record lists it shows and changes are the main window's own, so a change made
 // on either side shows on the other at once.
 //
-// Qt HTTP Server reads the requests; the answers are written by HttpResponse.
-// Every page but the login page needs a session, every change its CSRF token
-// too; recordings are named by ids from the lists (RecordingIds.h).
-class WebServer : public QAbstractHttpServer {
+// WebListener takes the connections and WebConnection reads their requests;
+// the answers are written by HttpResponse. Every page but the login page needs a session, every
+// change its CSRF token too; recordings are named by ids from the lists (RecordingIds.h).
+class WebServer : public QObject {
 public:
     struct Host {
         Core& core; // texts, the recording folder, the data folder, BlockCaller
@@ -50,23 +51,21 @@ public:
     Result start(const QHostAddress& address, quint16 port);
     quint16 port() const { return m_port; }
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
 private:
-    HttpResponse answer(const QHttpServerRequest& request, const WebTarget& target,
-                        QTcpSocket* socket, bool& later);
+    void handleRequest(WebConnection& connection, const HttpRequest& request);
+    HttpResponse answer(const HttpRequest& request, const WebTarget& target,
+                        WebConnection& connection, bool& later);
     // The password's key stretching takes a noticeable moment of CPU: it runs on
     // a worker thread and the answer goes out when it is done.
-    void login(const QHttpServerRequest& request, QTcpSocket* socket);
-    void loggedIn(QPointer<QTcpSocket> socket, const QString& address, const QByteArray& oldToken,
-                  bool right);
+    void login(const HttpRequest& request, WebConnection& connection);
+    void loggedIn(QPointer<WebConnection> connection, const QString& address,
+                  const QByteArray& oldToken, bool right);
     HttpResponse change(const WebTarget& target, const QByteArray& token,
-                        const QHttpServerRequest& request);
+                        const HttpRequest& request);
     HttpResponse original(const QString& fileName);
-    void sendAudio(QTcpSocket* socket, const QString& fileName, const QByteArray& range, bool head);
-    void send(QTcpSocket* socket, HttpResponse response, bool head);
+    void sendAudio(WebConnection& connection, const QString& fileName, const QByteArray& range,
+                   bool head);
+    void send(WebConnection* connection, HttpResponse response, bool head);
     QString recordingPath(const QString& fileName) const;
 
     Host m_host;

@@ -275,8 +275,8 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
     EXPECT_EQ(web.get("/").status, 303);
 
     // Bounds: a body above a form's size is refused, a flood on one connection
-    // is cut off, and idle connections beyond the limit are closed at once; the
-    // pages are served again as soon as they are gone.
+    // is cut off, and when idle connections take every slot a new one closes
+    // the one that has waited longest, so the pages are still served.
     EXPECT_EQ(web.post("/login", "password=" + QByteArray(8000, 'x')).status, 413);
     EXPECT_EQ(web.post("/login", "password=" + QByteArray(2 * 1024 * 1024, 'x')).status, 0);
     {
@@ -289,10 +289,11 @@ TEST(WebE2E, APhoneLogsInPlaysAMessageMarksItHeardAndDeletesARecording)
         QTcpSocket extra;
         extra.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
         ASSERT_TRUE(extra.waitForConnected(5000));
-        EXPECT_TRUE(extra.state() == QAbstractSocket::UnconnectedState ||
-                    extra.waitForDisconnected(5000))
-            << "a connection beyond the limit stays open";
-        EXPECT_EQ(web.get("/login").status, 0);
+        EXPECT_TRUE(idle.front()->state() == QAbstractSocket::UnconnectedState ||
+                    idle.front()->waitForDisconnected(5000))
+            << "the connection idle longest stays open";
+        EXPECT_EQ(extra.state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(web.get("/login").status, 200);
     }
     EXPECT_TRUE(run.waitFor([&] { return web.get("/login").status == 200; }, 10000));
 
