@@ -4,9 +4,9 @@
 #include <QList>
 #include <QPair>
 
-// A response as it goes on the wire. The request side is Qt HTTP Server's; the
-// response is written here so that one whose body comes later (a recording
-// still being transcoded) goes out the same way as every other.
+// A response as it goes on the wire (the request side is web/HttpRequest), written
+// here so that one whose body comes later (a recording still being transcoded)
+// goes out the same way as every other.
 struct HttpResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
