@@ -73,6 +73,7 @@ void SipStack::Loop::OnConnect(const sip_msg* msg, void* arg)
 
 void SipStack::Loop::incoming(const sip_msg* msg)
 {
+    watchSocketOf(msg);
     // Without a Via an answer has nowhere to go: no call, whatever it says.
     if (!sip_msg_hdr(msg, SIP_HDR_VIA) || !pl_isset(&msg->via.sentby)) {
         stray(msg->src);
@@ -166,7 +167,7 @@ int SipStack::Loop::watchStrays()
         return err;
     // What libre cannot decode it drops before any listener, so the filter
     // sits on its UDP socket; libre names that socket only in a message that
-    // came in on it: one the stack sends itself.
+    // came in on it (watchSocketOf): the first is one the stack sends itself.
     sa self = listen;
     if (sa_is_any(&self))
         (void)sa_set_str(&self, sa_af(&listen) == AF_INET6 ? "::1" : "127.0.0.1", sa_port(&listen));
@@ -204,15 +205,19 @@ void SipStack::Loop::stray(const sa& src)
     }
 }
 
+void SipStack::Loop::watchSocketOf(const sip_msg* msg)
+{
+    if (msg->tp == SIP_TRANSP_UDP && !strayFilter)
+        (void)udp_register_helper(&strayFilter, static_cast<udp_sock*>(msg->sock), 0, nullptr,
+                                  &Loop::OnDatagram, this);
+}
+
 bool SipStack::Loop::OnLeftRequest(const sip_msg* msg, void* arg)
 {
     auto* loop = static_cast<Loop*>(arg);
-    if (msg->tp == SIP_TRANSP_UDP && !loop->strayFilter &&
-        pl_strcmp(&msg->callid, loop->probeId.c_str()) == 0) {
-        (void)udp_register_helper(&loop->strayFilter, static_cast<udp_sock*>(msg->sock), 0, nullptr,
-                                  &Loop::OnDatagram, loop);
-        return true;
-    }
+    loop->watchSocketOf(msg);
+    if (pl_strcmp(&msg->callid, loop->probeId.c_str()) == 0)
+        return true; // the stack's own, sent for the above
     // A registrar's or a PBX's question whether the line is there.
     if (pl_strcmp(&msg->met, "OPTIONS") == 0) {
         (void)sip_treplyf(nullptr, nullptr, loop->stack, msg, false, 200, "OK",
@@ -231,7 +236,9 @@ bool SipStack::Loop::OnLeftRequest(const sip_msg* msg, void* arg)
 
 bool SipStack::Loop::OnLeftResponse(const sip_msg* msg, void* arg)
 {
-    static_cast<Loop*>(arg)->stray(msg->src);
+    auto* loop = static_cast<Loop*>(arg);
+    loop->watchSocketOf(msg);
+    loop->stray(msg->src);
     return true;
 }
 

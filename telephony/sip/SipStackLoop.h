@@ -110,6 +110,7 @@ struct SipStack::Loop {
     int accountFor(const sip_msg* msg) const;
     void turnAway(const sip_msg* msg, int account, int code, const char* reason);
     int watchStrays();
+    void watchSocketOf(const sip_msg* msg);
     void stray(const sa& src);
 
     // libre's C callbacks.
