@@ -178,8 +178,9 @@ TEST(SipCallsNotOffered, AnOfferWhoseAudioCannotComeHereIsRefusedAndJournaled)
         QByteArray sdp = kFarEndSdp;
         sdp.replace(k.from, k.to);
         f.invite("a1", "<sip:5551234@127.0.0.1>", {}, 40000, true, sdp);
+        // The refusal, repeated until an ACK comes, and nothing else.
         QByteArrayList answers = Answers(f.far, 800);
-        answers.erase(std::unique(answers.begin(), answers.end()), answers.end()); // until an ACK
+        answers.erase(std::unique(answers.begin(), answers.end()), answers.end());
         EXPECT_EQ(answers, QByteArrayList{"SIP/2.0 488 Not Acceptable Here"});
         f.pumpUntil([] { return false; }, 100);
         EXPECT_EQ(f.rings(), 0);
@@ -252,4 +253,25 @@ TEST(SipCallsNotOffered, JunkOnThePortIsCountedAndSaidAtMostOnceAMinute)
     }
     EXPECT_EQ(counted, sent);
     EXPECT_EQ(f.rings(), 0);
+}
+
+TEST(SipCallsNotOffered, AFloodOfCallersTurnedAwayIsJournaledAsACountPastTenAMinute)
+{
+    SipLineFixture f;
+    f.invite("h1", "<sip:5551234@127.0.0.1>");
+    ASSERT_TRUE(f.pumpUntil([&] { return f.rings() == 1; }));
+    RawSip flood;
+    for (int i = 0; i < SipLines::kTurnedAwayNamedPerMinute + 3; ++i) {
+        f.invite("h" + QByteArray::number(100 + i),
+                 "<sip:555" + QByteArray::number(1000 + i) + "@x>", {}, 40002, true, {}, &flood);
+        ASSERT_FALSE(flood.receiveMatching("486 Busy Here", 2000).isEmpty()) << i;
+    }
+    ASSERT_TRUE(f.pumpUntil(
+        [&] { return f.said(siptext::kTurnedAwayBusy) == SipLines::kTurnedAwayNamedPerMinute; }));
+    EXPECT_EQ(f.statuses.front().second, "5551000");
+    EXPECT_EQ(f.said(siptext::kTurnedAwayUncounted), 0);
+    f.clock.advance(SipLines::kTurnedAwayWindowMs);
+    ASSERT_EQ(f.said(siptext::kTurnedAwayUncounted), 1);
+    EXPECT_EQ(f.statuses.back().second, "3");
+    EXPECT_EQ(f.said(siptext::kTurnedAwayBusy), SipLines::kTurnedAwayNamedPerMinute);
 }
