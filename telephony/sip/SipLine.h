@@ -48,6 +48,9 @@ struct SipLine {
     std::uint32_t lineStates = 0;
     std::map<std::uint32_t, Call> calls;
     std::uint32_t currentCall = 0;
+    // A call that came while the current one was still being put down: it
+    // rings at the caller's end and is offered when the line is free.
+    std::uint32_t waitingCall = 0;
     std::uint32_t waveIn = 0;
     std::uint32_t waveOut = 0;
     std::vector<std::int16_t> rxFifo;
@@ -56,6 +59,11 @@ struct SipLine {
     QString registration;                  // the last registration state journaled
     std::pair<int, QString> pendingStatus; // said when the line opens
     std::int64_t lastRefusedMs = -1;
+    // Calls turned away: journaled one by one up to a number a minute, the
+    // rest counted.
+    std::int64_t turnedAwaySinceMs = -1;
+    int turnedAwayNamed = 0;
+    int turnedAwayUnnamed = 0;
     bool registered = false;
     Call* current()
     {

@@ -7,6 +7,8 @@
 #include "telephony/LineArguments.h"
 #include "telephony/sip/SipText.h"
 
+#include <utility>
+
 using namespace tapi;
 
 namespace {
@@ -88,17 +90,34 @@ void SipLines::tick()
 {
     for (const SipEvent& e : m_stack.takeEvents())
         handle(e);
+    sayStrays();
     const std::int64_t now = m_clock.nowMs();
     for (auto& lp : m_lines) {
         Line& l = *lp;
+        if (l.turnedAwaySinceMs >= 0 && now - l.turnedAwaySinceMs >= kTurnedAwayWindowMs) {
+            if (l.turnedAwayUnnamed > 0)
+                postStatus(siptext::kTurnedAwayUncounted, l.index,
+                           QString::number(l.turnedAwayUnnamed));
+            l.turnedAwaySinceMs = -1;
+        }
+        takeWaitingCall(l);
+        if (l.waitingCall != 0) {
+            Call& w = l.calls.at(l.waitingCall);
+            if (now - w.offeredMs >= kWaitForOpenMs) {
+                // The line never came free: the caller's provider may try elsewhere.
+                m_stack.hangUp(w.sip, 480);
+                turnedAway(l, siptext::kTurnedAwayUnavailable, w.callerId.number);
+                dropUnseen(l, w);
+            }
+        }
         Call* c = l.current();
         if (c && c->state == Call::State::Offering && l.hLine == 0 &&
             now - c->offeredMs >= kWaitForOpenMs) {
             // The program never opened the line: the caller's provider may try
             // elsewhere.
             m_stack.hangUp(c->sip, 480);
-            l.calls.erase(c->handle);
-            l.currentCall = 0;
+            turnedAway(l, siptext::kTurnedAwayUnavailable, c->callerId.number);
+            dropUnseen(l, *c);
             continue;
         }
         if (c && c->state == Call::State::Offering && !c->answering && c->lastRingMs >= 0 &&
@@ -123,6 +142,26 @@ void SipLines::tick()
             completePlayed(l);
         }
     }
+}
+
+void SipLines::takeWaitingCall(Line& l)
+{
+    if (l.waitingCall == 0)
+        return;
+    if (Call* c = l.current(); c && c->state != Call::State::Idle)
+        return;
+    l.currentCall = std::exchange(l.waitingCall, 0);
+    if (l.hLine != 0)
+        offer(l, *l.current());
+}
+
+void SipLines::dropUnseen(Line& l, Call& c)
+{
+    if (l.currentCall == c.handle)
+        l.currentCall = 0;
+    if (l.waitingCall == c.handle)
+        l.waitingCall = 0;
+    l.calls.erase(c.handle);
 }
 
 void SipLines::offer(Line& l, Call& c)
@@ -178,11 +217,23 @@ void SipLines::handle(const SipEvent& e)
             report(*l, e);
         return;
     }
+    if (e.kind == Kind::TurnedAway) {
+        if (Line* l = lineOfAccount(e.account))
+            turnedAway(*l, e.code == 488 ? siptext::kTurnedAwayAudio : siptext::kTurnedAwayBusy,
+                       e.number);
+        return;
+    }
     if (e.kind == Kind::Incoming) {
         Line* l = lineOfAccount(e.account);
-        Call* busy = l ? l->current() : nullptr;
-        if (!l || (busy && busy->state != Call::State::Idle)) {
-            m_stack.hangUp(e.call);
+        if (!l) {
+            m_stack.hangUp(e.call, 480);
+            return;
+        }
+        Call* current = l->current();
+        const bool free = !current || current->state == Call::State::Idle;
+        if (!free && l->waitingCall != 0) {
+            m_stack.hangUp(e.call, 486);
+            turnedAway(*l, siptext::kTurnedAwayBusy, e.number);
             return;
         }
         const std::uint32_t handle = m_nextCall++;
@@ -194,9 +245,15 @@ void SipLines::handle(const SipEvent& e)
         c.callerId.number = e.number;
         c.callerId.name = e.name;
         c.callerId.flags = e.flags;
+        // A call that comes while the line's last call is still being put down
+        // (its caller hung up a moment ago), or while the program is still
+        // starting, keeps ringing at the caller's end and is offered when the
+        // line is free and open.
+        if (!free) {
+            l->waitingCall = handle;
+            return;
+        }
         l->currentCall = handle;
-        // A call that comes while the program is still starting keeps ringing
-        // at the caller's end and is offered when the line opens.
         if (l->hLine != 0)
             offer(*l, c);
         return;
@@ -205,13 +262,10 @@ void SipLines::handle(const SipEvent& e)
     Line* l = lineOfSipCall(e.call, &c);
     if (!l)
         return;
-    if (l->hLine == 0 && c->incoming) {
+    if (c->incoming && c->lastRingMs < 0) {
         // Ended before the program saw it: nothing to tell, nothing kept.
-        if (e.kind == Kind::Cancelled || e.kind == Kind::Ended) {
-            if (l->currentCall == c->handle)
-                l->currentCall = 0;
-            l->calls.erase(c->handle);
-        }
+        if (e.kind == Kind::Cancelled || e.kind == Kind::Ended)
+            dropUnseen(*l, *c);
         return;
     }
     switch (e.kind) {
@@ -249,42 +303,6 @@ void SipLines::handle(const SipEvent& e)
     default:
         break;
     }
-}
-
-void SipLines::report(Line& l, const SipEvent& e)
-{
-    if (e.kind == SipEvent::Kind::Refused) {
-        const std::int64_t now = m_clock.nowMs();
-        if (l.lastRefusedMs >= 0 && now - l.lastRefusedMs < kRefusedReportMs)
-            return;
-        l.lastRefusedMs = now;
-        postStatus(siptext::kRefused, l.index, e.detail);
-        return;
-    }
-    int text = siptext::kNotRegistered;
-    QString detail = l.account.registrar;
-    if (e.code >= 200 && e.code < 300) {
-        text = siptext::kRegistered;
-    } else if (e.code == 401 || e.code == 403 || e.code == 407) {
-        text = siptext::kWrongPassword;
-    } else if (e.code == 404) {
-        text = siptext::kUnknownUser;
-    } else if (e.code == 0) {
-        detail += QStringLiteral(" (%1)").arg(e.detail);
-    } else {
-        detail += QStringLiteral(" (%1 %2)").arg(e.code).arg(e.detail);
-    }
-    l.registered = text == siptext::kRegistered;
-    const QString state = QString::number(text) + detail;
-    if (state == l.registration)
-        return; // a refresh, or the same failure again: said once
-    l.registration = state;
-    // Said when the line opens if it is not open yet: the journal starts then.
-    if (l.hLine == 0) {
-        l.pendingStatus = {text, detail};
-        return;
-    }
-    postStatus(text, l.index, detail);
 }
 
 // ---- line operations ----
@@ -457,6 +475,7 @@ std::int32_t SipLines::lineClose(std::uint32_t hLine)
     }
     l->calls.clear();
     l->currentCall = 0;
+    l->waitingCall = 0;
     l->tx.clear();
     l->hLine = 0;
     l->lineStates = 0;

@@ -35,6 +35,12 @@ public:
     static constexpr int kWaitForOpenMs = 20000;
     // A registered line journals refused INVITEs at most this often.
     static constexpr int kRefusedReportMs = 60000;
+    // Calls turned away are journaled one by one up to this many a minute.
+    static constexpr int kTurnedAwayNamedPerMinute = 10;
+    static constexpr int kTurnedAwayWindowMs = 60000;
+    // Datagrams that are no call are counted, and said at most this often on
+    // standard error.
+    static constexpr int kStraysReportMs = 60000;
 
     SipLines(Clock& clock, SipConfig config);
     ~SipLines() override;
@@ -80,6 +86,10 @@ private:
     void endCall(Line& l, Call& c, std::uint32_t state, std::uint32_t mode);
     void cancelTone(Line& l, Call& c);
     void report(Line& l, const SipEvent& e);
+    void turnedAway(Line& l, int text, const QString& number);
+    void takeWaitingCall(Line& l);
+    void dropUnseen(Line& l, Call& c);
+    void sayStrays();
 
     // Wave devices (SipLinesAudio.cpp).
     Sound waveSound(int device) override;
@@ -99,4 +109,6 @@ private:
     std::uint32_t m_nextLine = 0x300;
     std::uint32_t m_nextCall = 0x80000;
     std::int32_t m_nextRequest = 1;
+    SipStack::Strays m_strays;
+    std::int64_t m_straysSaidMs = -1;
 };

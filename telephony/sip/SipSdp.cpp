@@ -47,6 +47,12 @@ SipMediaChoice ChooseSipMedia(const sdp_media* media)
     return choice;
 }
 
+bool SipAudioReachable(const sdp_media* media, int af)
+{
+    const sa* addr = sdp_media_raddr(media);
+    return addr && sdp_media_rport(media) != 0 && sa_af(addr) == af;
+}
+
 QByteArray AnswerSipOffer(const QByteArray& offer, SipMediaChoice* choice)
 {
     sa local{};

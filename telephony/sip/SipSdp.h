@@ -21,6 +21,11 @@ int MakeSipSdp(sdp_session** session, sdp_media** media, const sa& local, unsign
 // What the call uses of the far end's description (decoded into `media`).
 SipMediaChoice ChooseSipMedia(const sdp_media* media);
 
+// Whether the far end's audio in `media` can reach a socket of address family
+// `af`: a stream it has not turned down (port 0, or a profile we do not speak)
+// at an address of that family.
+bool SipAudioReachable(const sdp_media* media, int af);
+
 // The whole path of an offer from the network: decoded into a fresh session of
 // ours, answered, and the choice made; an empty answer when it could not be
 // decoded. (The fuzz target drives it.)

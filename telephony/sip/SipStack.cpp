@@ -6,6 +6,7 @@
 #include "telephony/sip/SipCallerId.h"
 #include "telephony/sip/SipLibre.h"
 #include "telephony/sip/SipSdp.h"
+#include "telephony/sip/SipStackLoop.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,32 +17,21 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr int kFrameSamples = 160; // 20 ms at 8 kHz
 constexpr std::uint64_t kFrameMs = 20;
 constexpr std::uint32_t kRegisterSeconds = 600;
-constexpr int kPcmuPt = 0;
 // Audio held for the lines when they fetch none (a stalled window): 2 s.
 constexpr std::size_t kRxHold = 16000;
 
 enum Request { Answer = 1, HangUp, Dial, Keys, Stop };
 
-struct RequestData {
-    int call = 0;
-    int account = -1;
-    std::string text;
-};
-
 std::string Utf8(const QString& s)
 {
     return s.toStdString();
-}
-
-QByteArray Bytes(const pl& p)
-{
-    return p.p ? QByteArray(p.p, static_cast<qsizetype>(p.l)) : QByteArray();
 }
 
 // The local address a packet to `peer` leaves from: what the SDP offers when
@@ -65,104 +55,10 @@ sa SourceAddressFor(const sa& peer, const sa& listen)
 
 } // namespace
 
-struct SipStack::Loop {
-    struct Account {
-        Loop* loop = nullptr;
-        SipAccount config;
-        std::string aor, user, domain, registrar, authUser, password;
-        sipreg* reg = nullptr;
-        sa registrarAddr{};
-        tmr keepAlive{};
-        bool registered = false;
-        int lastCode = -1;
-    };
-    struct Call {
-        Loop* loop = nullptr;
-        int id = 0;
-        int account = 0;
-        bool incoming = true;
-        bool established = false;
-        sipsess* sess = nullptr;
-        sdp_session* sdp = nullptr;
-        sdp_media* media = nullptr;
-        struct rtp_sock* rtp = nullptr;
-        jbuf* jb = nullptr;
-        telev* tel = nullptr;
-        dtmf_dec* dec = nullptr;
-        tmr tick{};
-        bool mediaRunning = false;
-        int pt = kPcmuPt;
-        bool alaw = false;
-        int televPt = -1;
-        sa remote{};
-        bool latched = false;
-        std::uint32_t ts = 0;
-        std::uint64_t startJiffies = 0;
-        std::uint64_t framesSent = 0;
-        bool markerSent = false;
-        std::uint32_t lastEventTs = 0;
-        bool anyEvent = false;
-        // Keys being sent as telephone events, by frame number.
-        struct Key {
-            int code = 0;
-            std::uint64_t startFrame = 0, endFrame = 0;
-            bool started = false, ended = false;
-        };
-        std::deque<Key> keys;
-        std::uint32_t keyTs = 0;
-        std::vector<std::int16_t> lastFrame;
-        int concealed = 0;
-    };
-
-    SipStack::Shared& shared;
-    SipConfig config;
-    bool registerAccounts = true;
-    sip* stack = nullptr;
-    dnsc* dns = nullptr;
-    tls* tlsContext = nullptr;
-    sipsess_sock* sock = nullptr;
-    mqueue* mq = nullptr;
-    sa listen{};
-    std::vector<std::unique_ptr<Account>> accounts;
-    std::map<int, Call*> calls;
-
-    Loop(SipStack::Shared& s, SipConfig c) : shared(s), config(std::move(c)) {}
-
-    void tell(SipEvent e)
-    {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.events.push_back(std::move(e));
-    }
-
-    int setUp(std::uint16_t& boundPort);
-    void tearDown();
-    void registerAccount(Account& a);
-    void handleRequest(int id, RequestData& data);
-    void incoming(const sip_msg* msg);
-    Call* newCall(int account, bool incoming, const sa& peer, int id = 0);
-    void freeCall(Call* c);
-    void startMedia(Call* c);
-    void tickMedia(Call* c);
-    bool sendKeyEvent(Call* c);
-    void received(Call* c, const sa* src, const rtp_header* hdr, mbuf* mb);
-    void dial(int call, int account, const std::string& number);
-    int accountFor(const sip_msg* msg) const;
-
-    // libre's C callbacks.
-    static void OnRequest(int id, void* data, void* arg);
-    static void OnConnect(const sip_msg* msg, void* arg);
-    static int OnOffer(mbuf** descp, const sip_msg* msg, void* arg);
-    static int OnAnswer(const sip_msg* msg, void* arg);
-    static void OnProgress(const sip_msg* msg, void* arg);
-    static void OnEstablished(const sip_msg* msg, void* arg);
-    static void OnInfo(struct sip* sip, const sip_msg* msg, void* arg);
-    static void OnClose(int err, const sip_msg* msg, void* arg);
-    static void OnRtp(const sa* src, const rtp_header* hdr, mbuf* mb, void* arg);
-    static void OnTick(void* arg);
-    static void OnKeyInAudio(char digit, void* arg);
-    static int OnAuth(char** user, char** pass, const char* realm, void* arg);
-    static void OnRegistered(int err, const sip_msg* msg, void* arg);
-    static void OnKeepAlive(void* arg);
+struct SipStack::Loop::RequestData {
+    int call = 0;
+    int account = -1;
+    std::string text;
 };
 
 // ---- set-up ----
@@ -208,6 +104,8 @@ int SipStack::Loop::setUp(std::uint16_t& boundPort)
             return err;
     }
     if ((err = sipsess_listen(&sock, stack, 32, &Loop::OnConnect, this)))
+        return err;
+    if ((err = watchStrays()))
         return err;
     if ((err = mqueue_alloc(&mq, &Loop::OnRequest, this)))
         return err;
@@ -270,6 +168,8 @@ void SipStack::Loop::tearDown()
         a->reg = static_cast<sipreg*>(mem_deref(a->reg));
     }
     sock = static_cast<sipsess_sock*>(mem_deref(sock));
+    // Before the stack, whose socket frees what is left of its helpers.
+    strayFilter = static_cast<udp_helper*>(mem_deref(strayFilter));
     if (stack)
         sip_close(stack, true);
     stack = static_cast<sip*>(mem_deref(stack));
@@ -322,7 +222,7 @@ void SipStack::Loop::OnRegistered(int err, const sip_msg* msg, void* arg)
         a->registered = false;
     } else {
         e.code = msg->scode;
-        e.detail = QString::fromUtf8(Bytes(msg->reason));
+        e.detail = QString::fromUtf8(PlBytes(msg->reason));
         a->registered = msg->scode >= 200 && msg->scode < 300;
         if (a->registered)
             a->registrarAddr = msg->src;
@@ -389,30 +289,21 @@ void SipStack::Loop::handleRequest(int id, RequestData& d)
     if (id == HangUp) {
         // Freeing the session sends BYE, or CANCEL while unanswered. An INVITE
         // still offered is refused as the lines ask: 603 for a caller the
-        // program turns away, 480 for a line that never opened.
+        // program turns away, 480 for a line that did not come free or open,
+        // 486 for one that is busy.
         if (c->incoming && !c->established) {
-            const bool unavailable = d.account == 480;
-            (void)sipsess_reject(c->sess, unavailable ? 480 : 603,
-                                 unavailable ? "Temporarily Unavailable" : "Decline", nullptr);
+            const int code = d.account == 480 || d.account == 486 ? d.account : 603;
+            (void)sipsess_reject(c->sess, static_cast<std::uint16_t>(code),
+                                 code == 480   ? "Temporarily Unavailable"
+                                 : code == 486 ? "Busy Here"
+                                               : "Decline",
+                                 nullptr);
         }
         freeCall(c);
     }
 }
 
 // ---- calls ----
-
-int SipStack::Loop::accountFor(const sip_msg* msg) const
-{
-    const QByteArray user = Bytes(msg->uri.user);
-    for (std::size_t i = 0; i < accounts.size(); ++i)
-        if (user == QByteArray::fromStdString(accounts[i]->user))
-            return static_cast<int>(i);
-    const QByteArray to = Bytes(msg->to.uri.user);
-    for (std::size_t i = 0; i < accounts.size(); ++i)
-        if (to == QByteArray::fromStdString(accounts[i]->user))
-            return static_cast<int>(i);
-    return accounts.size() == 1 ? 0 : -1;
-}
 
 SipStack::Loop::Call* SipStack::Loop::newCall(int account, bool incoming, const sa& peer, int id)
 {
@@ -462,86 +353,6 @@ void SipStack::Loop::freeCall(Call* c)
         shared.audio.erase(c->id);
     }
     delete c;
-}
-
-void SipStack::Loop::OnConnect(const sip_msg* msg, void* arg)
-{
-    static_cast<Loop*>(arg)->incoming(msg);
-}
-
-void SipStack::Loop::incoming(const sip_msg* msg)
-{
-    const int index = accountFor(msg);
-    if (index < 0) {
-        (void)sip_treply(nullptr, stack, msg, 404, "Not Found");
-        return;
-    }
-    Account& a = *accounts[static_cast<std::size_t>(index)];
-    // A registered line takes calls from its registrar only: an INVITE sent
-    // straight to the port is a scanner's, or a call the provider never saw.
-    if (!a.registrar.empty() && registerAccounts &&
-        (!a.registered || !sa_cmp(&msg->src, &a.registrarAddr, SA_ALL))) {
-        (void)sip_treply(nullptr, stack, msg, 403, "Forbidden");
-        SipEvent e;
-        e.kind = SipEvent::Kind::Refused;
-        e.account = a.config.index;
-        char text[64] = "";
-        (void)re_snprintf(text, sizeof(text), "%J", &msg->src);
-        e.detail = QString::fromLatin1(text);
-        tell(std::move(e));
-        return;
-    }
-    for (const auto& [id, other] : calls) {
-        (void)id;
-        if (other->account == index) {
-            (void)sip_treply(nullptr, stack, msg, 486, "Busy Here");
-            return;
-        }
-    }
-    Call* c = newCall(index, true, msg->src);
-    if (!c) {
-        (void)sip_treply(nullptr, stack, msg, 500, "Server Internal Error");
-        return;
-    }
-    // An offer without G.711 is one this line cannot take.
-    if (mbuf_get_left(msg->mb) > 0 &&
-        (sdp_decode(c->sdp, msg->mb, true) != 0 || ChooseSipMedia(c->media).pt < 0)) {
-        (void)sip_treply(nullptr, stack, msg, 488, "Not Acceptable Here");
-        freeCall(c);
-        return;
-    }
-    const int err =
-        sipsess_accept(&c->sess, sock, msg, 180, "Ringing", a.user.c_str(), "application/sdp",
-                       nullptr, nullptr, nullptr, false, &Loop::OnOffer, &Loop::OnAnswer,
-                       &Loop::OnEstablished, &Loop::OnInfo, nullptr, &Loop::OnClose, c, nullptr);
-    if (err) {
-        (void)sip_treply(nullptr, stack, msg, 500, "Server Internal Error");
-        freeCall(c);
-        return;
-    }
-    // Identity: P-Asserted-Identity from a trusted proxy, else From.
-    QByteArray dname = Bytes(msg->from.dname), user = Bytes(msg->from.uri.user),
-               host = Bytes(msg->from.uri.host);
-    if (const sip_hdr* pai = sip_msg_hdr(msg, SIP_HDR_P_ASSERTED_IDENTITY)) {
-        sip_addr addr{};
-        if (sip_addr_decode(&addr, &pai->val) == 0) {
-            dname = Bytes(addr.dname);
-            user = Bytes(addr.uri.user);
-            host = Bytes(addr.uri.host);
-        }
-    }
-    bool privacy = false;
-    if (const sip_hdr* p = sip_msg_hdr(msg, SIP_HDR_PRIVACY))
-        privacy = Bytes(p->val).toLower().contains("id");
-    const SipCallerId id = SipCallerIdFrom(dname, user, host, privacy);
-    SipEvent e;
-    e.kind = SipEvent::Kind::Incoming;
-    e.account = a.config.index;
-    e.call = c->id;
-    e.number = id.number;
-    e.name = id.name;
-    e.flags = id.flags;
-    tell(std::move(e));
 }
 
 void SipStack::Loop::dial(int call, int account, const std::string& number)
@@ -643,7 +454,7 @@ void SipStack::Loop::OnEstablished(const sip_msg* msg, void* arg)
 void SipStack::Loop::OnInfo(struct sip* sip, const sip_msg* msg, void* arg)
 {
     auto* c = static_cast<Call*>(arg);
-    const QByteArray type = Bytes(msg->ctyp.type) + '/' + Bytes(msg->ctyp.subtype);
+    const QByteArray type = PlBytes(msg->ctyp.type) + '/' + PlBytes(msg->ctyp.subtype);
     const QByteArray body(reinterpret_cast<const char*>(mbuf_buf(msg->mb)),
                           static_cast<qsizetype>(mbuf_get_left(msg->mb)));
     const char key = KeyOfInfoBody(type, body);
@@ -902,19 +713,22 @@ Result SipStack::start(bool registerAccounts)
     m_thread = std::thread([loop, &ready, &bound] {
         int err = libre_init();
         // libre's warnings about what the network sends stay off standard
-        // error, where a scanner could otherwise write a line per datagram (its
-        // SIP transport still names a datagram it cannot decode).
+        // error, where a scanner could otherwise write a line per datagram; its
+        // errors are counted with the stray datagrams and said with them.
         dbg_init(DBG_ERR, DBG_NONE);
+        dbg_handler_set(&Loop::OnLibreSays, loop);
         if (!err)
             err = loop->setUp(bound);
         if (err) {
             loop->tearDown();
+            dbg_handler_set(nullptr, nullptr);
             libre_close();
             ready.set_value(err);
             return;
         }
         ready.set_value(0);
         (void)re_main(nullptr);
+        dbg_handler_set(nullptr, nullptr);
         libre_close();
     });
     const int err = started.get();
@@ -943,12 +757,18 @@ void SipStack::request(int what, int call, int account, const QString& text)
 {
     if (!running() || !m_loop->mq)
         return;
-    auto* d = new RequestData;
+    auto* d = new Loop::RequestData;
     d->call = call;
     d->account = account;
     d->text = Utf8(text);
     if (mqueue_push(m_loop->mq, what, d) != 0)
         delete d;
+}
+
+SipStack::Strays SipStack::takeStrays()
+{
+    std::lock_guard<std::mutex> lock(m_shared.mutex);
+    return std::exchange(m_shared.strays, {});
 }
 
 std::vector<SipEvent> SipStack::takeEvents()

@@ -24,6 +24,8 @@ struct SipEvent {
         Key,          // the far end pressed `key`
         Registration, // account: code (200 registered, 0 no answer), detail
         Refused,      // an INVITE not from the registrar of `account`: detail = source
+        TurnedAway,   // an INVITE for `account` refused with `code` (486 busy, 488 its
+                      // audio cannot be taken): number, name
     };
     Kind kind = Kind::Ended;
     int account = -1;
@@ -65,7 +67,7 @@ public:
     // Line requests; each runs on the stack's thread soon after.
     void answer(int call);
     // Ends the call; an incoming call not yet answered is refused with
-    // `refusal` (603 Decline: the program turned it away).
+    // `refusal`: 603 Decline (the program turned it away), 480 or 486.
     void hangUp(int call, int refusal = 603);
     // An outgoing call to `number` at the account's domain; its events carry the
     // id returned.
@@ -87,6 +89,18 @@ public:
     // has vanished).
     std::uint64_t packetsHeard(int call);
 
+    // Datagrams that were no call and no answer the stack awaits: undecodable,
+    // a request it does not serve, an answer to nothing, an INVITE without a Via
+    // (nowhere to answer); and what libre printed of its own. Counted since the
+    // last take, each with the first one's source or text.
+    struct Strays {
+        std::uint64_t datagrams = 0;
+        QString firstFrom;
+        std::uint64_t libreLines = 0;
+        QString libreFirst;
+    };
+    Strays takeStrays();
+
     // The port the stack listens on (the one bound when Listen names port 0).
     std::uint16_t boundPort() const { return m_boundPort; }
 
@@ -102,6 +116,7 @@ public:
         };
         std::map<int, Audio> audio;
         int nextCall = 1;
+        Strays strays;
     };
 
 private:

@@ -9,4 +9,8 @@ constexpr int kNotRegistered = 1703;
 constexpr int kAnsweredElsewhere = 1704;
 constexpr int kRefused = 1705;
 constexpr int kFarEndSilent = 1706;
+constexpr int kTurnedAwayBusy = 1707;
+constexpr int kTurnedAwayAudio = 1708;
+constexpr int kTurnedAwayUnavailable = 1709;
+constexpr int kTurnedAwayUncounted = 1710;
 } // namespace siptext

@@ -10,6 +10,7 @@
 #include "telephony/sip/SipText.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RawSip.h"
+#include "tests/support/SipLineFixture.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -21,122 +22,9 @@ using namespace tapi;
 
 namespace {
 
-struct Event {
-    std::uint32_t device, msg, p1, p2, p3;
-};
-
-const QByteArray kSdp = "v=0\n"
-                        "o=far 1 1 IN IP4 127.0.0.1\n"
-                        "s=-\n"
-                        "c=IN IP4 127.0.0.1\n"
-                        "t=0 0\n"
-                        "m=audio {rtp} RTP/AVP 0 101\n"
-                        "a=rtpmap:0 PCMU/8000\n"
-                        "a=rtpmap:101 telephone-event/8000\n";
-
-struct Fixture {
-    FakeClock clock;
-    RawSip far;
-    std::unique_ptr<SipLines> lines;
-    std::vector<Event> events;
-    std::vector<std::pair<int, QString>> statuses;
-    std::uint32_t hLine = 0;
-    std::uint32_t app = 0;
-
-    // "{far}" in the account stands for the far end's port. Without `opened`
-    // the line waits for open(), as while the program is starting.
-    explicit Fixture(QByteArray account = "sip:100@127.0.0.1", bool opened = true)
-    {
-        account.replace("{far}", QByteArray::number(far.port()));
-        SipConfig config = SipConfigFromSettings(
-            ParseSettingsFile("[Sip]\nListen=127.0.0.1:0\nAccount0=" + account + "\n"));
-        lines = std::make_unique<SipLines>(clock, config);
-        lines->onStatus = [this](int text, int, const QString& detail) {
-            statuses.emplace_back(text, detail);
-        };
-        const Result started = lines->start();
-        EXPECT_TRUE(started.ok()) << started.error().toStdString();
-        std::uint32_t count = 0;
-        EXPECT_EQ(lines->lineInitialize(
-                      [this](std::uint32_t d, std::uint32_t m, std::uint32_t, std::uint32_t p1,
-                             std::uint32_t p2, std::uint32_t p3) {
-                          events.push_back({d, m, p1, p2, p3});
-                      },
-                      "test", app, count),
-                  0);
-        EXPECT_EQ(count, 1u);
-        if (opened)
-            open();
-    }
-
-    void open()
-    {
-        std::uint32_t version = 0;
-        EXPECT_EQ(lines->lineNegotiateAPIVersion(app, 0, 0x10003, 0x30000, version), 0);
-        EXPECT_EQ(lines->lineOpen(app, 0, hLine, version, 0, LINECALLPRIVILEGE_MONITOR_OWNER,
-                                  LINEMEDIAMODE_AUTOMATEDVOICE),
-                  0);
-        EXPECT_EQ(lines->lineSetStatusMessages(hLine, LINEDEVSTATE_RINGING, 0), 0);
-    }
-
-    std::uint16_t port() const { return lines->boundPort(); }
-
-    // Real time passes for the stack's thread while test time steps with it.
-    bool pumpUntil(const std::function<bool()>& done, int realMs = 3000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < realMs) {
-            clock.advance(20);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
-
-    const Event* find(std::uint32_t msg, std::uint32_t p1 = 0) const
-    {
-        for (const Event& e : events)
-            if (e.msg == msg && (p1 == 0 || e.p1 == p1))
-                return &e;
-        return nullptr;
-    }
-    int rings() const
-    {
-        int n = 0;
-        for (const Event& e : events)
-            n += e.msg == LINE_LINEDEVSTATE && e.p1 == LINEDEVSTATE_RINGING;
-        return n;
-    }
-
-    void invite(const QByteArray& callId, const QByteArray& from, const QByteArray& extra = {},
-                int rtpPort = 40000, bool events = true)
-    {
-        QByteArray sdp = kSdp;
-        sdp.replace("{rtp}", QByteArray::number(rtpPort));
-        if (!events)
-            sdp.replace(" 0 101", " 0").replace("a=rtpmap:101 telephone-event/8000\n", "");
-        far.send(port(), "INVITE sip:100@127.0.0.1 SIP/2.0\n"
-                         "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bK" +
-                             callId +
-                             "\n"
-                             "From: " +
-                             from + ";tag=f" + callId +
-                             "\n"
-                             "To: <sip:100@127.0.0.1>\n"
-                             "Call-ID: " +
-                             callId +
-                             "\n"
-                             "CSeq: 1 INVITE\n"
-                             "Contact: <sip:far@127.0.0.1:{lport}>\n"
-                             "Max-Forwards: 70\n" +
-                             extra +
-                             "Content-Type: application/sdp\n"
-                             "Content-Length: {len}\n\n" +
-                             sdp);
-    }
-};
+using Event = SipLineEvent;
+using Fixture = SipLineFixture;
+const QByteArray& kSdp = kFarEndSdp;
 
 } // namespace
 
@@ -206,6 +94,7 @@ TEST(SipLines, ACallBeforeTheLineOpensRingsWhenItOpensOrIsRefusedAsUnavailable)
         f.clock.advance(SipLines::kWaitForOpenMs);
         f.pumpUntil([] { return false; }, 200);
         EXPECT_FALSE(f.far.receiveMatching("480 Temporarily Unavailable", 3000).isEmpty());
+        EXPECT_EQ(f.said(siptext::kTurnedAwayUnavailable), 1);
         f.open();
         f.pumpUntil([] { return false; }, 300);
         EXPECT_EQ(f.rings(), 0);
@@ -386,6 +275,10 @@ TEST(SipLines, ASecondCallWhileTheLineIsBusyIsRefused)
                              sdp);
     EXPECT_FALSE(other.receiveMatching("486", 3000).isEmpty());
     EXPECT_EQ(f.rings(), 1);
+    // Journaled with the caller's number.
+    ASSERT_TRUE(f.pumpUntil([&] { return !f.statuses.empty(); }));
+    EXPECT_EQ(f.statuses,
+              (std::vector<std::pair<int, QString>>{{siptext::kTurnedAwayBusy, "5550000"}}));
 }
 
 TEST(SipLines, ACallDroppedWhileOfferedIsDeclinedBeforeItsFirstRing)
