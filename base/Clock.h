@@ -54,6 +54,18 @@ private:
     std::unique_ptr<Pending> m_pending;
 };
 
+// Work that another thread asks the UI thread to run: how a device with a thread
+// of its own says something has arrived while no timer of the program runs, so an
+// idle program sleeps instead of polling. post() may be called from any thread and
+// any number of times; the work then runs once, soon, on the UI thread (posts
+// that come while it is still waiting join it). Destroying the wake cancels work
+// still waiting; the owner stops every thread that may post before that.
+class Wake {
+public:
+    virtual ~Wake() = default;
+    virtual void post() = 0;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -70,6 +82,8 @@ public:
     // the next) and the handles of other work, even work due at the same moment,
     // which then never runs.
     virtual OneShot singleShot(int delayMs, std::function<void()> work) = 0;
+    // The wake runs `work` on the UI thread after each post (Wake above).
+    virtual std::unique_ptr<Wake> createWake(std::function<void()> work) = 0;
     // "Let pending window messages run": handlers yield exactly where they must.
     virtual void processEvents() = 0;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -69,7 +70,35 @@ private:
     std::function<void()> m_work;
 };
 
+// A queued call on an object of the UI thread; the object's destruction drops a
+// call still queued for it.
+class QtWake final : public QObject, public Wake {
+public:
+    explicit QtWake(std::function<void()> work) : m_work(std::move(work)) {}
+    void post() override
+    {
+        if (m_queued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_queued.store(false);
+                m_work();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void()> m_work;
+    std::atomic<bool> m_queued{false};
+};
+
 } // namespace
+
+std::unique_ptr<Wake> QtClock::createWake(std::function<void()> work)
+{
+    return std::make_unique<QtWake>(std::move(work));
+}
 
 QtClock::QtClock()
 {

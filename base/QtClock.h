@@ -12,6 +12,7 @@ public:
     QDateTime localNow() const override;
     std::unique_ptr<Timer> createTimer(std::function<void()> onTimeout) override;
     OneShot singleShot(int delayMs, std::function<void()> work) override;
+    std::unique_ptr<Wake> createWake(std::function<void()> work) override;
     void processEvents() override;
 
 private:

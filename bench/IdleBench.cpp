@@ -17,8 +17,9 @@
 
 namespace {
 
-constexpr int kSettleMs = 3000;
-constexpr int kWindowMs = 10000;
+// A start (splash, first-run notes, registration) is over by then.
+constexpr int kSettleMs = 10000;
+constexpr int kWindowMs = 20000;
 
 struct ProcessCounts {
     std::int64_t switches = 0; // voluntary and involuntary, every thread

@@ -43,6 +43,8 @@ SipLines::SipLines(Clock& clock, SipConfig config)
         m_lines.push_back(std::move(l));
     }
     m_tick = m_clock.createTimer([this] { tick(); });
+    m_wake = m_clock.createWake([this] { tick(); });
+    m_stack.setWake([this] { m_wake->post(); });
 }
 
 SipLines::~SipLines()
@@ -55,7 +57,7 @@ Result SipLines::start()
 {
     Result r = m_stack.start();
     if (r)
-        m_tick->start(kTickMs);
+        m_wake->post();
     return r;
 }
 
@@ -142,6 +144,45 @@ void SipLines::tick()
             completePlayed(l);
         }
     }
+    scheduleTicks();
+}
+
+bool SipLines::busy()
+{
+    for (auto& lp : m_lines) {
+        Line& l = *lp;
+        if (Call* c = l.current(); c && c->state != Call::State::Idle)
+            return true;
+        if (l.waitingCall != 0 || !l.tx.empty())
+            return true;
+    }
+    return false;
+}
+
+void SipLines::scheduleTicks()
+{
+    if (busy()) {
+        m_later.cancel();
+        // Started only once: starting again would put the next tick off.
+        if (!m_tick->isEnabled())
+            m_tick->start(kTickMs);
+        return;
+    }
+    m_tick->stop();
+    // What waits for its minute: the count of calls turned away, the strays.
+    std::int64_t due = -1;
+    const auto earliest = [&due](std::int64_t at) { due = due < 0 ? at : std::min(due, at); };
+    for (const auto& l : m_lines)
+        if (l->turnedAwaySinceMs >= 0)
+            earliest(l->turnedAwaySinceMs + kTurnedAwayWindowMs);
+    if ((m_strays.datagrams > 0 || m_strays.libreLines > 0) && m_straysSaidMs >= 0)
+        earliest(m_straysSaidMs + kStraysReportMs);
+    if (due < 0) {
+        m_later.cancel();
+        return;
+    }
+    const std::int64_t delay = std::max<std::int64_t>(0, due - m_clock.nowMs());
+    m_later = m_clock.singleShot(static_cast<int>(delay), [this] { tick(); });
 }
 
 void SipLines::takeWaitingCall(Line& l)
@@ -347,6 +388,7 @@ std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
     // Posted, so the program has asked for ring reports before the first ring.
     if (Call* c = l.current(); c && c->state == Call::State::Offering && c->lastRingMs < 0)
         offer(l, *c);
+    m_wake->post();
     return 0;
 }
 
@@ -360,6 +402,7 @@ std::int32_t SipLines::lineAnswer(std::uint32_t hCall)
         return LINEERR_INVALCALLSTATE;
     c.answering = true;
     m_stack.answer(c.sip);
+    m_wake->post();
     return 0;
 }
 
@@ -379,6 +422,8 @@ std::int32_t SipLines::lineDrop(std::uint32_t hCall)
     postLineEvent(*l, hCall, LINE_CALLSTATE, LINECALLSTATE_IDLE);
     if (l->currentCall == hCall)
         l->currentCall = 0;
+    // A call waiting for the line is offered at the next tick.
+    m_wake->post();
     return 0;
 }
 
@@ -410,6 +455,7 @@ std::int32_t SipLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
     hCall = handle;
     postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_DIALING);
     postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_PROCEEDING);
+    m_wake->post();
     return m_nextRequest++;
 }
 

@@ -103,9 +103,17 @@ private:
     void returnAllPlayback(Line& l, std::uint32_t onlyHandle);
     bool queueAudio(Line& l, std::vector<std::int16_t>&& pcm, TxItem item);
 
+    // Polls only while there is work: a call offered, waiting, dialled or connected,
+    // or sound still to play. Otherwise the stack's wake or a report's minute
+    // brings the next tick, so an idle line never wakes the program.
+    void scheduleTicks();
+    bool busy();
+
     SipConfig m_config;
     SipStack m_stack;
     std::unique_ptr<Timer> m_tick;
+    std::unique_ptr<Wake> m_wake;
+    OneShot m_later;
     std::uint32_t m_nextLine = 0x300;
     std::uint32_t m_nextCall = 0x80000;
     std::int32_t m_nextRequest = 1;

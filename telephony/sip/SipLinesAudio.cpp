@@ -16,6 +16,8 @@ void SipLines::playWaveBuffer(int device, std::uint32_t handle, WaveHeader* head
     item.waveHandle = handle;
     item.header = header;
     (void)queueAudio(*m_lines[static_cast<std::size_t>(device)], std::move(pcm), item);
+    // Played out and handed back by the ticks.
+    m_wake->post();
 }
 
 void SipLines::returnWaveBuffers(int device, std::uint32_t handle)

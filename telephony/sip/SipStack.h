@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -117,7 +118,14 @@ public:
         std::map<int, Audio> audio;
         int nextCall = 1;
         Strays strays;
+        // Run on the stack's thread, outside the mutex, when an event or the first
+        // stray since the last take arrives (set before start()).
+        std::function<void()> wake;
     };
+
+    // What the stack calls, on its own thread, when there is something to take,
+    // so the lines need not poll while no call is there. Before start() only.
+    void setWake(std::function<void()> wake) { m_shared.wake = std::move(wake); }
 
 private:
     void request(int what, int call, int account = -1, const QString& text = {});

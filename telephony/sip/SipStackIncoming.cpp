@@ -197,12 +197,19 @@ int SipStack::Loop::watchStrays()
 
 void SipStack::Loop::stray(const sa& src)
 {
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    if (shared.strays.datagrams++ == 0) {
-        char text[64] = "";
-        (void)re_snprintf(text, sizeof(text), "%J", &src);
-        shared.strays.firstFrom = QString::fromLatin1(text);
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        if (shared.strays.datagrams++ == 0) {
+            char text[64] = "";
+            (void)re_snprintf(text, sizeof(text), "%J", &src);
+            shared.strays.firstFrom = QString::fromLatin1(text);
+            first = shared.strays.libreLines == 0;
+        }
     }
+    // Once per take, however many follow: a flood must not wake the lines for each.
+    if (first && shared.wake)
+        shared.wake();
 }
 
 void SipStack::Loop::watchSocketOf(const sip_msg* msg)
@@ -254,8 +261,15 @@ void SipStack::Loop::OnLibreSays(int level, const char* text, std::size_t len, v
 {
     (void)level;
     auto* loop = static_cast<Loop*>(arg);
-    std::lock_guard<std::mutex> lock(loop->shared.mutex);
-    if (loop->shared.strays.libreLines++ == 0)
-        loop->shared.strays.libreFirst =
-            QString::fromUtf8(text, static_cast<qsizetype>(len)).trimmed();
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(loop->shared.mutex);
+        if (loop->shared.strays.libreLines++ == 0) {
+            loop->shared.strays.libreFirst =
+                QString::fromUtf8(text, static_cast<qsizetype>(len)).trimmed();
+            first = loop->shared.strays.datagrams == 0;
+        }
+    }
+    if (first && loop->shared.wake)
+        loop->shared.wake();
 }

@@ -91,8 +91,12 @@ struct SipStack::Loop {
 
     void tell(SipEvent e)
     {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.events.push_back(std::move(e));
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.events.push_back(std::move(e));
+        }
+        if (shared.wake)
+            shared.wake();
     }
 
     int setUp(std::uint16_t& boundPort);

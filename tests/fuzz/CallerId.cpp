@@ -32,9 +32,17 @@ public:
         return std::make_unique<NoTimer>();
     }
     OneShot singleShot(int, std::function<void()>) override { return {}; }
+    std::unique_ptr<Wake> createWake(std::function<void()>) override
+    {
+        return std::make_unique<NoWake>();
+    }
     void processEvents() override {}
 
 private:
+    class NoWake final : public Wake {
+    public:
+        void post() override {}
+    };
     class NoTimer final : public Timer {
     public:
         void setInterval(int ms) override { m_interval = ms; }

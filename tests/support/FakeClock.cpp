@@ -1,5 +1,7 @@
 #include "tests/support/FakeClock.h"
 
+#include <atomic>
+
 struct FakeClock::Entry {
     std::function<void()> onTimeout;
     int intervalMs = 0;
@@ -62,7 +64,51 @@ private:
     std::shared_ptr<FakeClock::Entry> m_entry;
 };
 
+// Posted from any thread; the work runs on the test's thread as the clock moves.
+struct FakeClock::WakeEntry {
+    std::function<void()> work;
+    std::atomic<bool> posted{false};
+    bool alive = true;
+};
+
+class FakeWake final : public Wake {
+public:
+    FakeWake(FakeClock& clock, std::shared_ptr<FakeClock::WakeEntry> entry)
+        : m_clock(clock), m_entry(std::move(entry))
+    {
+    }
+    ~FakeWake() override { m_clock.forget(m_entry); }
+    void post() override { m_entry->posted.store(true); }
+
+private:
+    FakeClock& m_clock;
+    std::shared_ptr<FakeClock::WakeEntry> m_entry;
+};
+
 FakeClock::FakeClock(QDateTime start) : m_start(std::move(start)) {}
+
+std::unique_ptr<Wake> FakeClock::createWake(std::function<void()> work)
+{
+    auto entry = std::make_shared<WakeEntry>();
+    entry->work = std::move(work);
+    m_wakes.push_back(entry);
+    return std::make_unique<FakeWake>(*this, std::move(entry));
+}
+
+void FakeClock::forget(const std::shared_ptr<WakeEntry>& entry)
+{
+    entry->alive = false;
+    std::erase(m_wakes, entry);
+}
+
+void FakeClock::runWakes()
+{
+    // A copy: the work may make or destroy wakes.
+    const auto wakes = m_wakes;
+    for (const auto& w : wakes)
+        if (w->alive && w->posted.exchange(false))
+            w->work();
+}
 
 FakeClock::~FakeClock() = default;
 
@@ -112,13 +158,17 @@ void FakeClock::fireFirst()
 void FakeClock::advance(std::int64_t ms)
 {
     const std::int64_t end = m_now + ms;
-    while (!m_queue.empty() && m_queue.begin()->first.first <= end)
+    runWakes();
+    while (!m_queue.empty() && m_queue.begin()->first.first <= end) {
         fireFirst();
+        runWakes();
+    }
     m_now = end;
 }
 
 bool FakeClock::fireNext()
 {
+    runWakes();
     if (m_queue.empty())
         return false;
     fireFirst();

@@ -25,6 +25,10 @@ public:
     QDateTime localNow() const override { return m_inner.localNow(); }
     std::unique_ptr<Timer> createTimer(std::function<void()> onTimeout) override;
     OneShot singleShot(int delayMs, std::function<void()> work) override;
+    std::unique_ptr<Wake> createWake(std::function<void()> work) override
+    {
+        return m_inner.createWake(std::move(work));
+    }
     void processEvents() override { m_inner.processEvents(); }
 
     // A finer clock than nowMs, for lateness below one millisecond.
