@@ -203,6 +203,9 @@ const std::map<int, const char*>& table()
         {1961, "Not a SIP address (sip:user@domain):"},
         {1962, "Not an address and port:"},
         {1963, "Account"},
+        // The catalogue of calls and recordings.
+        {1980, "The call catalogue could not be opened and was rebuilt from the recording folder; the old file was kept as"},
+        {1981, "The call catalogue is not kept:"},
         // Dial-out, phone book and caller identity windows.
         {1200, "Only dial characters can be dialled: 0-9 * # A-D , W P T + (blanks are left out). Not dialled:"},
         {1201, "Please choose line 0, 1, 2 or 3"},
@@ -469,6 +472,8 @@ const std::map<int, const char*>& table()
         {2961, "不是 SIP 地址(sip:用户@域名):"},
         {2962, "不是地址和端口:"},
         {2963, "账户"},
+        {2980, "通话目录无法打开,已根据录音文件夹重建;旧文件保存为"},
+        {2981, "通话目录未能保存:"},
         {2200, "只能拨打拨号字符:0-9 * # A-D , W P T + (空格会被忽略)。未拨打:"},
         {2201, "请选择线路 0, 1, 2 或 3"},
         {2202, "电话簿已满:最多可存 300 条"},
@@ -733,6 +738,8 @@ const std::map<int, const char*>& table()
         {3961, "不是 SIP 位址(sip:使用者@網域):"},
         {3962, "不是位址和連接埠:"},
         {3963, "帳戶"},
+        {3980, "通話目錄無法開啟,已根據錄音資料夾重建;舊檔案保存為"},
+        {3981, "通話目錄未能保存:"},
         {3200, "只能撥打撥號字元:0-9 * # A-D , W P T + (空格會被忽略)。未撥打:"},
         {3201, "請選擇線路 0, 1, 2 或 3"},
         {3202, "電話簿已滿:最多可存 300 筆"},
