@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +82,9 @@ TEST(CallCatalogue, EveryCallHasItsRowAndOnlyKeptRecordingsNameAFile)
     ASSERT_TRUE(f.runUntilEnded());
     const QStringList recordings = f.recordings();
     ASSERT_EQ(recordings.size(), 1) << recordings.join(u' ').toStdString();
+    // Marked heard on the web pages, as their "Heard" button does.
+    ASSERT_EQ(f.program->recording->lists.lstUnread(), QStringList{recordings.front()});
+    f.program->recording->lists.MarkHeard(0);
     f.stop();
 
     const std::vector<CallRow> rows = f.rows();
@@ -105,6 +111,8 @@ TEST(CallCatalogue, EveryCallHasItsRowAndOnlyKeptRecordingsNameAFile)
     EXPECT_EQ(message.folder + message.file, f.recording(recordings.front()));
     EXPECT_GT(message.seconds, 5.0);
     EXPECT_LT(message.seconds, 15.0);
+    EXPECT_EQ(message.heardWhere, QStringLiteral("web"));
+    EXPECT_TRUE(message.heard.isValid());
     EXPECT_TRUE(f.rebuiltLines().isEmpty());
 }
 
@@ -137,7 +145,7 @@ TEST(CallCatalogue, RowsOutlastRestartsAndPlayingMarksTheMessageHeard)
 
 TEST(CallCatalogue, ACatalogueThatCannotBeOpenedIsKeptAsideAndRebuiltFromTheFolder)
 {
-    for (const char* how : {"not SQLite", "folder in its place"}) {
+    for (const char* how : {"not SQLite", "folder in its place", "locked by another program"}) {
         SCOPED_TRACE(how);
         CatalogueFixture f;
         ASSERT_TRUE(f.start(f.writeScenario("calls.scn", kFiveCalls)));
@@ -146,15 +154,30 @@ TEST(CallCatalogue, ACatalogueThatCannotBeOpenedIsKeptAsideAndRebuiltFromTheFold
         const QString recording = f.recordings().value(0);
         ASSERT_FALSE(recording.isEmpty());
 
-        QFile::remove(f.catalogueFile() + "-wal");
-        QFile::remove(f.catalogueFile() + "-shm");
-        ASSERT_TRUE(QFile::remove(f.catalogueFile()));
-        if (QByteArray(how) == "not SQLite")
+        const bool locked = QByteArray(how) == "locked by another program";
+        if (!locked) {
+            QFile::remove(f.catalogueFile() + "-wal");
+            QFile::remove(f.catalogueFile() + "-shm");
+            ASSERT_TRUE(QFile::remove(f.catalogueFile()));
+        }
+        if (QByteArray(how) == "not SQLite") {
             WriteAll(f.catalogueFile(), QByteArray(8192, 'x'));
-        else
+        } else if (!locked) {
             ASSERT_TRUE(QDir().mkpath(f.catalogueFile() + "/inside"));
-        ASSERT_TRUE(f.start());
-        f.stop();
+        }
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other program");
+            QSqlQuery lock(other);
+            if (locked) {
+                other.setDatabaseName(f.catalogueFile());
+                ASSERT_TRUE(other.open());
+                lock = QSqlQuery(other);
+                ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
+            }
+            ASSERT_TRUE(f.start());
+            f.stop();
+        }
+        QSqlDatabase::removeDatabase("other program");
         ASSERT_TRUE(f.start());
         f.stop();
 
@@ -162,10 +185,12 @@ TEST(CallCatalogue, ACatalogueThatCannotBeOpenedIsKeptAsideAndRebuiltFromTheFold
         ASSERT_EQ(rebuilt.size(), 1) << "said once";
         EXPECT_TRUE(rebuilt.front().contains("Parlowin.sqlite.corrupt-2001"))
             << rebuilt.front().toStdString();
-        EXPECT_EQ(QDir(f.home.data())
-                      .entryList({"Parlowin.sqlite.corrupt-*"}, QDir::Files | QDir::Dirs)
-                      .size(),
-                  1);
+        // The file kept aside, with its log when it had one.
+        const QStringList aside =
+            QDir(f.home.data())
+                .entryList({"Parlowin.sqlite.corrupt-*"}, QDir::Files | QDir::Dirs)
+                .filter(QRegularExpression("\\d$"));
+        EXPECT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
         const std::vector<CallRow> rows = f.rows();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].file, recording);
