@@ -16,7 +16,9 @@ const QString kColumns = QStringLiteral(
     "line, line_kind, line_name, direction, kind, started_ms, ended_ms, number, caller_name,"
     " book_name, house_phone, file, folder, recording, seconds, heard_ms, heard_where, kept,"
     " deleted_ms, ending");
-constexpr int kColumnCount = 20;
+// What a write sets besides them: the text a search looks in.
+const QString kWriteColumns = kColumns + QStringLiteral(", search_text");
+constexpr int kWriteColumnCount = 21;
 
 // A write that another program's lock holds up waits this long before it fails.
 constexpr int kBusyTimeoutMs = 250;
@@ -43,6 +45,11 @@ QVariant Text(const QString& s)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
+QString SearchText(const CallRow& r)
+{
+    return r.number + u' ' + r.callerName.toCaseFolded() + u' ' + r.bookName.toCaseFolded();
+}
+
 QVariantList Values(const CallRow& r)
 {
     return {r.line,
@@ -64,7 +71,8 @@ QVariantList Values(const CallRow& r)
             Text(r.heardWhere),
             r.kept ? 1 : 0,
             Ms(r.deleted),
-            Text(r.ending)};
+            Text(r.ending),
+            SearchText(r)};
 }
 
 // Reads the columns of kColumns from `first` on, id before them.
@@ -99,15 +107,6 @@ CallRow RowAt(const QSqlQuery& q)
 Result Failed(const QString& what, const QSqlError& e)
 {
     return Result::failure(what + QStringLiteral(": ") + e.text());
-}
-
-QString LikePattern(const QString& text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'%', QStringLiteral("\\%"));
-    escaped.replace(u'_', QStringLiteral("\\_"));
-    return u'%' + escaped + u'%';
 }
 
 } // namespace
@@ -265,9 +264,9 @@ ResultOr<qint64> Catalogue::addCall(const CallRow& row)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     QString marks = QStringLiteral("?");
-    for (int i = 1; i < kColumnCount; ++i)
+    for (int i = 1; i < kWriteColumnCount; ++i)
         marks += QStringLiteral(",?");
-    q.prepare(QStringLiteral("INSERT INTO calls (%1) VALUES (%2)").arg(kColumns, marks));
+    q.prepare(QStringLiteral("INSERT INTO calls (%1) VALUES (%2)").arg(kWriteColumns, marks));
     for (const QVariant& v : Values(row))
         q.addBindValue(v);
     if (Result r = m_impl->run(q, QStringLiteral("INSERT")); !r)
@@ -280,7 +279,7 @@ Result Catalogue::updateCall(const CallRow& row)
     if (!m_impl)
         return Result::failure(QStringLiteral("not open"));
     QString sets;
-    for (const QString& column : kColumns.split(u',')) {
+    for (const QString& column : kWriteColumns.split(u',')) {
         if (!sets.isEmpty())
             sets += u',';
         sets += column.trimmed() + QStringLiteral("=?");
@@ -360,26 +359,16 @@ ResultOr<std::vector<CallRow>> Catalogue::search(const CatalogueQuery& query)
 {
     if (!m_impl)
         return Result::failure(QStringLiteral("not open"));
+    // The text first: with it the rows are chosen from the narrow index
+    // `calls_text` in time order, and only a candidate's row is read.
     QStringList where;
     QVariantList values;
+    if (!query.text.isEmpty()) {
+        where << QStringLiteral("instr(search_text, ?) > 0");
+        values << query.text.toCaseFolded();
+    }
     if (!query.withDeleted)
         where << QStringLiteral("deleted_ms IS NULL");
-    if (query.recordingsOnly)
-        where << QStringLiteral("file <> ''");
-    if (!query.text.isEmpty()) {
-        where << QStringLiteral("(number LIKE ? ESCAPE '\\' OR caller_name LIKE ? ESCAPE '\\'"
-                                " OR book_name LIKE ? ESCAPE '\\' OR file LIKE ? ESCAPE '\\')");
-        const QString pattern = LikePattern(query.text);
-        values << pattern << pattern << pattern << pattern;
-    }
-    if (!query.kind.isEmpty()) {
-        where << QStringLiteral("kind=?");
-        values << query.kind;
-    }
-    if (query.line >= 0) {
-        where << QStringLiteral("line=?");
-        values << query.line;
-    }
     if (query.from.isValid()) {
         where << QStringLiteral("started_ms>=?");
         values << query.from.toMSecsSinceEpoch();
@@ -388,10 +377,28 @@ ResultOr<std::vector<CallRow>> Catalogue::search(const CatalogueQuery& query)
         where << QStringLiteral("started_ms<?");
         values << query.to.toMSecsSinceEpoch();
     }
-    QString sql = QStringLiteral("SELECT id, %1 FROM calls").arg(kColumns);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY started_ms DESC, id DESC LIMIT ? OFFSET ?");
+    if (query.recordingsOnly)
+        where << QStringLiteral("file <> ''");
+    if (!query.kind.isEmpty()) {
+        where << QStringLiteral("kind=?");
+        values << query.kind;
+    }
+    if (query.line >= 0) {
+        where << QStringLiteral("line=?");
+        values << query.line;
+    }
+    const QString filter = where.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QString order = QStringLiteral(" ORDER BY started_ms DESC, id DESC");
+    QString sql;
+    if (query.text.isEmpty())
+        sql = QStringLiteral("SELECT id, %1 FROM calls%2%3 LIMIT ? OFFSET ?")
+                  .arg(kColumns, filter, order);
+    else
+        sql = QStringLiteral("SELECT id, %1 FROM calls WHERE id IN (SELECT id FROM calls"
+                             " INDEXED BY calls_text%2%3 LIMIT ? OFFSET ?)%3")
+                  .arg(kColumns, filter, order);
     values << query.limit << query.offset;
     QSqlQuery q(m_impl->db());
     q.setForwardOnly(true);

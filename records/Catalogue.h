@@ -41,7 +41,7 @@ struct CallRow {
 
 // What a search asks for; empty fields do not narrow it.
 struct CatalogueQuery {
-    QString text; // in the number, either name or the file name
+    QString text; // in the number or either name, whatever the case
     QString kind; // "A", "M", "O"
     int line = -1;
     QDateTime from;              // started at or after

@@ -35,6 +35,17 @@ const std::vector<QStringList>& Migrations()
             // A recording is found by its file name (the lists, the web pages).
             QStringLiteral("CREATE INDEX calls_file ON calls (file)"),
         },
+        // 1 -> 2: a search by number or name reads a narrow index in time order
+        // instead of every whole row. `search_text` is the number and both names,
+        // case-folded; rows written before it are folded here (ASCII only, as
+        // SQLite's lower() does) until they are next written.
+        {
+            QStringLiteral("ALTER TABLE calls ADD COLUMN search_text TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("UPDATE calls SET search_text ="
+                           " number || ' ' || lower(caller_name) || ' ' || lower(book_name)"),
+            QStringLiteral(
+                "CREATE INDEX calls_text ON calls (started_ms, deleted_ms, search_text)"),
+        },
     };
     return steps;
 }

@@ -129,6 +129,9 @@ TEST(Catalogue, SearchNarrowsByTextKindLineAndTimeNewestFirst)
     };
     for (const CallRow& r : rows)
         ASSERT_TRUE(c.addCall(r));
+    CallRow named = Call(6, "7770106", "M");
+    named.callerName = QStringLiteral("Siobhán Ó Briain");
+    ASSERT_TRUE(c.addCall(named));
     const auto numbers = [&c](const CatalogueQuery& q) {
         QStringList out;
         const std::vector<CallRow> found = c.search(q).value();
@@ -152,6 +155,8 @@ TEST(Catalogue, SearchNarrowsByTextKindLineAndTimeNewestFirst)
     range.to = kNoon.addSecs(180);
     CatalogueQuery wildcard; // the LIKE characters are literal
     wildcard.text = QStringLiteral("%_");
+    CatalogueQuery name; // case-folded, beyond ASCII too
+    name.text = QStringLiteral("ó BRIAIN");
     CatalogueQuery page;
     page.limit = 2;
     page.offset = 1;
@@ -161,7 +166,8 @@ TEST(Catalogue, SearchNarrowsByTextKindLineAndTimeNewestFirst)
         {"line", line0, "5550104 5550100"},
         {"range", range, "5550102 5550101"},
         {"wildcard", wildcard, "50%_05"},
-        {"page", page, "5550104 4440103"},
+        {"name", name, "7770106"},
+        {"page", page, "50%_05 5550104"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(numbers(k.query), QString::fromUtf8(k.expected)) << k.what;
@@ -205,6 +211,9 @@ TEST(Catalogue, AnOlderFileIsMigratedAndKeepsItsRows)
     ASSERT_TRUE(c.open(path));
     EXPECT_EQ(c.schemaVersion().value(), catalogueSchema::CurrentVersion());
     EXPECT_EQ(c.findFile("x.wav").value()->number, "5550188");
+    CatalogueQuery byNumber;
+    byNumber.text = QStringLiteral("50188");
+    EXPECT_EQ(c.search(byNumber).value().size(), 1u) << "the old row is searched too";
 }
 
 // ---- start-up: files that cannot serve, and the recording folder ----
