@@ -308,3 +308,22 @@ void CallRows::heard(const QString& name, const QString& where)
     if (Result r = m_catalogue.markHeard(found.value()->id, now(), where); !r)
         reportFailure(r);
 }
+
+void CallRows::recordingDeleted(const QString& path)
+{
+    if (!m_catalogue.isOpen())
+        return;
+    const QFileInfo file(path);
+    const ResultOr<std::optional<CallRow>> found = m_catalogue.findFile(file.fileName());
+    if (!found) {
+        reportFailure(found.result());
+        return;
+    }
+    const std::optional<CallRow>& row = found.value();
+    // A file of the same name in another folder is another recording.
+    if (!row || row->deleted.isValid() ||
+        QFileInfo(row->folder + row->file).absoluteFilePath() != file.absoluteFilePath())
+        return;
+    if (Result r = m_catalogue.markDeleted(row->id, now()); !r)
+        reportFailure(r);
+}

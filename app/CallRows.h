@@ -60,6 +60,8 @@ public:
     void answeredElsewhere(int line);
     // A recording was played or marked heard: "window", "web", "phone", "mail".
     void heard(const QString& name, const QString& where);
+    // The recording file at `path` was deleted (the browse window).
+    void recordingDeleted(const QString& path);
 
     Catalogue& catalogue() { return m_catalogue; }
 

@@ -37,6 +37,8 @@ public:
 
     // Opens a folder in the desktop's file manager (replaced in tests).
     std::function<void(const QString& folder)> explore;
+    // Told the full path of each file `mmuDelete` removed.
+    std::function<void(const QString& path)> deleted;
 
     QComboBox* Drive1 = nullptr;
     QTreeView* Dir1 = nullptr;

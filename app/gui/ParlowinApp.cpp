@@ -223,6 +223,9 @@ void addWindows(Program& program, Windows& w)
     main.onPlay = [&program](bool) { program.player->cmdPlay_Click(); };
     main.cmdBrows_Click = [&program, &main] {
         frmBrows window(program.core, *program.mediaPlayer, &main);
+        window.deleted = [&program](const QString& path) {
+            program.callRows->recordingDeleted(path);
+        };
         window.exec();
     };
 
