@@ -27,6 +27,9 @@ ResultOr<CatalogueOpening> OpenOrSetAside(Catalogue& catalogue, const QString& p
     const Result first = catalogue.open(path);
     if (first)
         return CatalogueOpening{};
+    // Nothing there to keep aside: the folder itself refuses the file.
+    if (!QFileInfo::exists(path))
+        return first;
     const QString aside = FreeAsideName(path, now);
     if (!QDir().rename(path, aside))
         return Result::failure(first.error() + QStringLiteral("; cannot be renamed"));

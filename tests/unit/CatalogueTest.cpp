@@ -318,6 +318,18 @@ TEST(CatalogueStartup, AWholeFileOpensAsItIs)
     EXPECT_TRUE(Aside(home.root()).isEmpty());
 }
 
+TEST(CatalogueStartup, AFolderThatTakesNoFileIsAFailureAndNothingIsKeptAside)
+{
+    TempHome home;
+    const QString path = home.root() + QStringLiteral("/missing/Parlowin.sqlite");
+    Catalogue c;
+    const ResultOr<CatalogueOpening> opened = OpenOrSetAside(c, path, kNoon);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(opened.error().isEmpty());
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 // The file's own name gives the row; the length stands for the wave header's.
 std::optional<CallRow> RowFromName(const QString& name, const QString&)
 {
