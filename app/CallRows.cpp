@@ -327,3 +327,38 @@ void CallRows::recordingDeleted(const QString& path)
     if (Result r = m_catalogue.markDeleted(row->id, now()); !r)
         reportFailure(r);
 }
+
+void CallRows::recordingsMoved(const QStringList& names, const QString& from, const QString& to)
+{
+    if (!m_catalogue.isOpen())
+        return;
+    const auto folder = [](const QString& f) {
+        const QString path = QFileInfo(f).absoluteFilePath();
+        return path.endsWith(u'/') ? path : path + u'/';
+    };
+    const QString source = folder(from);
+    const QString target = folder(to);
+    if (Result r = m_catalogue.begin(); !r) {
+        reportFailure(r);
+        return;
+    }
+    for (const QString& name : names) {
+        const ResultOr<std::optional<CallRow>> found = m_catalogue.findFile(name);
+        if (!found) {
+            m_catalogue.rollback();
+            reportFailure(found.result());
+            return;
+        }
+        std::optional<CallRow> row = found.value();
+        if (!row || row->deleted.isValid() || folder(row->folder) != source)
+            continue;
+        row->folder = target;
+        if (Result r = m_catalogue.updateCall(*row); !r) {
+            m_catalogue.rollback();
+            reportFailure(r);
+            return;
+        }
+    }
+    if (Result r = m_catalogue.commit(); !r)
+        reportFailure(r);
+}

@@ -62,6 +62,9 @@ public:
     void heard(const QString& name, const QString& where);
     // The recording file at `path` was deleted (the browse window).
     void recordingDeleted(const QString& path);
+    // A backup moved the recordings `names` from folder `from` to `to`: their
+    // rows follow them.
+    void recordingsMoved(const QStringList& names, const QString& from, const QString& to);
 
     Catalogue& catalogue() { return m_catalogue; }
 

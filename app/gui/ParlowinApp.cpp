@@ -187,6 +187,10 @@ void addWindows(Program& program, Windows& w)
     };
     main.cmdBackup_Click = [&program, &main, &lists] {
         frmBackup window(program.core, &lists, &main);
+        window.moved = [&program](const QStringList& names, const QString& from,
+                                  const QString& to) {
+            program.callRows->recordingsMoved(names, from, to);
+        };
         window.exec();
     };
     main.cmdHelp_Click = [&program, &main] {
