@@ -1,5 +1,6 @@
 #include "records/Catalogue.h"
 
+#include "records/CatalogueColumns.h"
 #include "records/CatalogueSchema.h"
 
 #include <QFileInfo>
@@ -11,15 +12,6 @@
 
 namespace {
 
-// Every column but id, in the order rows are bound and read.
-const QString kColumns = QStringLiteral(
-    "line, line_kind, line_name, direction, kind, started_ms, ended_ms, number, caller_name,"
-    " book_name, house_phone, file, folder, recording, seconds, heard_ms, heard_where, kept,"
-    " deleted_ms, ending");
-// What a write sets besides them: the text a search looks in.
-const QString kWriteColumns = kColumns + QStringLiteral(", search_text");
-constexpr int kWriteColumnCount = 21;
-
 // A write that another program's lock holds up waits this long before it fails.
 constexpr int kBusyTimeoutMs = 250;
 
@@ -27,81 +19,6 @@ QString NextConnectionName()
 {
     static std::atomic<int> next{0};
     return QStringLiteral("parlowin-catalogue-%1").arg(next.fetch_add(1));
-}
-
-QVariant Ms(const QDateTime& t)
-{
-    return t.isValid() ? QVariant(t.toMSecsSinceEpoch()) : QVariant(QMetaType(QMetaType::LongLong));
-}
-
-QDateTime Time(const QVariant& v)
-{
-    return v.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(v.toLongLong());
-}
-
-// Qt binds a null string as NULL; the text columns hold "" for nothing.
-QVariant Text(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
-QString SearchText(const CallRow& r)
-{
-    return r.number + u' ' + r.callerName.toCaseFolded() + u' ' + r.bookName.toCaseFolded();
-}
-
-QVariantList Values(const CallRow& r)
-{
-    return {r.line,
-            Text(r.lineKind),
-            Text(r.lineName),
-            Text(r.direction),
-            Text(r.kind),
-            Ms(r.started),
-            Ms(r.ended),
-            Text(r.number),
-            Text(r.callerName),
-            Text(r.bookName),
-            Text(r.housePhone),
-            Text(r.file),
-            Text(r.folder),
-            Text(r.recording),
-            r.seconds,
-            Ms(r.heard),
-            Text(r.heardWhere),
-            r.kept ? 1 : 0,
-            Ms(r.deleted),
-            Text(r.ending),
-            SearchText(r)};
-}
-
-// Reads the columns of kColumns from `first` on, id before them.
-CallRow RowAt(const QSqlQuery& q)
-{
-    CallRow r;
-    r.id = q.value(0).toLongLong();
-    int i = 1;
-    r.line = q.value(i++).toInt();
-    r.lineKind = q.value(i++).toString();
-    r.lineName = q.value(i++).toString();
-    r.direction = q.value(i++).toString();
-    r.kind = q.value(i++).toString();
-    r.started = Time(q.value(i++));
-    r.ended = Time(q.value(i++));
-    r.number = q.value(i++).toString();
-    r.callerName = q.value(i++).toString();
-    r.bookName = q.value(i++).toString();
-    r.housePhone = q.value(i++).toString();
-    r.file = q.value(i++).toString();
-    r.folder = q.value(i++).toString();
-    r.recording = q.value(i++).toString();
-    r.seconds = q.value(i++).toDouble();
-    r.heard = Time(q.value(i++));
-    r.heardWhere = q.value(i++).toString();
-    r.kept = q.value(i++).toInt() != 0;
-    r.deleted = Time(q.value(i++));
-    r.ending = q.value(i++).toString();
-    return r;
 }
 
 Result Failed(const QString& what, const QSqlError& e)
@@ -264,10 +181,11 @@ ResultOr<qint64> Catalogue::addCall(const CallRow& row)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     QString marks = QStringLiteral("?");
-    for (int i = 1; i < kWriteColumnCount; ++i)
+    for (int i = 1; i < catalogueColumns::kWriteColumnCount; ++i)
         marks += QStringLiteral(",?");
-    q.prepare(QStringLiteral("INSERT INTO calls (%1) VALUES (%2)").arg(kWriteColumns, marks));
-    for (const QVariant& v : Values(row))
+    q.prepare(QStringLiteral("INSERT INTO calls (%1) VALUES (%2)")
+                  .arg(catalogueColumns::kWriteColumns, marks));
+    for (const QVariant& v : catalogueColumns::Values(row))
         q.addBindValue(v);
     if (Result r = m_impl->run(q, QStringLiteral("INSERT")); !r)
         return r;
@@ -279,14 +197,14 @@ Result Catalogue::updateCall(const CallRow& row)
     if (!m_impl)
         return Result::failure(QStringLiteral("not open"));
     QString sets;
-    for (const QString& column : kWriteColumns.split(u',')) {
+    for (const QString& column : catalogueColumns::kWriteColumns.split(u',')) {
         if (!sets.isEmpty())
             sets += u',';
         sets += column.trimmed() + QStringLiteral("=?");
     }
     QSqlQuery q(m_impl->db());
     q.prepare(QStringLiteral("UPDATE calls SET %1 WHERE id=?").arg(sets));
-    for (const QVariant& v : Values(row))
+    for (const QVariant& v : catalogueColumns::Values(row))
         q.addBindValue(v);
     q.addBindValue(row.id);
     return m_impl->run(q, QStringLiteral("UPDATE"));
@@ -297,13 +215,14 @@ ResultOr<CallRow> Catalogue::call(qint64 id)
     if (!m_impl)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
-    q.prepare(QStringLiteral("SELECT id, %1 FROM calls WHERE id=?").arg(kColumns));
+    q.prepare(
+        QStringLiteral("SELECT id, %1 FROM calls WHERE id=?").arg(catalogueColumns::kColumns));
     q.addBindValue(id);
     if (Result r = m_impl->run(q, QStringLiteral("SELECT")); !r)
         return r;
     if (!q.next())
         return Result::failure(QStringLiteral("no row %1").arg(id));
-    return RowAt(q);
+    return catalogueColumns::RowAt(q);
 }
 
 Result Catalogue::markHeard(qint64 id, const QDateTime& at, const QString& where)
@@ -312,8 +231,8 @@ Result Catalogue::markHeard(qint64 id, const QDateTime& at, const QString& where
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     q.prepare(QStringLiteral("UPDATE calls SET heard_ms=?, heard_where=? WHERE id=?"));
-    q.addBindValue(Ms(at));
-    q.addBindValue(Text(where));
+    q.addBindValue(catalogueColumns::Ms(at));
+    q.addBindValue(catalogueColumns::Text(where));
     q.addBindValue(id);
     return m_impl->run(q, QStringLiteral("UPDATE"));
 }
@@ -335,7 +254,7 @@ Result Catalogue::markDeleted(qint64 id, const QDateTime& at)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     q.prepare(QStringLiteral("UPDATE calls SET deleted_ms=? WHERE id=?"));
-    q.addBindValue(Ms(at));
+    q.addBindValue(catalogueColumns::Ms(at));
     q.addBindValue(id);
     return m_impl->run(q, QStringLiteral("UPDATE"));
 }
@@ -346,13 +265,13 @@ ResultOr<std::optional<CallRow>> Catalogue::findFile(const QString& file)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     q.prepare(QStringLiteral("SELECT id, %1 FROM calls WHERE file=? ORDER BY id DESC LIMIT 1")
-                  .arg(kColumns));
+                  .arg(catalogueColumns::kColumns));
     q.addBindValue(file);
     if (Result r = m_impl->run(q, QStringLiteral("SELECT")); !r)
         return r;
     if (!q.next())
         return std::optional<CallRow>();
-    return std::optional<CallRow>(RowAt(q));
+    return std::optional<CallRow>(catalogueColumns::RowAt(q));
 }
 
 ResultOr<std::vector<CallRow>> Catalogue::search(const CatalogueQuery& query)
@@ -394,11 +313,11 @@ ResultOr<std::vector<CallRow>> Catalogue::search(const CatalogueQuery& query)
     QString sql;
     if (query.text.isEmpty())
         sql = QStringLiteral("SELECT id, %1 FROM calls%2%3 LIMIT ? OFFSET ?")
-                  .arg(kColumns, filter, order);
+                  .arg(catalogueColumns::kColumns, filter, order);
     else
         sql = QStringLiteral("SELECT id, %1 FROM calls WHERE id IN (SELECT id FROM calls"
                              " INDEXED BY calls_text%2%3 LIMIT ? OFFSET ?)%3")
-                  .arg(kColumns, filter, order);
+                  .arg(catalogueColumns::kColumns, filter, order);
     values << query.limit << query.offset;
     QSqlQuery q(m_impl->db());
     q.setForwardOnly(true);
@@ -409,7 +328,7 @@ ResultOr<std::vector<CallRow>> Catalogue::search(const CatalogueQuery& query)
         return r;
     std::vector<CallRow> rows;
     while (q.next())
-        rows.push_back(RowAt(q));
+        rows.push_back(catalogueColumns::RowAt(q));
     return rows;
 }
 
