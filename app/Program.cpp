@@ -11,6 +11,7 @@
 #include "telephony/modem/ModemLines.h"
 #include "telephony/sim/ScenarioRunner.h"
 #include "telephony/sip/SipLines.h"
+#include "telephony/sip/SipText.h"
 #include "web/WebSettings.h"
 
 namespace {
@@ -40,8 +41,11 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     if (backend.sipLines) {
         // SIP lines come after the modems' lines.
         const int first = backend.modemLines ? backend.modemLines->deviceCount() : 0;
-        backend.sipLines->onStatus = [status, first](int textId, int line, const QString& detail) {
+        backend.sipLines->onStatus = [this, status, first](int textId, int line,
+                                                           const QString& detail) {
             status(textId, first + line, detail);
+            if (textId == siptext::kAnsweredElsewhere && callRows)
+                callRows->answeredElsewhere(first + line);
         };
     }
     if (!conversion)
@@ -53,11 +57,27 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     panel.fullPath = [this](const QString& name) { return core.lineTable.saveFolder + name; };
     panel.reportMissingFile = true;
     panel.started = [this] {
+        callRows->heard(recording->lists.selectedRecord(), QStringLiteral("window"));
         if (recording->lists.selectedFromUnread())
             recording->lists.MarkSelectedUnreadPlayed();
     };
     player = std::make_unique<RecordingPlayer>(core, *mediaPlayer, std::move(panel));
     messages = std::make_unique<Messages>(core, phoneBook, recording->lists);
+    CallRows::Host rowsHost;
+    rowsHost.bookNames = [this](const QString& number) { return phoneBook.FindNames(number); };
+    rowsHost.lineKind = [this](int n) {
+        const int modems = backend.modemLines ? backend.modemLines->deviceCount() : 0;
+        return n < modems         ? QStringLiteral("modem")
+               : backend.sipLines ? QStringLiteral("sip")
+                                  : QStringLiteral("simulated");
+    };
+    rowsHost.recordingName = [this](int n) {
+        return recording->capture.lineState(n).recordingName;
+    };
+    callRows = std::make_unique<CallRows>(core, recording->lists, std::move(rowsHost));
+    recording->writer.discarded = [this](int n, const QString&) {
+        callRows->recordingDiscarded(n);
+    };
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);
@@ -75,6 +95,8 @@ Program::~Program()
     // The messages and the player read the lists; the pipeline's hooks point
     // into it; all go before the core they hook into.
     web.reset();
+    recording->writer.discarded = nullptr;
+    callRows.reset();
     messages.reset();
     player.reset();
     recording.reset();
@@ -86,6 +108,14 @@ void Program::installHooks()
     StartupHooks& s = startup.hooks();
 
     calls.InstallHooks();
+    // The catalogue hears of each capture that starts; the pipeline's own
+    // start stays the one that decides.
+    h.StartRecording = [this, start = h.StartRecording.function()](int n) {
+        const bool started = start(n);
+        if (started)
+            callRows->recordingStarted(n);
+        return started;
+    };
     setupModel.Install();
     ringRules.Install();
     keypad.InstallHooks();
@@ -95,7 +125,9 @@ void Program::installHooks()
         const std::int32_t result =
             InitTapi(core, [this](std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
                                   std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
+                callRows->before(hDevice, msg, p1, p2);
                 calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
+                callRows->after(hDevice, msg, p1);
             });
         // Without the service no line can be watched: the program ends once the
         // box has been seen, and the load stops at its next step.
@@ -123,10 +155,12 @@ void Program::installHooks()
     // Ring rules, the record lists and the codec.
     s.LoadRingRules = [this] { ringRules.LoadRingRules(); };
     s.LoadRecordLists = [this] {
+        callRows->open(core.dataFile(QStringLiteral("Parlowin.sqlite")));
         recording->lists.LoadRecordLists();
         // Calls cut short by a crash or power loss become recordings before
         // anything new is recorded into the same capture files.
         RecoverCaptures(core);
+        callRows->followFolder();
         // Mails an earlier run could not send go now.
         messages->mailer.start();
         startWeb();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CallRows.h"
 #include "app/Startup.h"
 #include "audio/RecordingPipeline.h"
 #include "base/Core.h"
@@ -100,6 +101,9 @@ public:
     // The web pages, when the settings section "Web" enables them: started once
     // the record lists are loaded, so the first page already lists them.
     std::unique_ptr<WebServer> web;
+    // The catalogue of calls and recordings (Parlowin.sqlite), and the row of
+    // each call the lines report; opened with the record lists.
+    std::unique_ptr<CallRows> callRows;
 
 private:
     void installHooks();

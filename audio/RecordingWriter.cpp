@@ -147,6 +147,8 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line)
     switch (r.status) {
     case RecordingFileResult::Status::TooShort:
         QFile::remove(Capture::namePathOf(capturePath));
+        if (discarded)
+            discarded(line, name);
         return;
     case RecordingFileResult::Status::Failed:
         // The capture and its name stay; start-up recovers them.

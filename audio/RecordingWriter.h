@@ -67,6 +67,8 @@ public:
     // Replaceable so that a test can make it fail as a full disk would.
     std::function<Result(const QString& path, const QByteArray& content)> writeMark =
         WriteFileAtomically;
+    // Told of a line's capture that was too short to keep: no file, no entry.
+    std::function<void(int line, const QString& name)> discarded;
 
 private:
     Core& m_core;

@@ -213,6 +213,9 @@ const std::map<int, const char*>& table()
         {1961, "Not a SIP address (sip:user@domain):"},
         {1962, "Not an address and port:"},
         {1963, "Account"},
+        // The catalogue of calls and recordings.
+        {1984, "The call catalogue could not be opened and was rebuilt from the recording folder; the old file was kept as"},
+        {1985, "The call catalogue is not kept:"},
         // Dial-out, phone book and caller identity windows.
         {1200, "Only dial characters can be dialled: 0-9 * # A-D , W P T + (blanks, dashes, dots and parentheses are left out). Not dialled:"},
         {1201, "Please choose line 0, 1, 2 or 3"},
@@ -495,6 +498,8 @@ const std::map<int, const char*>& table()
         {2961, "不是 SIP 地址(sip:用户@域名):"},
         {2962, "不是地址和端口:"},
         {2963, "账户"},
+        {2984, "通话目录无法打开,已根据录音文件夹重建;旧文件保存为"},
+        {2985, "通话目录未能保存:"},
         {2200, "只能拨打拨号字符:0-9 * # A-D , W P T + (空格,连字符,点和括号会被忽略)。未拨打:"},
         {2201, "请选择线路 0, 1, 2 或 3"},
         {2202, "电话簿已满:最多可存 300 条"},
@@ -775,6 +780,8 @@ const std::map<int, const char*>& table()
         {3961, "不是 SIP 位址(sip:使用者@網域):"},
         {3962, "不是位址和連接埠:"},
         {3963, "帳戶"},
+        {3984, "通話目錄無法開啟,已根據錄音資料夾重建;舊檔案保存為"},
+        {3985, "通話目錄未能保存:"},
         {3200, "只能撥打撥號字元:0-9 * # A-D , W P T + (空格,連字號,點和括號會被忽略)。未撥打:"},
         {3201, "請選擇線路 0, 1, 2 或 3"},
         {3202, "電話簿已滿:最多可存 300 筆"},

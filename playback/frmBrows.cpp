@@ -170,7 +170,9 @@ void frmBrows::mmuDelete_Click()
     if (!chosen)
         return;
     // A file that cannot be removed stays listed; the refresh shows what is there.
-    (void)QFile::remove(m_folder + u'/' + chosen->text());
+    const QString path = m_folder + u'/' + chosen->text();
+    if (QFile::remove(path) && deleted)
+        deleted(path);
     refreshFiles();
 }
 

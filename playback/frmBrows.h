@@ -39,6 +39,8 @@ public:
     // Opens a folder in the desktop's file manager; `none` runs, perhaps later,
     // when nothing could open it (replaced in tests).
     std::function<void(const QString& folder, std::function<void()> none)> explore;
+    // Told the full path of each file `mmuDelete` removed.
+    std::function<void(const QString& path)> deleted;
 
     QComboBox* Drive1 = nullptr;
     QTreeView* Dir1 = nullptr;

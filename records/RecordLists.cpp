@@ -112,9 +112,11 @@ void RecordLists::MarkHeard(int index)
 {
     if (index < 0 || index >= m_unread.size())
         return;
-    m_lastTen << m_unread[index];
+    const QString name = m_unread[index];
+    m_lastTen << name;
     removeAt(true, index);
     TrimRecordLists();
+    emit heardElsewhere(name);
 }
 
 void RecordLists::DeleteEntry(bool fromUnread, int index)

@@ -58,6 +58,8 @@ signals:
     // A new recording was entered (after listsChanged): what tells the person
     // away from the desk starts here.
     void recordingAdded(const QString& name, int line);
+    // MarkHeard moved the unheard message `name` to the recent list.
+    void heardElsewhere(const QString& name);
     // selectedRecord() / selectedFromUnread() changed.
     void selectionChanged();
 

@@ -209,6 +209,8 @@ void frmBackup::OKButton_Click()
 
     if (move && m_lists)
         m_lists->RemoveMovedRecordings(report.done);
+    if (move && moved && !report.done.isEmpty())
+        moved(report.done, source, m_target);
     if (!report.failure.ok()) {
         QString text = m_core.LoadText(1359);
         if (!report.failedName.isEmpty())

@@ -33,6 +33,8 @@ public:
     // confirm: the OK / Cancel question before a backup, true for OK.
     std::function<bool(const QString& text)> confirm;
     recordingBackup::AskOverwrite askOverwrite;
+    // Told the names a move took from the recording folder `from` to `to`.
+    std::function<void(const QStringList& names, const QString& from, const QString& to)> moved;
 
     QTreeView* Dir1 = nullptr;
     QListWidget* File1 = nullptr;

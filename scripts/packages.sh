@@ -10,6 +10,7 @@
 # readable reports) build and run the sanitizer job; clang-format checks the
 # layout of the code, and ccache lets a second build reuse the first one's work.
 # qt6-translations-l10n puts Qt's own buttons into Chinese.
+# libqt6sql6-sqlite is the SQLite driver of the catalogue of calls and recordings.
 # libre-dev and librem-dev are the SIP lines' user agent, RTP and G.711; baresip,
 # sip-tester (SIPp) and kamailio are the far ends and the registrar of their tests.
 # libcurl sends the mails; python3-aiosmtpd is the mail server of the tests and
@@ -17,7 +18,7 @@
 # libssl-dev makes the web pages' certificate and hashes their password; curl is
 # the web tests' client, chromium and nodejs the browser test's (playwright-core
 # comes by npm: scripts/browser-setup.sh).
-PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm clang-format ccache

@@ -191,6 +191,10 @@ void addWindows(Program& program, Windows& w)
     };
     main.cmdBackup_Click = [&program, &main, &lists] {
         frmBackup window(program.core, &lists, &main);
+        window.moved = [&program](const QStringList& names, const QString& from,
+                                  const QString& to) {
+            program.callRows->recordingsMoved(names, from, to);
+        };
         window.exec();
     };
     main.cmdHelp_Click = [&program, &main] {
@@ -227,6 +231,9 @@ void addWindows(Program& program, Windows& w)
     main.onPlay = [&program](bool) { program.player->cmdPlay_Click(); };
     main.cmdBrows_Click = [&program, &main] {
         frmBrows window(program.core, *program.mediaPlayer, &main);
+        window.deleted = [&program](const QString& path) {
+            program.callRows->recordingDeleted(path);
+        };
         window.exec();
     };
 

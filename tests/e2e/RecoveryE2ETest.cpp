@@ -1,6 +1,8 @@
 // A program killed mid-call (a crash, a power loss) loses no call: the next start
-// turns the capture it left into a recording.
+// turns the capture it left into a recording, and the call's catalogue row,
+// written while it rang, gets its recording.
 #include "audio/RecordingName.h"
+#include "records/Catalogue.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingAudio.h"
 
@@ -64,6 +66,18 @@ TEST(RecoveryE2E, CaptureOfAKilledProgramBecomesARecordingAtTheNextStart)
         << why.toStdString();
     // Every whole 32-byte block of the capture is kept: 240 samples each.
     EXPECT_EQ(qint64(pcm.size()), capturedBytes / 32 * 240);
+
+    Catalogue catalogue;
+    ASSERT_TRUE(catalogue.open(home.data() + "/Parlowin.sqlite"));
+    EXPECT_EQ(catalogue.count().value(), 1) << "one call, one row";
+    const std::optional<CallRow> row = catalogue.findFile(givenName).value();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->recording, QStringLiteral("recovered"));
+    EXPECT_EQ(row->kind, QStringLiteral("M"));
+    EXPECT_EQ(row->number, QStringLiteral("5550123"));
+    EXPECT_EQ(row->line, 0);
+    EXPECT_FALSE(row->deleted.isValid());
+    EXPECT_NEAR(row->seconds, double(pcm.size()) / 8000.0, 0.01);
     std::printf("[ measure  ] recovered %s: %lld capture bytes, %.0f ms\n", qPrintable(givenName),
                 static_cast<long long>(capturedBytes), double(pcm.size()) / 8.0);
 }

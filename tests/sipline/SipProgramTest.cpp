@@ -5,7 +5,9 @@
 #include "app/Program.h"
 #include "audio/AudioFileDecoder.h"
 #include "base/QtClock.h"
+#include "records/Catalogue.h"
 #include "telephony/TelephonyFactory.h"
+#include "telephony/sip/SipLines.h"
 #include "tests/support/EmulatedModem.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RawSip.h"
@@ -232,3 +234,48 @@ TEST(SipProgram, TwoSipLinesAndAModemLineTakeCallsAtTheSameTime)
         EXPECT_TRUE(journal.contains(QString::fromLatin1(id))) << journal.join("\n").toStdString();
 }
 #endif
+
+TEST(SipProgram, ACallAnsweredElsewhereHasItsCatalogueRowAndNoRecording)
+{
+    TempHome home;
+    WriteAll(home.settingsFile(),
+             Settings(home, 1, "[Sip]\nListen=127.0.0.1:0\nAccount0=sip:100@127.0.0.1\n"));
+    ProgramOnLines run(home);
+    const std::uint16_t port = run.program->backend.sipLines->boundPort();
+    RawSip far;
+    const QByteArray dialog = "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKe1\n"
+                              "From: \"Tom\" <sip:5550188@127.0.0.1>;tag=fe1\n"
+                              "To: <sip:100@127.0.0.1>\n"
+                              "Call-ID: elsewhere1\n"
+                              "Max-Forwards: 70\n";
+    far.send(port, "INVITE sip:100@127.0.0.1 SIP/2.0\n" + dialog +
+                       "CSeq: 1 INVITE\n"
+                       "Contact: <sip:far@127.0.0.1:{lport}>\n"
+                       "Content-Type: application/sdp\n"
+                       "Content-Length: {len}\n\n"
+                       "v=0\no=far 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                       "m=audio 40000 RTP/AVP 0\na=rtpmap:0 PCMU/8000\n");
+    ASSERT_TRUE(SpinUntil(
+        [&] { return JournalLines(home).contains(QStringLiteral("Line0Ring...")); }, 5000))
+        << JournalLines(home).join("\n").toStdString();
+    far.send(port, "CANCEL sip:100@127.0.0.1 SIP/2.0\n" + dialog +
+                       "CSeq: 1 CANCEL\n"
+                       "Reason: SIP;cause=200;text=\"Call completed elsewhere\"\n"
+                       "Content-Length: 0\n\n");
+    Catalogue& catalogue = run.program->callRows->catalogue();
+    const auto rows = [&catalogue] {
+        CatalogueQuery all;
+        return catalogue.search(all).value();
+    };
+    ASSERT_TRUE(SpinUntil([&] { return !rows().empty() && rows().front().ended.isValid(); }, 5000))
+        << JournalLines(home).join("\n").toStdString();
+    const std::vector<CallRow> found = rows();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].ending, QStringLiteral("elsewhere"));
+    EXPECT_EQ(found[0].lineKind, QStringLiteral("sip"));
+    EXPECT_EQ(found[0].number, QStringLiteral("5550188"));
+    EXPECT_EQ(found[0].callerName, QStringLiteral("Tom"));
+    EXPECT_TRUE(found[0].file.isEmpty());
+    EXPECT_TRUE(found[0].kind.isEmpty());
+    EXPECT_TRUE(Recordings(home).isEmpty());
+}

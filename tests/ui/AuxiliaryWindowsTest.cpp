@@ -1,3 +1,4 @@
+#include "app/CallRows.h"
 #include "app/frmAbout.h"
 #include "app/frmHelp.h"
 #include "app/frmTip.h"
@@ -97,6 +98,32 @@ TEST(frmBackupWindow, MoveTakesTheRecordingsAndTheirEntriesAcrossARestart)
     restarted.LoadRecordLists();
     EXPECT_TRUE(restarted.lstLastTen().isEmpty());
     EXPECT_TRUE(restarted.lstUnread().isEmpty());
+}
+
+TEST(frmBackupWindow, MovedRecordingsKeepTheirCatalogueRowsInTheirNewFolder)
+{
+    BackupWindowFixture f;
+    CallRows rows(f.core, f.lists, {});
+    rows.open(f.home.data() + "/Parlowin.sqlite");
+    rows.followFolder();
+    f.settings.WriteSetting("Config", "CopyMove", "1");
+    frmBackup window(f.core, &f.lists);
+    f.prepare(window);
+    // As the main window's Backup joins it.
+    window.moved = [&rows](const QStringList& names, const QString& from, const QString& to) {
+        rows.recordingsMoved(names, from, to);
+    };
+    window.OKButton->click();
+    ASSERT_EQ(f.inTarget(), kNames);
+
+    // A later start finds them where they went, not gone.
+    rows.followFolder();
+    for (const QString& name : kNames) {
+        const std::optional<CallRow> row = rows.catalogue().findFile(name).value();
+        ASSERT_TRUE(row) << name.toStdString();
+        EXPECT_EQ(row->folder, f.target + u'/');
+        EXPECT_FALSE(row->deleted.isValid()) << name.toStdString();
+    }
 }
 
 TEST(frmBackupWindow, CancelToTheQuestionChangesNothing)

@@ -372,8 +372,18 @@ TEST(frmBrows, DeletingAFileRemovesItAtOnceAndTheMainListReportsItMissing)
     PlayerWindow m;
     m.program.settings.WriteSetting("Config", "SaveFile", m.folder);
     m.addRecording("M2001-09-06~10-00-00.wav", 5000);
+    CallRows& rows = *m.program.callRows;
+    rows.open(m.home.data() + "/Parlowin.sqlite");
+    rows.followFolder();
+    const auto row = [&rows] {
+        return rows.catalogue().findFile("M2001-09-06~10-00-00.wav").value();
+    };
+    ASSERT_TRUE(row());
+    EXPECT_FALSE(row()->deleted.isValid());
     {
         frmBrows browser(m.program.core, m.device, &m.window);
+        // As the main window's Browse joins it.
+        browser.deleted = [&rows](const QString& path) { rows.recordingDeleted(path); };
         ASSERT_EQ(browser.File1->count(), 1);
         browser.File1->setCurrentRow(0);
         browser.mmuDelete_Click();
@@ -382,6 +392,7 @@ TEST(frmBrows, DeletingAFileRemovesItAtOnceAndTheMainListReportsItMissing)
         // Nothing chosen: nothing goes.
         browser.mmuDelete_Click();
     }
+    EXPECT_TRUE(row()->deleted.isValid()) << "the catalogue marks the recording deleted";
     EXPECT_EQ(m.lists.lstLastTen().size(), 1);
     m.window.lstLastTen->setCurrentRow(0);
     m.program.player->cmdPlay_Click();

@@ -3,9 +3,10 @@
 // and checks afterwards that no call was lost: every capture that was under way
 // at a kill is a recording at the next start (or was too short to keep), every
 // recording decodes with FFmpeg, the settings and both record lists parse, no
-// recording is listed twice or written twice, and no capture is left marked as
-// unwritten. Prints the seed and a table of moments and outcomes; exits 0 when
-// every check holds.
+// recording is listed twice or written twice, no capture is left marked as
+// unwritten, and the catalogue of calls has lost no call beyond the one in hand
+// at each kill and names no file that is not there. Prints the seed and a table of moments and
+// outcomes; exits 0 when every check holds.
 //
 //   parlowin-killtest [--kills 20] [--seed N] [--exe path/to/parlowin]
 #include "audio/RecordingName.h"
@@ -16,6 +17,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingAudio.h"
 #include "tests/support/SimulatedDevices.h"
+#include "tools/killtest/CatalogueCheck.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
                         "device 3 name=\"Simulated voice line 3\" modes=12\n3000 quit\n");
 
     QStringList failures;
+    CatalogueCheck catalogue;
     std::vector<UnderWay> pending; // under way at the last kill, due at this start
     int expectedRecovered = 0;
     std::map<QString, bool> seenUnderWay; // name: too short to keep when last seen
@@ -199,6 +202,7 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
         pending = underWay;
+        catalogue.afterRun(home, k + 1, last, failures);
     }
 
     // Afterwards: every recording decodes, no two are the same recording, the
@@ -268,6 +272,8 @@ int main(int argc, char** argv)
                         .arg(started)
                         .arg(recordings.size())
                         .arg(droppedShort);
+    std::printf("%d catalogue rows, %d offered calls without a row\n", catalogue.rows(),
+                catalogue.missingRows());
     for (const QString& f : failures)
         std::printf("FAIL %s\n", qPrintable(f));
     std::printf("%s (seed %llu)\n", failures.isEmpty() ? "PASS" : "FAIL",
