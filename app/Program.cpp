@@ -78,6 +78,7 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     recording->writer.discarded = [this](int n, const QString&) {
         callRows->recordingDiscarded(n);
     };
+    messages->callOf = [this](const QString& name) { return recordingCall(name); };
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);
@@ -210,6 +211,7 @@ void Program::startWeb()
                          base == 1000   ? QStringLiteral("zh-Hans")
                          : base == 2000 ? QStringLiteral("zh-Hant")
                                         : QStringLiteral("en")};
+    host.callOf = [this](const QString& name) { return recordingCall(name); };
     web = std::make_unique<WebServer>(std::move(host), clock);
     const QHostAddress address = settingsNow.address.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                                : QHostAddress(settingsNow.address);
@@ -260,6 +262,19 @@ void Program::startScenario()
 {
     if (backend.scenario)
         backend.scenario->start(core);
+}
+
+RecordingCall Program::recordingCall(const QString& name)
+{
+    RecordingCall call;
+    if (!callRows)
+        return call;
+    const ResultOr<std::optional<CallRow>> row = callRows->catalogue().findFile(name);
+    if (row.ok() && row.value()) {
+        call.sentName = row.value()->callerName;
+        call.line = row.value()->line;
+    }
+    return call;
 }
 
 bool Program::playRecording(const QString& name)

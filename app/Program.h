@@ -62,6 +62,9 @@ public:
     // and plays it as a double click on its entry does (an unheard message
     // becomes heard). False when neither list holds it any more.
     bool playRecording(const QString& name);
+    // What the catalogue knows of the recording `name` (the name sent with the
+    // caller's identity, the line); empty when it has no row for it.
+    RecordingCall recordingCall(const QString& name);
     // A notification's Call back: the dial-out window's number becomes `number`.
     void callBack(const QString& number);
 

@@ -4,12 +4,12 @@
 #include "base/Core.h"
 #include "dialer/PhoneBook.h"
 
-QString RecordingToolTip(const Core& core, const PhoneBook& phoneBook, const QString& fileName)
+QString RecordingToolTip(const Core& core, const PhoneBook& phoneBook, const QString& fileName,
+                         const QString& sentName)
 {
-    const RecordingDescription d =
-        DescribeRecording(core.lineTable.saveFolder, fileName, [&phoneBook](const QString& number) {
-            return phoneBook.FindNames(number);
-        });
+    const RecordingDescription d = DescribeRecording(
+        core.lineTable.saveFolder, fileName,
+        [&phoneBook](const QString& number) { return phoneBook.FindNames(number); }, sentName);
     if (!d.valid)
         return fileName;
     QStringList lines{core.LoadText(d.kindTextId()),

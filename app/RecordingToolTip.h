@@ -10,4 +10,6 @@ class PhoneBook;
 // dialled), when, the number with its phone book name where there is one, and
 // its length. A name that is not a recording's gives itself back; a file that
 // is gone or unreadable leaves out the length.
-QString RecordingToolTip(const Core& core, const PhoneBook& phoneBook, const QString& fileName);
+// `sentName`: the name sent with caller identity, as the catalogue keeps it.
+QString RecordingToolTip(const Core& core, const PhoneBook& phoneBook, const QString& fileName,
+                         const QString& sentName = {});

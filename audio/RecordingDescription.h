@@ -15,6 +15,14 @@
 // has none). Given as a function: the phone book sits above the recordings.
 using PhoneBookNames = std::function<QStringList(const QString& number)>;
 
+// What the catalogue knows of a recording by its file name: the name sent with
+// caller identity and the line (-1 when not known). Empty for a file it lacks.
+struct RecordingCall {
+    QString sentName;
+    int line = -1;
+};
+using RecordingCallOf = std::function<RecordingCall(const QString& fileName)>;
+
 // The one rule for the caller's name on every view, the caller identity pop-up's:
 // the person's own phone book name (the last entry with the number, when several
 // have it), else the name sent with caller identity, else none.

@@ -50,9 +50,10 @@ Messages::Messages(Core& core, const PhoneBook& phoneBook, RecordLists& lists)
 
 NewRecording Messages::describe(const QString& name, int line) const
 {
-    const RecordingDescription d =
-        DescribeRecording(m_core.lineTable.saveFolder, name,
-                          [this](const QString& number) { return m_phoneBook.FindNames(number); });
+    const RecordingDescription d = DescribeRecording(
+        m_core.lineTable.saveFolder, name,
+        [this](const QString& number) { return m_phoneBook.FindNames(number); },
+        callOf ? callOf(name).sentName : QString());
     NewRecording r;
     r.name = name;
     r.path = m_core.lineTable.saveFolder + name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/RecordingDescription.h"
 #include "messages/Mailer.h"
 
 #include <QDateTime>
@@ -44,6 +45,8 @@ public:
     QStringList callJournal(const NewRecording& r) const;
 
     Mailer mailer;
+    // The catalogue's facts of a recording (the name sent with caller identity).
+    RecordingCallOf callOf;
 
 signals:
     // A new recording the settings want a notification for.

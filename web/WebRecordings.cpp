@@ -11,10 +11,11 @@ WebRow MakeWebRow(const WebRowSources& sources, const QString& fileName, bool un
     row.id = RecordingId(fileName);
     row.fileName = fileName;
     row.unheard = unheard;
-    const RecordingDescription d =
-        DescribeRecording(sources.saveFolder, fileName, [&sources](const QString& number) {
-            return sources.phoneBook.FindNames(number);
-        });
+    const RecordingCall call = sources.callOf ? sources.callOf(fileName) : RecordingCall{};
+    const RecordingDescription d = DescribeRecording(
+        sources.saveFolder, fileName,
+        [&sources](const QString& number) { return sources.phoneBook.FindNames(number); },
+        call.sentName);
     if (d.valid) {
         row.kind = d.kind;
         row.start = d.start;
@@ -23,6 +24,8 @@ WebRow MakeWebRow(const WebRowSources& sources, const QString& fileName, bool un
     }
     if (sources.lineOf)
         row.line = sources.lineOf(fileName);
+    if (row.line < 0)
+        row.line = call.line;
     row.lengthMs = d.lengthMs;
     return row;
 }

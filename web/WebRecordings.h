@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/RecordingDescription.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -35,6 +36,8 @@ struct WebRowSources {
     const PhoneBook& phoneBook;
     QString saveFolder;                                 // with its closing "/"
     std::function<int(const QString& fileName)> lineOf; // -1 when not known
+    // The catalogue's facts (the name sent, the line of an old recording).
+    RecordingCallOf callOf = {};
 };
 
 // Unheard messages first, newest first, then the recent recordings, newest

@@ -214,7 +214,8 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
                                 [this](const QString& name) {
                                     const auto it = m_lines.find(name);
                                     return it == m_lines.end() ? -1 : it->second;
-                                }};
+                                },
+                                m_host.callOf};
     switch (target.route) {
     case WebRoute::List: {
         const WebFilter filter = filterOf(request.query());

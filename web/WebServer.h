@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/RecordingDescription.h"
 #include "base/Result.h"
 #include "web/HttpRequest.h"
 #include "web/HttpResponse.h"
@@ -38,6 +39,7 @@ public:
         const PhoneBook& phoneBook;
         std::function<QString()> passwordHash; // read at each login
         QString language = QStringLiteral("en");
+        RecordingCallOf callOf = {}; // the catalogue's facts of a recording
     };
     // Requests' bodies above this are refused (a login form is a few dozen bytes).
     static constexpr int kMaxBodyBytes = 4096;

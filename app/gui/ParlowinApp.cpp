@@ -165,7 +165,8 @@ void addWindows(Program& program, Windows& w)
             window->setBlockedToday(count);
     };
     main.describeRecord = [&program](const QString& name) {
-        return RecordingToolTip(program.core, program.phoneBook, name);
+        return RecordingToolTip(program.core, program.phoneBook, name,
+                                program.recordingCall(name).sentName);
     };
     QObject::connect(&lists, &RecordLists::listsChanged, &main, mirrorLists);
     QObject::connect(&lists, &RecordLists::selectionChanged, &main, mirrorLists);

@@ -48,4 +48,41 @@ TEST(RecordingViews, EveryViewNamesTheCallerAndTheLengthAlike)
     f.stop();
 }
 
+// A name the network sent with the caller's number and the phone book lacks: the
+// catalogue keeps it, and every view names the caller by it, after a restart too.
+TEST(RecordingViews, ANameSentWithTheCallShowsInEveryView)
+{
+    ProgramFixture f;
+    f.writeCalibratedSettings();
+    const QString script =
+        f.writeScenario("sent-name.scn", "1000 0 ring count=10 interval=2000\n"
+                                         "1500 0 callerid number=5550188 name=\"TOM\"\n"
+                                         "1000 0 audio file=caller-speech.wav\n"
+                                         "3500 0 pickup\n"
+                                         "12000 0 hangup\n"
+                                         "16000 quit\n");
+    ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
+    ASSERT_TRUE(f.runUntilEnded());
+    ASSERT_EQ(f.recordings().size(), 1);
+    const QString name = f.recordings().front();
+
+    ASSERT_TRUE(f.start());
+    Program& p = *f.program;
+    ASSERT_TRUE(p.phoneBook.FindNames(QStringLiteral("5550188")).isEmpty());
+    EXPECT_EQ(p.recordingCall(name).sentName, "TOM");
+    EXPECT_EQ(p.recordingCall(name).line, 0);
+    const QString tip = RecordingToolTip(p.core, p.phoneBook, name, p.recordingCall(name).sentName);
+    EXPECT_TRUE(tip.contains("TOM 5550188")) << tip.toStdString();
+    const WebRowSources sources{
+        p.recording->lists, p.phoneBook, p.core.lineTable.saveFolder, {}, [&p](const QString& n) {
+            return p.recordingCall(n);
+        }};
+    const WebRow row = MakeWebRow(sources, name, false);
+    EXPECT_EQ(row.callerName, "TOM");
+    EXPECT_EQ(row.line, 0) << "the line of a recording made before this start";
+    const NewRecording told = p.messages->describe(name, -1);
+    EXPECT_EQ(told.callerName, "TOM");
+    EXPECT_EQ(p.messages->composeMail(told).subject, "Call with TOM (5550188)");
+    f.stop();
+}
 } // namespace
