@@ -18,6 +18,18 @@ void MarkDone(WaveHeader* header)
 
 LineWaveDevices::LineWaveDevices() = default;
 
+int LineWaveDevices::inDevice(std::uint32_t handle) const
+{
+    auto it = m_ins.find(handle);
+    return it == m_ins.end() ? -1 : it->second->device;
+}
+
+int LineWaveDevices::outDevice(std::uint32_t handle) const
+{
+    auto it = m_outs.find(handle);
+    return it == m_outs.end() ? -1 : it->second->device;
+}
+
 LineWaveDevices::~LineWaveDevices() = default;
 
 void LineWaveDevices::postWave(const WaveCallbackFn& callback, std::uint32_t handle,
@@ -55,6 +67,14 @@ void LineWaveDevices::deliverCapture(int device)
         s.rxFifo.erase(s.rxFifo.begin(), s.rxFifo.end() - static_cast<std::ptrdiff_t>(kHold));
 }
 
+std::size_t LineWaveDevices::captureRoomSamples(int device) const
+{
+    for (const auto& [handle, in] : m_ins)
+        if (in->device == device)
+            return in->started && !in->queue.empty() ? in->queue.front()->bufferLength / 2 : 0;
+    return 0;
+}
+
 void LineWaveDevices::bufferPlayed(std::uint32_t handle, WaveHeader* header)
 {
     MarkDone(header);
@@ -67,6 +87,8 @@ void LineWaveDevices::bufferPlayed(std::uint32_t handle, WaveHeader* header)
 std::int32_t LineWaveDevices::waveInOpen(std::uint32_t& handle, std::int32_t deviceId,
                                          const WaveFormat& format, WaveCallbackFn callback)
 {
+    if (std::int32_t r = injected("waveInOpen", deviceId))
+        return r;
     if (deviceId < 0 || deviceId >= waveDeviceCount())
         return MMSYSERR_BADDEVICEID;
     if (!IsLineWaveFormat(format))
@@ -87,6 +109,8 @@ std::int32_t LineWaveDevices::waveInOpen(std::uint32_t& handle, std::int32_t dev
 
 std::int32_t LineWaveDevices::waveInPrepareHeader(std::uint32_t handle, WaveHeader* header)
 {
+    if (std::int32_t r = injected("waveInPrepareHeader", inDevice(handle)))
+        return r;
     if (!m_ins.count(handle))
         return MMSYSERR_INVALHANDLE;
     return PrepareWaveInHeader(header);
@@ -94,6 +118,8 @@ std::int32_t LineWaveDevices::waveInPrepareHeader(std::uint32_t handle, WaveHead
 
 std::int32_t LineWaveDevices::waveInAddBuffer(std::uint32_t handle, WaveHeader* header)
 {
+    if (std::int32_t r = injected("waveInAddBuffer", inDevice(handle)))
+        return r;
     auto it = m_ins.find(handle);
     if (it == m_ins.end())
         return MMSYSERR_INVALHANDLE;
@@ -101,14 +127,19 @@ std::int32_t LineWaveDevices::waveInAddBuffer(std::uint32_t handle, WaveHeader* 
         return MMSYSERR_INVALPARAM;
     if (std::int32_t r = CheckWaveHeaderQueueable(header))
         return r;
+    const int device = it->second->device;
+    waveCaptureCatchUp(device);
     header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
     header->bytesRecorded = 0;
     it->second->queue.push_back(header);
+    waveCaptureQueued(device);
     return 0;
 }
 
 std::int32_t LineWaveDevices::waveInStart(std::uint32_t handle)
 {
+    if (std::int32_t r = injected("waveInStart", inDevice(handle)))
+        return r;
     auto it = m_ins.find(handle);
     if (it == m_ins.end())
         return MMSYSERR_INVALHANDLE;
@@ -122,10 +153,13 @@ std::int32_t LineWaveDevices::waveInStart(std::uint32_t handle)
 
 std::int32_t LineWaveDevices::waveInReset(std::uint32_t handle)
 {
+    if (std::int32_t r = injected("waveInReset", inDevice(handle)))
+        return r;
     auto it = m_ins.find(handle);
     if (it == m_ins.end())
         return MMSYSERR_INVALHANDLE;
     WaveIn& in = *it->second;
+    waveCaptureCatchUp(in.device);
     in.started = false;
     Sound s = waveSound(in.device);
     // The buffer being filled comes back with what it holds; the ones behind it empty.
@@ -149,6 +183,8 @@ std::int32_t LineWaveDevices::waveInReset(std::uint32_t handle)
 
 std::int32_t LineWaveDevices::waveInUnprepareHeader(std::uint32_t handle, WaveHeader* header)
 {
+    if (std::int32_t r = injected("waveInUnprepareHeader", inDevice(handle)))
+        return r;
     if (!m_ins.count(handle))
         return MMSYSERR_INVALHANDLE;
     return UnprepareWaveHeader(header);
@@ -156,6 +192,8 @@ std::int32_t LineWaveDevices::waveInUnprepareHeader(std::uint32_t handle, WaveHe
 
 std::int32_t LineWaveDevices::waveInClose(std::uint32_t handle)
 {
+    if (std::int32_t r = injected("waveInClose", inDevice(handle)))
+        return r;
     auto it = m_ins.find(handle);
     if (it == m_ins.end())
         return MMSYSERR_INVALHANDLE;
@@ -177,6 +215,8 @@ std::int32_t LineWaveDevices::waveInClose(std::uint32_t handle)
 std::int32_t LineWaveDevices::waveOutOpen(std::uint32_t& handle, std::int32_t deviceId,
                                           const WaveFormat& format, WaveCallbackFn callback)
 {
+    if (std::int32_t r = injected("waveOutOpen", deviceId))
+        return r;
     if (deviceId < 0 || deviceId >= waveDeviceCount())
         return MMSYSERR_BADDEVICEID;
     if (!IsPlayableWaveFormat(format))
@@ -197,6 +237,8 @@ std::int32_t LineWaveDevices::waveOutOpen(std::uint32_t& handle, std::int32_t de
 
 std::int32_t LineWaveDevices::waveOutPrepareHeader(std::uint32_t handle, WaveHeader* header)
 {
+    if (std::int32_t r = injected("waveOutPrepareHeader", outDevice(handle)))
+        return r;
     if (!m_outs.count(handle))
         return MMSYSERR_INVALHANDLE;
     return PrepareWaveOutHeader(header);
@@ -204,6 +246,8 @@ std::int32_t LineWaveDevices::waveOutPrepareHeader(std::uint32_t handle, WaveHea
 
 std::int32_t LineWaveDevices::waveOutWrite(std::uint32_t handle, WaveHeader* header)
 {
+    if (std::int32_t r = injected("waveOutWrite", outDevice(handle)))
+        return r;
     auto it = m_outs.find(handle);
     if (it == m_outs.end())
         return MMSYSERR_INVALHANDLE;
@@ -222,6 +266,8 @@ std::int32_t LineWaveDevices::waveOutWrite(std::uint32_t handle, WaveHeader* hea
 
 std::int32_t LineWaveDevices::waveOutReset(std::uint32_t handle)
 {
+    if (std::int32_t r = injected("waveOutReset", outDevice(handle)))
+        return r;
     auto it = m_outs.find(handle);
     if (it == m_outs.end())
         return MMSYSERR_INVALHANDLE;
@@ -231,6 +277,8 @@ std::int32_t LineWaveDevices::waveOutReset(std::uint32_t handle)
 
 std::int32_t LineWaveDevices::waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header)
 {
+    if (std::int32_t r = injected("waveOutUnprepareHeader", outDevice(handle)))
+        return r;
     if (!m_outs.count(handle))
         return MMSYSERR_INVALHANDLE;
     return UnprepareWaveHeader(header);
@@ -238,6 +286,8 @@ std::int32_t LineWaveDevices::waveOutUnprepareHeader(std::uint32_t handle, WaveH
 
 std::int32_t LineWaveDevices::waveOutClose(std::uint32_t handle)
 {
+    if (std::int32_t r = injected("waveOutClose", outDevice(handle)))
+        return r;
     auto it = m_outs.find(handle);
     if (it == m_outs.end())
         return MMSYSERR_INVALHANDLE;

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The wave devices of lines that hear a call as 8 kHz samples and play into it
-// (voice modems and SIP accounts): one wave-in and one wave-out per line, with
+// (voice modems, SIP accounts, simulated lines): one wave-in and one wave-out per line, with
 // the handle checks, buffer queues and completions any wave device owes the
 // program. What the sound is stays with the line: it adds what it hears to the
 // line's capture samples and calls deliverCapture(), and it is handed every
@@ -52,6 +52,20 @@ protected:
     virtual void postWaveDelivery(std::function<void()> delivery) = 0;
     virtual void waveCaptureStarted(int device) { (void)device; }
     virtual void waveCaptureClosed(int device) { (void)device; }
+    // Before a buffer is queued and before a reset: a line that makes its
+    // capture samples only when asked brings them up to now (and delivers them).
+    virtual void waveCaptureCatchUp(int device) { (void)device; }
+    // A buffer has been queued on the line's wave-in.
+    virtual void waveCaptureQueued(int device) { (void)device; }
+    // What an operation answers before it runs, 0 to let it run: a line that
+    // injects faults answers for `operation` (the interface function's name) on
+    // `device` (-1: a device id or handle that names none).
+    virtual std::int32_t injected(const char* operation, int device)
+    {
+        (void)operation;
+        (void)device;
+        return 0;
+    }
     // `pcm` of buffer `header` written to wave-out `handle`, to be played.
     virtual void playWaveBuffer(int device, std::uint32_t handle, WaveHeader* header,
                                 std::vector<std::int16_t>&& pcm) = 0;
@@ -62,6 +76,9 @@ protected:
 
     // Fills the line's queued capture buffers from its capture samples.
     void deliverCapture(int device);
+    // Samples the front buffer of the line's started wave-in holds; 0 while
+    // capture is stopped or no buffer is queued.
+    std::size_t captureRoomSamples(int device) const;
     // Buffer `header` of wave-out `handle` has been played (or given back).
     void bufferPlayed(std::uint32_t handle, WaveHeader* header);
 
@@ -78,6 +95,9 @@ private:
         WaveCallbackFn callback;
     };
 
+    // The line of a wave handle, -1 for a handle that is not open.
+    int inDevice(std::uint32_t handle) const;
+    int outDevice(std::uint32_t handle) const;
     void postWave(const WaveCallbackFn& callback, std::uint32_t handle, std::uint32_t msg,
                   WaveHeader* header);
 

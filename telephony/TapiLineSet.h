@@ -12,7 +12,7 @@
 #include <vector>
 
 // What the program's telephony interface sees of a backend's lines the same way
-// whatever they are made of (voice modems, SIP accounts): the application and
+// whatever they are made of (voice modems, SIP accounts, simulated lines): the application and
 // line handles, a line found by its handle or by one of its calls, a call's
 // caller identity and its release, and events posted in order, never from
 // inside an operation. `LineT` has `index` (its wave devices' id), `hLine`,
@@ -30,6 +30,8 @@ public:
                                 std::uint32_t& hLineApp, std::uint32_t& deviceCount) override
     {
         Q_UNUSED(appName);
+        if (std::int32_t r = injected("lineInitialize", -1))
+            return r;
         if (!callback)
             return tapi::LINEERR_INVALPARAM;
         m_callback = std::move(callback);
@@ -43,9 +45,11 @@ public:
                                          std::uint32_t lowVersion, std::uint32_t highVersion,
                                          std::uint32_t& apiVersion) override
     {
+        if (std::int32_t r = injected("lineNegotiateAPIVersion", static_cast<int>(device)))
+            return r;
         if (std::int32_t r = tapi::CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
             return r;
-        return tapi::NegotiateLineApiVersion(lowVersion, highVersion, kHighestApiVersion,
+        return tapi::NegotiateLineApiVersion(lowVersion, highVersion, highestApiVersion(device),
                                              apiVersion);
     }
 
@@ -53,9 +57,13 @@ public:
     std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
                            const QString& deviceClass, std::int32_t& deviceId) override
     {
+        LineT* l = select == tapi::LINECALLSELECT_CALL   ? lineOfCall(hCall)
+                   : select == tapi::LINECALLSELECT_LINE ? lineOfHandle(hLine)
+                                                         : nullptr;
+        if (std::int32_t r = injected("lineGetID", l ? l->index : -1))
+            return r;
         if (std::int32_t r = tapi::CheckCallSelect(select))
             return r;
-        LineT* l = select == tapi::LINECALLSELECT_CALL ? lineOfCall(hCall) : lineOfHandle(hLine);
         if (!l)
             return tapi::UnknownSelectedHandle(select);
         if (std::int32_t r = tapi::CheckWaveDeviceClass(deviceClass))
@@ -69,6 +77,8 @@ public:
     {
         Q_UNUSED(addressStates);
         LineT* l = lineOfHandle(hLine);
+        if (std::int32_t r = injected("lineSetStatusMessages", l ? l->index : -1))
+            return r;
         if (!l)
             return tapi::LINEERR_INVALLINEHANDLE;
         l->lineStates = lineStates;
@@ -79,6 +89,8 @@ public:
     std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) override
     {
         LineT* l = lineOfCall(hCall);
+        if (std::int32_t r = injected("lineGetCallInfo", l ? l->index : -1))
+            return r;
         if (!l)
             return tapi::LINEERR_INVALCALLHANDLE;
         const auto& c = l->calls.at(hCall);
@@ -98,21 +110,26 @@ public:
     std::int32_t lineDeallocateCall(std::uint32_t hCall) override
     {
         LineT* l = lineOfCall(hCall);
+        if (std::int32_t r = injected("lineDeallocateCall", l ? l->index : -1))
+            return r;
         if (!l)
             return tapi::LINEERR_INVALCALLHANDLE;
         if (l->calls.at(hCall).state != LineT::Call::State::Idle)
             return tapi::LINEERR_INVALCALLSTATE;
+        callReleased(*l, hCall);
         l->calls.erase(hCall);
         return 0;
     }
 
     std::int32_t lineShutdown(std::uint32_t hLineApp) override
     {
+        if (std::int32_t r = injected("lineShutdown", -1))
+            return r;
         if (std::int32_t r = tapi::CheckLineApp(hLineApp, m_hLineApp))
             return r;
         for (auto& l : m_lines)
             if (l->hLine != 0)
-                (void)lineClose(l->hLine);
+                closeLine(*l);
         m_hLineApp = 0;
         m_callback = nullptr;
         return 0;
@@ -123,6 +140,32 @@ protected:
 
     // `appHandle`: the application handle lineInitialize gives, one per backend.
     TapiLineSet(Clock& clock, std::uint32_t appHandle) : m_clock(clock), m_appHandle(appHandle) {}
+
+    // What an operation answers before it runs, 0 to let it run: a backend that
+    // injects faults (the simulated lines) answers for `operation` (the
+    // interface function's name) on the line with index `device` (-1: none).
+    virtual std::int32_t injected(const char* operation, int device)
+    {
+        Q_UNUSED(operation);
+        Q_UNUSED(device);
+        return 0;
+    }
+    // The highest line API version `device` serves.
+    virtual std::uint32_t highestApiVersion(std::uint32_t device) const
+    {
+        Q_UNUSED(device);
+        return kHighestApiVersion;
+    }
+    // Call `hCall` of `l` is released by lineDeallocateCall, just before it is
+    // forgotten.
+    virtual void callReleased(LineT& l, std::uint32_t hCall)
+    {
+        Q_UNUSED(l);
+        Q_UNUSED(hCall);
+    }
+    // lineShutdown closes each open line; a backend whose lineClose can be made
+    // to fail closes it here regardless.
+    virtual void closeLine(LineT& l) { (void)lineClose(l.hLine); }
 
     void post(std::function<void()> delivery) { m_deliveries.post(std::move(delivery)); }
 

@@ -1,38 +1,17 @@
-// The line operations of the simulated lines, with the checks and results a
-// telephony provider gives.
+// The line operations only the simulated lines answer in their own way: the
+// far end's side of each call. What every line device answers alike (handles,
+// caller identity, release, shutdown) is TapiLineSet's.
 
 #include "audio/DtmfTone.h"
 #include "base/Clock.h"
 #include "telephony/LineArguments.h"
-#include "telephony/sim/SimLinesInternal.h"
+#include "telephony/sim/SimLines.h"
 
 using namespace tapi;
 
-std::int32_t SimLines::lineInitialize(LineCallbackFn callback, const QString& appName,
-                                      std::uint32_t& hLineApp, std::uint32_t& deviceCount)
+std::uint32_t SimLines::highestApiVersion(std::uint32_t device) const
 {
-    Q_UNUSED(appName);
-    if (std::int32_t r = injected("lineInitialize", -1))
-        return r;
-    if (!callback)
-        return LINEERR_INVALPARAM;
-    m_callback = std::move(callback);
-    m_hLineApp = 0x7A11;
-    hLineApp = m_hLineApp;
-    deviceCount = static_cast<std::uint32_t>(m_devices.size());
-    return 0;
-}
-
-std::int32_t SimLines::lineNegotiateAPIVersion(std::uint32_t hLineApp, std::uint32_t device,
-                                               std::uint32_t lowVersion, std::uint32_t highVersion,
-                                               std::uint32_t& apiVersion)
-{
-    if (std::int32_t r = injected("lineNegotiateAPIVersion", static_cast<int>(device)))
-        return r;
-    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_devices.size()))
-        return r;
-    return NegotiateLineApiVersion(lowVersion, highVersion, m_devices[device]->config.apiVersion,
-                                   apiVersion);
+    return m_lines[device]->config.apiVersion;
 }
 
 std::int32_t SimLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t device,
@@ -40,9 +19,9 @@ std::int32_t SimLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t devi
 {
     if (std::int32_t r = injected("lineGetDevCaps", static_cast<int>(device)))
         return r;
-    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_devices.size()))
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
         return r;
-    const SimDeviceConfig& config = m_devices[device]->config;
+    const SimDeviceConfig& config = m_lines[device]->config;
     if (std::int32_t r = CheckLineApiVersion(apiVersion, config.apiVersion))
         return r;
     caps.lineName = config.name;
@@ -56,74 +35,19 @@ std::int32_t SimLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
 {
     if (std::int32_t r = injected("lineOpen", static_cast<int>(device)))
         return r;
-    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_devices.size()))
+    if (std::int32_t r = CheckLineDevice(hLineApp, m_hLineApp, device, m_lines.size()))
         return r;
-    Device& d = *m_devices[device];
-    if (std::int32_t r = CheckLineApiVersion(apiVersion, d.config.apiVersion))
+    SimLine& l = *m_lines[device];
+    if (std::int32_t r = CheckLineApiVersion(apiVersion, l.config.apiVersion))
         return r;
-    if (std::int32_t r = CheckOwnerMediaModes(privileges, mediaModes, d.config.mediaModes))
+    if (std::int32_t r = CheckOwnerMediaModes(privileges, mediaModes, l.config.mediaModes))
         return r;
-    if (d.hLine != 0)
+    if (l.hLine != 0)
         return LINEERR_ALLOCATED;
-    d.hLine = m_nextLine++;
-    d.instance = instance;
-    d.lineStates = 0;
-    hLine = d.hLine;
-    return 0;
-}
-
-std::int32_t SimLines::lineSetStatusMessages(std::uint32_t hLine, std::uint32_t lineStates,
-                                             std::uint32_t addressStates)
-{
-    Q_UNUSED(addressStates);
-    const int device = deviceOfLine(hLine);
-    if (std::int32_t r = injected("lineSetStatusMessages", device))
-        return r;
-    if (device < 0)
-        return LINEERR_INVALLINEHANDLE;
-    m_devices[device]->lineStates = lineStates;
-    return 0;
-}
-
-std::int32_t SimLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info)
-{
-    SimCallRecord* call = liveCall(hCall);
-    if (std::int32_t r = injected("lineGetCallInfo", call ? call->device : -1))
-        return r;
-    if (!call)
-        return LINEERR_INVALCALLHANDLE;
-    info.hLine = m_devices[call->device]->hLine;
-    if (call->callerIdKnown) {
-        info.callerIdFlags = call->callerIdFlags;
-        info.callerId = call->callerNumber;
-        info.callerIdName = call->callerName;
-    } else {
-        info.callerIdFlags = LINECALLPARTYID_UNKNOWN;
-        info.callerId.clear();
-        info.callerIdName.clear();
-    }
-    return 0;
-}
-
-std::int32_t SimLines::lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
-                                 const QString& deviceClass, std::int32_t& deviceId)
-{
-    int device = -1;
-    if (select == LINECALLSELECT_CALL) {
-        const SimCallRecord* call = liveCall(hCall);
-        device = call ? call->device : -1;
-    } else if (select == LINECALLSELECT_LINE) {
-        device = deviceOfLine(hLine);
-    }
-    if (std::int32_t r = injected("lineGetID", device))
-        return r;
-    if (std::int32_t r = CheckCallSelect(select))
-        return r;
-    if (device < 0)
-        return UnknownSelectedHandle(select);
-    if (std::int32_t r = CheckWaveDeviceClass(deviceClass))
-        return r;
-    deviceId = device;
+    l.hLine = m_nextLine++;
+    l.instance = instance;
+    l.lineStates = 0;
+    hLine = l.hLine;
     return 0;
 }
 
@@ -162,24 +86,23 @@ std::int32_t SimLines::lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall,
                                     const QString& number, std::uint32_t countryCode)
 {
     Q_UNUSED(countryCode);
-    const int device = deviceOfLine(hLine);
-    if (std::int32_t r = injected("lineMakeCall", device))
+    SimLine* l = lineOfHandle(hLine);
+    if (std::int32_t r = injected("lineMakeCall", l ? l->index : -1))
         return r;
-    if (device < 0)
+    if (!l)
         return LINEERR_INVALLINEHANDLE;
-    Device& d = *m_devices[device];
-    if (d.currentCall != 0)
+    if (l->currentCall != 0)
         return LINEERR_CALLUNAVAIL;
-    SimCallRecord& call = newCall(device, false);
+    SimCallRecord& call = newCall(*l, false);
     call.dialledNumber = number;
     note(call, QStringLiteral("number ") + number);
     call.state = SimCallState::Dialing;
     hCall = call.handle;
-    postLineEvent(call.handle, LINE_CALLSTATE, LINECALLSTATE_DIALING);
-    postLineEvent(call.handle, LINE_CALLSTATE, LINECALLSTATE_PROCEEDING);
+    postCallEvent(call, LINE_CALLSTATE, LINECALLSTATE_DIALING);
+    postCallEvent(call, LINE_CALLSTATE, LINECALLSTATE_PROCEEDING);
 
-    const SimOutgoing outgoing = d.nextOutgoing.value_or(SimOutgoing{});
-    d.nextOutgoing.reset();
+    const SimOutgoing outgoing = l->nextOutgoing.value_or(SimOutgoing{});
+    l->nextOutgoing.reset();
     const bool ringsOn = outgoing.kind == SimOutgoing::Kind::Never && outgoing.afterMs <= 0;
     if (!ringsOn) {
         const std::uint32_t handle = call.handle;
@@ -256,63 +179,47 @@ std::int32_t SimLines::lineGenerateDigits(std::uint32_t hCall, std::uint32_t dig
             c->heardPcm.insert(c->heardPcm.end(), pcm.begin(), pcm.end());
             c->heardEvents.push_back(what);
             note(*c, QStringLiteral("heard ") + what);
-            postLineEvent(hCall, LINE_GENERATE, LINEGENERATETERM_DONE);
+            postCallEvent(*c, LINE_GENERATE, LINEGENERATETERM_DONE);
         });
     return 0;
 }
 
-std::int32_t SimLines::lineDeallocateCall(std::uint32_t hCall)
+void SimLines::callReleased(SimLine& l, std::uint32_t hCall)
 {
-    SimCallRecord* call = liveCall(hCall);
-    if (std::int32_t r = injected("lineDeallocateCall", call ? call->device : -1))
-        return r;
-    if (!call)
-        return LINEERR_INVALCALLHANDLE;
-    if (call->state != SimCallState::Idle)
-        return LINEERR_INVALCALLSTATE;
-    call->deallocated = true;
-    saveHeard(*call);
-    forgetOldCalls();
-    return 0;
+    releaseCall(l, hCall);
 }
 
 std::int32_t SimLines::lineClose(std::uint32_t hLine)
 {
-    const int device = deviceOfLine(hLine);
-    if (std::int32_t r = injected("lineClose", device))
+    SimLine* l = lineOfHandle(hLine);
+    if (std::int32_t r = injected("lineClose", l ? l->index : -1))
         return r;
-    if (device < 0)
+    if (!l)
         return LINEERR_INVALLINEHANDLE;
-    closeDevice(*m_devices[device]);
+    closeDevice(*l);
     return 0;
 }
 
-void SimLines::closeDevice(Device& d)
+// A shutdown closes every line whatever lineClose was made to answer.
+void SimLines::closeLine(SimLine& l)
 {
-    // Closing a line drops and frees its call without further events.
-    if (SimCallRecord* call = liveCall(d.currentCall)) {
+    closeDevice(l);
+}
+
+void SimLines::closeDevice(SimLine& l)
+{
+    // Closing a line drops and frees its calls without further events.
+    if (SimCallRecord* call = liveCall(l.currentCall)) {
         note(*call, QStringLiteral("line closed"));
         call->generating = false;
         call->state = SimCallState::Idle;
         call->ringing = false;
         if (call->connectedAtMs >= 0 && call->disconnectedAtMs < 0)
             call->disconnectedAtMs = m_clock.nowMs();
-        call->deallocated = true;
         endCall(*call);
     }
-    d.hLine = 0;
-    d.lineStates = 0;
-}
-
-std::int32_t SimLines::lineShutdown(std::uint32_t hLineApp)
-{
-    if (std::int32_t r = injected("lineShutdown", -1))
-        return r;
-    if (std::int32_t r = CheckLineApp(hLineApp, m_hLineApp))
-        return r;
-    for (auto& d : m_devices)
-        closeDevice(*d);
-    m_hLineApp = 0;
-    m_callback = nullptr;
-    return 0;
+    while (!l.calls.empty())
+        releaseCall(l, l.calls.begin()->first);
+    l.hLine = 0;
+    l.lineStates = 0;
 }

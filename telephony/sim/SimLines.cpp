@@ -3,7 +3,6 @@
 #include "audio/DtmfTone.h"
 #include "base/Clock.h"
 #include "telephony/sim/SimHeardRecord.h"
-#include "telephony/sim/SimLinesInternal.h"
 
 #include <QtGlobal>
 
@@ -15,38 +14,47 @@ std::vector<SimDeviceConfig> SimLines::DefaultDevices()
              LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_INTERACTIVEVOICE, 0x30000}};
 }
 
-SimLines::SimLines(Clock& clock, std::vector<SimDeviceConfig> devices) : m_clock(clock)
+SimLines::SimLines(Clock& clock, std::vector<SimDeviceConfig> devices) : TapiLineSet(clock, 0x7A11)
 {
     if (devices.size() > kMaxDevices)
         devices.resize(kMaxDevices);
     for (auto& config : devices) {
-        auto d = std::make_unique<Device>();
-        d->config = std::move(config);
-        m_devices.push_back(std::move(d));
+        auto l = std::make_unique<SimLine>();
+        l->index = static_cast<int>(m_lines.size());
+        l->config = std::move(config);
+        m_lines.push_back(std::move(l));
     }
 }
 
 SimLines::~SimLines()
 {
-    for (auto& [handle, call] : m_calls)
+    for (auto& l : m_lines)
+        for (auto& [handle, call] : l->calls)
+            saveHeard(call);
+    for (auto& [handle, call] : m_ended)
         saveHeard(call);
+}
+
+void SimLines::releaseCall(SimLine& l, std::uint32_t hCall)
+{
+    auto node = l.calls.extract(hCall);
+    if (node.empty())
+        return;
+    // The record moves as a node, so what a test holds of it stays valid.
+    SimCallRecord& call = node.mapped();
+    call.deallocated = true;
+    saveHeard(call);
+    m_ended.insert(std::move(node));
+    forgetOldCalls();
 }
 
 void SimLines::forgetOldCalls()
 {
     // Lines that run for months would otherwise keep every call they ever had,
     // with the sound sent into it. Handles only grow, so the oldest come first.
-    std::size_t ended = 0;
-    for (const auto& [handle, call] : m_calls)
-        ended += call.deallocated ? 1 : 0;
-    for (auto it = m_calls.begin(); it != m_calls.end() && ended > kKeptEndedCalls;) {
-        if (it->second.deallocated) {
-            saveHeard(it->second);
-            it = m_calls.erase(it);
-            --ended;
-        } else {
-            ++it;
-        }
+    while (m_ended.size() > kKeptEndedCalls) {
+        saveHeard(m_ended.begin()->second);
+        m_ended.erase(m_ended.begin());
     }
 }
 
@@ -88,96 +96,58 @@ std::int32_t SimLines::injected(const char* operation, int device)
     return 0;
 }
 
-void SimLines::post(std::function<void()> delivery)
+void SimLines::postCallEvent(const SimCallRecord& call, std::uint32_t msg, std::uint32_t p1,
+                             std::uint32_t p2)
 {
-    m_deliveries.post(std::move(delivery));
+    postLineEvent(*m_lines[static_cast<std::size_t>(call.device)], call.handle, msg, p1, p2);
 }
 
-void SimLines::postLineEvent(std::uint32_t hCall, std::uint32_t msg, std::uint32_t p1,
-                             std::uint32_t p2, std::uint32_t p3)
+SimLine* SimLines::lineAt(int device) const
 {
-    post([this, hCall, msg, p1, p2, p3] {
-        const SimCallRecord* call = findCall(hCall);
-        if (!call || call->deallocated || !m_callback)
-            return;
-        const Device& d = *m_devices[call->device];
-        if (d.hLine == 0)
-            return;
-        auto callback = m_callback;
-        callback(hCall, msg, d.instance, p1, p2, p3);
-    });
-}
-
-void SimLines::postRing(int device, std::uint32_t hCall, int count)
-{
-    post([this, device, hCall, count] {
-        const Device& d = *m_devices[device];
-        const SimCallRecord* call = findCall(hCall);
-        // A line that did not ask for ring notifications still has its calls.
-        if (!m_callback || d.hLine == 0 || !(d.lineStates & LINEDEVSTATE_RINGING) || !call ||
-            call->deallocated)
-            return;
-        auto callback = m_callback;
-        callback(d.hLine, LINE_LINEDEVSTATE, d.instance, LINEDEVSTATE_RINGING, 0,
-                 static_cast<std::uint32_t>(count));
-    });
-}
-
-void SimLines::postWave(WaveCallbackFn callback, std::uint32_t handle, std::uint32_t msg,
-                        WaveHeader* header)
-{
-    if (callback)
-        post([callback, handle, msg, header] { callback(handle, msg, header); });
+    return device >= 0 && device < deviceCount() ? m_lines[static_cast<std::size_t>(device)].get()
+                                                 : nullptr;
 }
 
 SimCallRecord* SimLines::liveCall(std::uint32_t hCall)
 {
-    auto it = m_calls.find(hCall);
-    if (it == m_calls.end() || it->second.deallocated || m_hLineApp == 0)
-        return nullptr;
-    return &it->second;
+    SimLine* l = lineOfCall(hCall);
+    return l ? &l->calls.at(hCall) : nullptr;
 }
 
 const SimCallRecord* SimLines::findCall(std::uint32_t hCall) const
 {
-    auto it = m_calls.find(hCall);
-    return it == m_calls.end() ? nullptr : &it->second;
+    for (const auto& l : m_lines)
+        if (auto it = l->calls.find(hCall); it != l->calls.end())
+            return &it->second;
+    auto it = m_ended.find(hCall);
+    return it == m_ended.end() ? nullptr : &it->second;
 }
 
 std::uint32_t SimLines::currentCall(int device) const
 {
-    return device >= 0 && device < deviceCount() ? m_devices[device]->currentCall : 0;
+    const SimLine* l = lineAt(device);
+    return l ? l->currentCall : 0;
 }
 
 std::uint32_t SimLines::lastCall(int device) const
 {
-    return device >= 0 && device < deviceCount() ? m_devices[device]->lastCall : 0;
+    const SimLine* l = lineAt(device);
+    return l ? l->lastCall : 0;
 }
 
-int SimLines::deviceOfLine(std::uint32_t hLine) const
+SimCallRecord& SimLines::newCall(SimLine& l, bool incoming)
 {
-    if (hLine == 0 || m_hLineApp == 0)
-        return -1;
-    for (int i = 0; i < deviceCount(); ++i)
-        if (m_devices[i]->hLine == hLine)
-            return i;
-    return -1;
-}
-
-SimCallRecord& SimLines::newCall(int device, bool incoming)
-{
-    Device& d = *m_devices[device];
     const std::uint32_t handle = m_nextCall++;
-    SimCallRecord& call = m_calls[handle];
+    SimCallRecord& call = l.calls[handle];
     call.handle = handle;
-    call.device = device;
+    call.device = l.index;
     call.incoming = incoming;
-    call.callerIdFlags = LINECALLPARTYID_UNKNOWN;
-    d.currentCall = handle;
-    d.lastCall = handle;
+    call.callerId.flags = LINECALLPARTYID_UNKNOWN;
+    l.currentCall = handle;
+    l.lastCall = handle;
     note(call, incoming ? QStringLiteral("offered") : QStringLiteral("dialled"));
-    if (d.pendingAudio) {
-        call.farAudio = std::move(d.pendingAudio);
+    if (l.pendingAudio) {
+        call.farAudio = std::move(l.pendingAudio);
         call.farAudioAtMs = m_clock.nowMs();
         note(call, QStringLiteral("far audio"));
     }
@@ -201,7 +171,7 @@ void SimLines::setState(SimCallRecord& call, SimCallState state, std::uint32_t t
         timers.ring.cancel();
         timers.outgoing.cancel();
     }
-    postLineEvent(call.handle, LINE_CALLSTATE, tapiState, param2);
+    postCallEvent(call, LINE_CALLSTATE, tapiState, param2);
 }
 
 void SimLines::cancelGenerate(SimCallRecord& call)
@@ -210,44 +180,41 @@ void SimLines::cancelGenerate(SimCallRecord& call)
         return;
     call.generating = false;
     m_callTimers[call.handle].generate.cancel();
-    postLineEvent(call.handle, LINE_GENERATE, LINEGENERATETERM_CANCEL);
+    postCallEvent(call, LINE_GENERATE, LINEGENERATETERM_CANCEL);
 }
 
 void SimLines::endCall(SimCallRecord& call)
 {
-    Device& d = *m_devices[call.device];
-    if (d.currentCall == call.handle)
-        d.currentCall = 0;
+    SimLine& l = *m_lines[static_cast<std::size_t>(call.device)];
+    if (l.currentCall == call.handle)
+        l.currentCall = 0;
     m_callTimers.erase(call.handle);
 }
 
 void SimLines::sendCallerId(SimCallRecord& call)
 {
-    call.callerIdKnown = true;
+    call.callInfoSent = true;
     call.callerIdWaitsForRing = false;
-    postLineEvent(call.handle, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID);
+    postCallEvent(call, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID);
 }
 
 // ---- far end ----
 
 bool SimLines::ring(int device, int count, int intervalMs)
 {
-    if (device < 0 || device >= deviceCount() || count < 1 || intervalMs < 1 ||
-        m_devices[device]->currentCall != 0)
+    SimLine* l = lineAt(device);
+    if (!l || count < 1 || intervalMs < 1 || l->currentCall != 0)
         return false;
-    Device& d = *m_devices[device];
-    SimCallRecord& call = newCall(device, true);
+    SimCallRecord& call = newCall(*l, true);
     call.ringCount = count;
     call.ringIntervalMs = intervalMs;
     call.ringing = true;
-    if (d.pendingCallerId) {
-        call.callerNumber = d.pendingCallerId->number;
-        call.callerName = d.pendingCallerId->name;
-        call.callerIdFlags = d.pendingCallerId->flags.value_or(0);
+    if (l->pendingCallerId) {
+        call.callerId = *l->pendingCallerId;
         call.callerIdWaitsForRing = true;
-        d.pendingCallerId.reset();
+        l->pendingCallerId.reset();
     }
-    postLineEvent(call.handle, LINE_CALLSTATE, LINECALLSTATE_OFFERING);
+    postCallEvent(call, LINE_CALLSTATE, LINECALLSTATE_OFFERING);
     sendRing(call.handle, 1);
     return true;
 }
@@ -259,7 +226,8 @@ void SimLines::sendRing(std::uint32_t hCall, int count)
         return;
     call->ringsSent = count;
     note(*call, QStringLiteral("ring %1").arg(count));
-    postRing(call->device, hCall, count);
+    postRing(*m_lines[static_cast<std::size_t>(call->device)], hCall,
+             static_cast<std::uint32_t>(count));
     if (count == 1 && call->callerIdWaitsForRing)
         sendCallerId(*call);
     if (count == 1)
@@ -288,7 +256,8 @@ void SimLines::giveUp(std::uint32_t hCall)
 bool SimLines::callerId(int device, const QString& number, const QString& name,
                         std::optional<std::uint32_t> flags)
 {
-    if (device < 0 || device >= deviceCount())
+    SimLine* l = lineAt(device);
+    if (!l)
         return false;
     std::uint32_t derived = 0;
     if (!number.isEmpty())
@@ -297,15 +266,13 @@ bool SimLines::callerId(int device, const QString& number, const QString& name,
         derived |= LINECALLPARTYID_NAME;
     if (derived == 0)
         derived = LINECALLPARTYID_UNKNOWN;
-    Device& d = *m_devices[device];
-    SimCallRecord* call = liveCall(d.currentCall);
+    const SimCallRecord::CallerId given{number, name, flags.value_or(derived)};
+    SimCallRecord* call = liveCall(l->currentCall);
     if (!call || !call->incoming) {
-        d.pendingCallerId = Device::CallerId{number, name, flags.value_or(derived)};
+        l->pendingCallerId = given;
         return true;
     }
-    call->callerNumber = number;
-    call->callerName = name;
-    call->callerIdFlags = flags.value_or(derived);
+    call->callerId = given;
     // Caller identity travels between the first and the second ring.
     if (call->ringsSent >= 1 || call->state != SimCallState::Offering)
         sendCallerId(*call);
@@ -316,9 +283,8 @@ bool SimLines::callerId(int device, const QString& number, const QString& name,
 
 bool SimLines::pickup(int device)
 {
-    if (device < 0 || device >= deviceCount())
-        return false;
-    SimCallRecord* call = liveCall(m_devices[device]->currentCall);
+    SimLine* l = lineAt(device);
+    SimCallRecord* call = l ? liveCall(l->currentCall) : nullptr;
     if (!call || call->state != SimCallState::Offering)
         return false;
     call->ringing = false;
@@ -329,12 +295,12 @@ bool SimLines::pickup(int device)
 
 bool SimLines::farEndAudio(int device, std::shared_ptr<const std::vector<std::int16_t>> samples)
 {
-    if (device < 0 || device >= deviceCount())
+    SimLine* l = lineAt(device);
+    if (!l)
         return false;
-    Device& d = *m_devices[device];
-    SimCallRecord* call = liveCall(d.currentCall);
+    SimCallRecord* call = liveCall(l->currentCall);
     if (!call) {
-        d.pendingAudio = std::move(samples);
+        l->pendingAudio = std::move(samples);
         return true;
     }
     call->farAudio = std::move(samples);
@@ -345,9 +311,10 @@ bool SimLines::farEndAudio(int device, std::shared_ptr<const std::vector<std::in
 
 bool SimLines::keys(int device, const QString& digits, int gapMs)
 {
-    if (device < 0 || device >= deviceCount())
+    SimLine* l = lineAt(device);
+    if (!l)
         return false;
-    const std::uint32_t hCall = m_devices[device]->currentCall;
+    const std::uint32_t hCall = l->currentCall;
     if (!liveCall(hCall))
         return false;
     std::vector<OneShot>& presses = m_callTimers[hCall].keys;
@@ -358,7 +325,7 @@ bool SimLines::keys(int device, const QString& digits, int gapMs)
             // A key pressed before the connection or after the hang-up is never heard.
             if (call && call->state == SimCallState::Connected &&
                 (call->monitorModes & LINEDIGITMODE_DTMF) && IsDtmfKey(key))
-                postLineEvent(hCall, LINE_MONITORDIGITS, key.unicode(), LINEDIGITMODE_DTMF);
+                postCallEvent(*call, LINE_MONITORDIGITS, key.unicode(), LINEDIGITMODE_DTMF);
         }));
     }
     return true;
@@ -366,9 +333,8 @@ bool SimLines::keys(int device, const QString& digits, int gapMs)
 
 bool SimLines::hangup(int device)
 {
-    if (device < 0 || device >= deviceCount())
-        return false;
-    SimCallRecord* call = liveCall(m_devices[device]->currentCall);
+    SimLine* l = lineAt(device);
+    SimCallRecord* call = l ? liveCall(l->currentCall) : nullptr;
     if (!call || call->state == SimCallState::Disconnected || call->state == SimCallState::Idle)
         return false;
     note(*call, QStringLiteral("hangup"));
@@ -382,8 +348,9 @@ bool SimLines::hangup(int device)
 
 bool SimLines::setNextOutgoing(int device, SimOutgoing outgoing)
 {
-    if (device < 0 || device >= deviceCount())
+    SimLine* l = lineAt(device);
+    if (!l)
         return false;
-    m_devices[device]->nextOutgoing = outgoing;
+    l->nextOutgoing = outgoing;
     return true;
 }

@@ -1,18 +1,22 @@
-// The call's wave devices of the simulated lines: capture of the far end's voice
-// in real time on the clock, and playback into the call.
+// The call's sound on the simulated lines: the far end's voice made on the
+// clock as it is captured, and what is played into the call. The wave devices
+// themselves, their handles and buffers, are LineWaveDevices'.
 
 #include "audio/AudioFileDecoder.h"
-#include "audio/WaveBufferRules.h"
 #include "base/Clock.h"
-#include "telephony/sim/SimLinesInternal.h"
-
-#include <cstring>
+#include "telephony/sim/SimLines.h"
 
 using namespace wave;
 
 namespace {
 
 constexpr std::int64_t kSamplesPerMs = kLineSampleRateHz / 1000;
+constexpr std::int64_t kHoldSamples = SimLines::kWaveInHoldMs * kSamplesPerMs;
+
+std::int64_t DurationMs(const SimLine::Playing& p)
+{
+    return (static_cast<std::int64_t>(p.pcm.size()) + kSamplesPerMs - 1) / kSamplesPerMs;
+}
 
 } // namespace
 
@@ -31,322 +35,143 @@ std::int16_t SimLines::farSample(const SimCallRecord* call, std::int64_t sampleI
     return (*call->farAudio)[static_cast<std::size_t>(i)];
 }
 
-// ---- wave-in ----
-
-std::int32_t SimLines::waveInOpen(std::uint32_t& handle, std::int32_t deviceId,
-                                  const WaveFormat& format, WaveCallbackFn callback)
+LineWaveDevices::Sound SimLines::waveSound(int device)
 {
-    if (std::int32_t r = injected("waveInOpen", deviceId))
-        return r;
-    if (deviceId != WAVE_MAPPER && (deviceId < 0 || deviceId >= deviceCount()))
-        return MMSYSERR_BADDEVICEID;
-    if (!IsLineWaveFormat(format))
-        return WAVERR_BADFORMAT;
-    if (deviceId >= 0) {
-        if (m_devices[deviceId]->waveInInUse)
-            return MMSYSERR_ALLOCATED;
-        m_devices[deviceId]->waveInInUse = true;
-    }
-    auto in = std::make_unique<WaveIn>();
-    in->device = deviceId;
-    in->callback = std::move(callback);
-    handle = m_nextWave++;
-    postWave(in->callback, handle, WIM_OPEN, nullptr);
-    m_waveIns[handle] = std::move(in);
-    return 0;
+    SimLine& l = *m_lines[static_cast<std::size_t>(device)];
+    return Sound{l.waveIn, l.waveOut, l.rxFifo};
 }
 
-std::int32_t SimLines::waveInPrepareHeader(std::uint32_t handle, WaveHeader* header)
+// ---- capture ----
+
+void SimLines::waveCaptureStarted(int device)
 {
-    auto it = m_waveIns.find(handle);
-    if (std::int32_t r =
-            injected("waveInPrepareHeader", it == m_waveIns.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    return PrepareWaveInHeader(header);
+    SimLine& l = *m_lines[static_cast<std::size_t>(device)];
+    l.captureCursor = m_clock.nowMs() * kSamplesPerMs;
+    l.rxFifo.clear();
+    scheduleFill(l);
 }
 
-std::int32_t SimLines::waveInAddBuffer(std::uint32_t handle, WaveHeader* header)
+void SimLines::waveCaptureCatchUp(int device)
 {
-    auto it = m_waveIns.find(handle);
-    if (std::int32_t r =
-            injected("waveInAddBuffer", it == m_waveIns.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    if (header && header->bufferLength < 2)
-        return MMSYSERR_INVALPARAM;
-    if (std::int32_t r = CheckWaveHeaderQueueable(header))
-        return r;
-    WaveIn& in = *it->second;
-    header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    header->bytesRecorded = 0;
-    in.queue.push_back(header);
-    if (in.started && in.queue.size() == 1) {
-        // Sound that reached the device while it had no buffer waits in the
-        // device, as a voice modem's stream waits in the serial driver, up to
-        // SimLines::kWaveInHoldMs; older sound is lost. A program that queues its
-        // next buffer only when the last one came back loses nothing.
-        in.cursor = std::max(in.cursor, (m_clock.nowMs() - kWaveInHoldMs) * kSamplesPerMs);
-        scheduleFill(handle);
-    }
-    return 0;
+    catchUpCapture(*m_lines[static_cast<std::size_t>(device)]);
 }
 
-std::int32_t SimLines::waveInStart(std::uint32_t handle)
+void SimLines::waveCaptureQueued(int device)
 {
-    auto it = m_waveIns.find(handle);
-    if (std::int32_t r = injected("waveInStart", it == m_waveIns.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveIn& in = *it->second;
-    if (!in.started) {
-        in.started = true;
-        in.cursor = std::max(in.cursor, m_clock.nowMs() * kSamplesPerMs);
-        scheduleFill(handle);
-    }
-    return 0;
+    scheduleFill(*m_lines[static_cast<std::size_t>(device)]);
 }
 
-std::int32_t SimLines::waveInReset(std::uint32_t handle)
+void SimLines::catchUpCapture(SimLine& l)
 {
-    auto it = m_waveIns.find(handle);
-    if (std::int32_t r = injected("waveInReset", it == m_waveIns.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveIn& in = *it->second;
-    in.started = false;
-    in.fill.cancel();
-    // The buffer being filled comes back with what it holds; the ones behind it empty.
-    bool first = true;
-    while (!in.queue.empty()) {
-        returnCapture(in, handle, first);
-        first = false;
-    }
-    return 0;
-}
-
-std::int32_t SimLines::waveInUnprepareHeader(std::uint32_t handle, WaveHeader* header)
-{
-    auto it = m_waveIns.find(handle);
-    if (std::int32_t r =
-            injected("waveInUnprepareHeader", it == m_waveIns.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    return UnprepareWaveHeader(header);
-}
-
-std::int32_t SimLines::waveInClose(std::uint32_t handle)
-{
-    auto it = m_waveIns.find(handle);
-    if (std::int32_t r = injected("waveInClose", it == m_waveIns.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveIn& in = *it->second;
-    if (!in.queue.empty())
-        return WAVERR_STILLPLAYING;
-    if (in.device >= 0)
-        m_devices[in.device]->waveInInUse = false;
-    postWave(in.callback, handle, WIM_CLOSE, nullptr);
-    m_waveIns.erase(it);
-    return 0;
-}
-
-void SimLines::scheduleFill(std::uint32_t handle)
-{
-    WaveIn& in = *m_waveIns.at(handle);
-    if (!in.started || in.queue.empty())
+    if (l.waveIn == 0)
         return;
-    const std::int64_t end = in.cursor + in.queue.front()->bufferLength / 2;
+    const std::int64_t now = m_clock.nowMs() * kSamplesPerMs;
+    // With no buffer to fill only the held sound is kept (the wave devices drop
+    // the rest), so no more than that is made.
+    if (captureRoomSamples(l.index) == 0)
+        l.captureCursor = std::max(l.captureCursor, now - kHoldSamples);
+    const SimCallRecord* call = findCall(l.lastCall);
+    for (; l.captureCursor < now; ++l.captureCursor)
+        l.rxFifo.push_back(farSample(call, l.captureCursor));
+    deliverCapture(l.index);
+    scheduleFill(l);
+}
+
+// The front buffer comes back when the clock has passed its last sample.
+void SimLines::scheduleFill(SimLine& l)
+{
+    const std::size_t room = captureRoomSamples(l.index);
+    if (room == 0) {
+        l.fill.cancel();
+        return;
+    }
+    const std::int64_t end = l.captureCursor - static_cast<std::int64_t>(l.rxFifo.size()) +
+                             static_cast<std::int64_t>(room);
     const std::int64_t dueMs = (end + kSamplesPerMs - 1) / kSamplesPerMs;
     const auto delay = static_cast<int>(std::max<std::int64_t>(dueMs - m_clock.nowMs(), 0));
-    in.fill = m_clock.singleShot(delay, [this, handle] { completeFill(handle); });
+    SimLine* line = &l;
+    l.fill = m_clock.singleShot(delay, [this, line] { catchUpCapture(*line); });
 }
 
-void SimLines::completeFill(std::uint32_t handle)
-{
-    auto it = m_waveIns.find(handle);
-    if (it == m_waveIns.end() || it->second->queue.empty())
-        return;
-    returnCapture(*it->second, handle, false);
-    scheduleFill(handle);
-}
+// ---- playback ----
 
-void SimLines::returnCapture(WaveIn& in, std::uint32_t handle, bool partial)
+void SimLines::playWaveBuffer(int device, std::uint32_t handle, WaveHeader* header,
+                              std::vector<std::int16_t>&& pcm)
 {
-    WaveHeader* header = in.queue.front();
-    in.queue.pop_front();
-    const std::int64_t room = header->bufferLength / 2;
-    std::int64_t count = room;
-    if (partial)
-        count = std::clamp<std::int64_t>(m_clock.nowMs() * kSamplesPerMs - in.cursor, 0, room);
-    const SimCallRecord* call = in.device >= 0 ? findCall(m_devices[in.device]->lastCall) : nullptr;
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::int16_t s = farSample(call, in.cursor + i);
-        std::memcpy(header->data + 2 * i, &s, 2);
+    SimLine& l = *m_lines[static_cast<std::size_t>(device)];
+    l.playing.push_back(SimLine::Playing{handle, header, std::move(pcm)});
+    if (l.playing.size() == 1) {
+        l.headStartMs = m_clock.nowMs();
+        schedulePlay(l);
     }
-    in.cursor += count;
-    header->bytesRecorded = static_cast<std::uint32_t>(count * 2);
-    header->flags = (header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-    postWave(in.callback, handle, WIM_DATA, header);
 }
 
-// ---- wave-out ----
-
-std::int32_t SimLines::waveOutOpen(std::uint32_t& handle, std::int32_t deviceId,
-                                   const WaveFormat& format, WaveCallbackFn callback)
+void SimLines::returnWaveBuffers(int device, std::uint32_t handle)
 {
-    if (std::int32_t r = injected("waveOutOpen", deviceId))
-        return r;
-    if (deviceId != WAVE_MAPPER && (deviceId < 0 || deviceId >= deviceCount()))
-        return MMSYSERR_BADDEVICEID;
-    if (!IsPlayableWaveFormat(format))
-        return WAVERR_BADFORMAT;
-    if (deviceId >= 0) {
-        if (m_devices[deviceId]->waveOutInUse)
-            return MMSYSERR_ALLOCATED;
-        m_devices[deviceId]->waveOutInUse = true;
-    }
-    auto out = std::make_unique<WaveOut>();
-    out->device = deviceId;
-    out->format = format;
-    out->callback = std::move(callback);
-    handle = m_nextWave++;
-    postWave(out->callback, handle, WOM_OPEN, nullptr);
-    m_waveOuts[handle] = std::move(out);
-    return 0;
-}
-
-std::int32_t SimLines::waveOutPrepareHeader(std::uint32_t handle, WaveHeader* header)
-{
-    auto it = m_waveOuts.find(handle);
-    if (std::int32_t r =
-            injected("waveOutPrepareHeader", it == m_waveOuts.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveOuts.end())
-        return MMSYSERR_INVALHANDLE;
-    return PrepareWaveOutHeader(header);
-}
-
-std::int32_t SimLines::waveOutWrite(std::uint32_t handle, WaveHeader* header)
-{
-    auto it = m_waveOuts.find(handle);
-    if (std::int32_t r = injected("waveOutWrite", it == m_waveOuts.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveOuts.end())
-        return MMSYSERR_INVALHANDLE;
-    if (std::int32_t r = CheckWaveHeaderQueueable(header))
-        return r;
-    WaveOut& out = *it->second;
-    WaveOut::Playing playing;
-    playing.header = header;
-    if (!ConvertPcmTo8kMono(header->data, header->bufferLength,
-                            static_cast<int>(out.format.samplesPerSec), out.format.channels,
-                            out.format.bitsPerSample, &playing.pcm))
-        return MMSYSERR_ERROR;
-    const std::int64_t frames = header->bufferLength / out.format.blockAlign;
-    playing.durationMs = (frames * 1000 + out.format.samplesPerSec - 1) / out.format.samplesPerSec;
-    header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    out.queue.push_back(std::move(playing));
-    if (out.queue.size() == 1) {
-        out.headStartMs = m_clock.nowMs();
-        schedulePlay(handle);
-    }
-    return 0;
-}
-
-std::int32_t SimLines::waveOutReset(std::uint32_t handle)
-{
-    auto it = m_waveOuts.find(handle);
-    if (std::int32_t r = injected("waveOutReset", it == m_waveOuts.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveOuts.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveOut& out = *it->second;
-    out.play.cancel();
+    SimLine& l = *m_lines[static_cast<std::size_t>(device)];
+    l.play.cancel();
+    // The far end heard the front buffer up to now, and nothing of the others.
     bool first = true;
-    while (!out.queue.empty()) {
-        WaveOut::Playing playing = std::move(out.queue.front());
-        out.queue.pop_front();
+    for (auto it = l.playing.begin(); it != l.playing.end();) {
+        if (it->waveHandle != handle) {
+            ++it;
+            continue;
+        }
+        SimLine::Playing p = std::move(*it);
+        it = l.playing.erase(it);
         if (first) {
             const auto played = static_cast<std::size_t>(
-                std::clamp<std::int64_t>((m_clock.nowMs() - out.headStartMs) * kSamplesPerMs, 0,
-                                         static_cast<std::int64_t>(playing.pcm.size())));
-            playing.pcm.resize(played);
-            recordHeard(out.device, playing.pcm);
+                std::clamp<std::int64_t>((m_clock.nowMs() - l.headStartMs) * kSamplesPerMs, 0,
+                                         static_cast<std::int64_t>(p.pcm.size())));
+            p.pcm.resize(played);
+            recordHeard(l, p.pcm);
         }
         first = false;
-        playing.header->flags = (playing.header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-        postWave(out.callback, handle, WOM_DONE, playing.header);
+        bufferPlayed(handle, p.header);
     }
-    return 0;
+    if (!l.playing.empty()) {
+        l.headStartMs = m_clock.nowMs();
+        schedulePlay(l);
+    }
 }
 
-std::int32_t SimLines::waveOutUnprepareHeader(std::uint32_t handle, WaveHeader* header)
+bool SimLines::waveBuffersQueued(int device, std::uint32_t handle) const
 {
-    auto it = m_waveOuts.find(handle);
-    if (std::int32_t r =
-            injected("waveOutUnprepareHeader", it == m_waveOuts.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveOuts.end())
-        return MMSYSERR_INVALHANDLE;
-    return UnprepareWaveHeader(header);
+    for (const auto& p : m_lines[static_cast<std::size_t>(device)]->playing)
+        if (p.waveHandle == handle)
+            return true;
+    return false;
 }
 
-std::int32_t SimLines::waveOutClose(std::uint32_t handle)
+void SimLines::schedulePlay(SimLine& l)
 {
-    auto it = m_waveOuts.find(handle);
-    if (std::int32_t r = injected("waveOutClose", it == m_waveOuts.end() ? -1 : it->second->device))
-        return r;
-    if (it == m_waveOuts.end())
-        return MMSYSERR_INVALHANDLE;
-    WaveOut& out = *it->second;
-    if (!out.queue.empty())
-        return WAVERR_STILLPLAYING;
-    if (out.device >= 0)
-        m_devices[out.device]->waveOutInUse = false;
-    postWave(out.callback, handle, WOM_CLOSE, nullptr);
-    m_waveOuts.erase(it);
-    return 0;
-}
-
-void SimLines::schedulePlay(std::uint32_t handle)
-{
-    WaveOut& out = *m_waveOuts.at(handle);
-    if (out.queue.empty())
+    if (l.playing.empty())
         return;
-    const std::int64_t due = out.headStartMs + out.queue.front().durationMs;
+    const std::int64_t due = l.headStartMs + DurationMs(l.playing.front());
     const auto delay = static_cast<int>(std::max<std::int64_t>(due - m_clock.nowMs(), 0));
-    out.play = m_clock.singleShot(delay, [this, handle] { completePlay(handle); });
+    SimLine* line = &l;
+    l.play = m_clock.singleShot(delay, [this, line] { completePlay(*line); });
 }
 
-void SimLines::completePlay(std::uint32_t handle)
+void SimLines::completePlay(SimLine& l)
 {
-    auto it = m_waveOuts.find(handle);
-    if (it == m_waveOuts.end() || it->second->queue.empty())
+    if (l.playing.empty())
         return;
-    WaveOut& out = *it->second;
-    WaveOut::Playing playing = std::move(out.queue.front());
-    out.queue.pop_front();
-    recordHeard(out.device, playing.pcm);
-    playing.header->flags = (playing.header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-    postWave(out.callback, handle, WOM_DONE, playing.header);
-    out.headStartMs = m_clock.nowMs();
-    schedulePlay(handle);
+    SimLine::Playing p = std::move(l.playing.front());
+    l.playing.pop_front();
+    recordHeard(l, p.pcm);
+    bufferPlayed(p.waveHandle, p.header);
+    l.headStartMs = m_clock.nowMs();
+    schedulePlay(l);
 }
 
-void SimLines::recordHeard(int device, const std::vector<std::int16_t>& pcm)
+void SimLines::recordHeard(SimLine& l, const std::vector<std::int16_t>& pcm)
 {
-    if (device < 0 || pcm.empty())
+    if (pcm.empty())
         return;
-    auto it = m_calls.find(m_devices[device]->currentCall);
+    auto it = l.calls.find(l.currentCall);
     // Only a connected far end hears anything.
-    if (it == m_calls.end() || it->second.state != SimCallState::Connected)
+    if (it == l.calls.end() || it->second.state != SimCallState::Connected)
         return;
     it->second.heardPcm.insert(it->second.heardPcm.end(), pcm.begin(), pcm.end());
     it->second.heardEvents.push_back(QStringLiteral("audio:%1").arg(pcm.size() / kSamplesPerMs));

@@ -46,8 +46,8 @@ TEST(frmSimLinesWindow, RingsTheChosenLineWithItsCadenceAndCallerIdentity)
     EXPECT_EQ(s.h.traceText(), "offering@0,ring1@0,callinfo@0,ring2@4500,ring3@9000");
     const SimCallRecord* call = s.h.lines.findCall(s.h.lines.currentCall(1));
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(call->callerNumber, "5551234");
-    EXPECT_EQ(call->callerName, "Ann Smith");
+    EXPECT_EQ(call->callerId.number, "5551234");
+    EXPECT_EQ(call->callerId.name, "Ann Smith");
 
     // A second ring while the call is on the line is refused, and the window says so.
     s.window.cmdRing->click();

@@ -185,7 +185,13 @@ TEST(SimAudio, DeviceRulesOfTheCapture)
     EXPECT_EQ(r.h.lines.waveInOpen(other, 0, WaveFormat{}, nullptr), MMSYSERR_ALLOCATED);
     WaveFormat wide;
     wide.samplesPerSec = 16000;
-    EXPECT_EQ(r.h.lines.waveInOpen(other, WAVE_MAPPER, wide, nullptr), WAVERR_BADFORMAT);
+    EXPECT_EQ(r.h.lines.waveInOpen(other, 0, wide, nullptr), WAVERR_BADFORMAT)
+        << "the format is checked before the device is found taken";
+    // The mapper is no line's device, as on modems and SIP accounts.
+    EXPECT_EQ(r.h.lines.waveInOpen(other, WAVE_MAPPER, WaveFormat{}, nullptr),
+              MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(r.h.lines.waveOutOpen(other, WAVE_MAPPER, WaveFormat{}, nullptr),
+              MMSYSERR_BADDEVICEID);
     EXPECT_EQ(r.h.lines.waveInOpen(other, 7, WaveFormat{}, nullptr), MMSYSERR_BADDEVICEID);
 
     WaveHeader unprepared{r.memory[0].data(), 20000, 0, 0};

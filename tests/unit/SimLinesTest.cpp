@@ -440,3 +440,90 @@ TEST(SimLines, OnlyTheLastEndedCallsAreKeptSoMonthsOfCallsDoNotGrowTheLines)
     for (std::size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(h.lines.findCall(calls[i]) != nullptr, i >= 10) << i;
 }
+
+// The program's handles are those of the line half every line device shares:
+// closing a line frees its calls on a simulated line as on a modem or a SIP account.
+TEST(SimLines, ClosingALineReleasesItsCallsAsEveryLineDeviceDoes)
+{
+    SimHarness h;
+    std::uint32_t hLine = h.open(0);
+    std::uint32_t hCall = 0;
+    ASSERT_GT(h.lines.lineMakeCall(hLine, hCall, "5550100", 0), 0);
+    h.clock.advance(5000);
+    ASSERT_EQ(h.lines.lineDrop(hCall), 0);
+    ASSERT_EQ(h.lines.lineClose(hLine), 0);
+
+    EXPECT_EQ(h.lines.lineDeallocateCall(hCall), LINEERR_INVALCALLHANDLE);
+    const SimCallRecord* call = h.lines.findCall(hCall);
+    ASSERT_NE(call, nullptr) << "the record outlives the call";
+    EXPECT_TRUE(call->deallocated);
+    hLine = h.open(0);
+    std::uint32_t next = 0;
+    EXPECT_GT(h.lines.lineMakeCall(hLine, next, "5550101", 0), 0);
+}
+
+// Fault injection is one step the shared line half takes before each operation.
+TEST(SimLines, EveryOperationOfTheSharedLineHalfCanBeMadeToFail)
+{
+    using Op = std::function<std::int32_t(SimHarness&, std::uint32_t hLine, std::uint32_t hCall)>;
+    struct Case {
+        const char* operation;
+        Op run;
+    };
+    WaveFormat line;
+    const Case cases[] = {
+        {"lineNegotiateAPIVersion",
+         [](SimHarness& h, auto, auto) {
+             std::uint32_t v = 0;
+             return h.lines.lineNegotiateAPIVersion(h.hLineApp, 0, 0x10003, 0x30000, v);
+         }},
+        {"lineGetCallInfo",
+         [](SimHarness& h, auto, std::uint32_t hCall) {
+             LineCallInfo info;
+             return h.lines.lineGetCallInfo(hCall, info);
+         }},
+        {"lineGetID",
+         [](SimHarness& h, auto, std::uint32_t hCall) {
+             std::int32_t id = 0;
+             return h.lines.lineGetID(0, hCall, LINECALLSELECT_CALL, "wave/in", id);
+         }},
+        {"lineSetStatusMessages",
+         [](SimHarness& h, std::uint32_t hLine, auto) {
+             return h.lines.lineSetStatusMessages(hLine, LINEDEVSTATE_RINGING, 0);
+         }},
+        {"lineShutdown",
+         [](SimHarness& h, auto, auto) { return h.lines.lineShutdown(h.hLineApp); }},
+        {"waveInOpen",
+         [line](SimHarness& h, auto, auto) {
+             std::uint32_t w = 0;
+             return h.lines.waveInOpen(w, 0, line, nullptr);
+         }},
+        {"waveOutOpen",
+         [line](SimHarness& h, auto, auto) {
+             std::uint32_t w = 0;
+             return h.lines.waveOutOpen(w, 0, line, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        SimHarness h;
+        const std::uint32_t hLine = h.open(0);
+        std::uint32_t hCall = 0;
+        ASSERT_GT(h.lines.lineMakeCall(hLine, hCall, "5550100", 0), 0);
+        h.lines.failOperation(c.operation, -5, -1, 1);
+        EXPECT_EQ(c.run(h, hLine, hCall), -5);
+        EXPECT_EQ(c.run(h, hLine, hCall), 0) << "the rule was for one call";
+    }
+}
+
+TEST(SimLines, AShutdownClosesTheLinesWhateverLineCloseIsMadeToAnswer)
+{
+    SimHarness h;
+    std::uint32_t hLine = h.open(0);
+    h.lines.failOperation("lineClose", LINEERR_OPERATIONFAILED);
+    EXPECT_EQ(h.lines.lineClose(hLine), LINEERR_OPERATIONFAILED);
+    ASSERT_EQ(h.lines.lineShutdown(h.hLineApp), 0);
+    std::uint32_t app = 0, count = 0;
+    ASSERT_EQ(h.lines.lineInitialize([](auto...) {}, "Parlowin", app, count), 0);
+    EXPECT_EQ(h.lines.lineOpen(app, 0, hLine, 0x30000, 0, 6, 8), 0);
+}
