@@ -166,7 +166,7 @@ void Program::installHooks()
         messages->mailer.start();
         startWeb();
     };
-    s.FindTrueSpeechDriver = [] { trueSpeechConversion::FindTrueSpeechDriver(); };
+    s.FindTrueSpeechDriver = [] { truespeechconversion::FindTrueSpeechDriver(); };
 
     // The caller identity pop-up and the dial-out window: their models live here,
     // so a caller's number reaches them whether or not a window shows them.

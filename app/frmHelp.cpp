@@ -31,7 +31,7 @@ frmHelp::frmHelp(Core& core, const QString& page, QWidget* parent) : QDialog(par
 
 frmHelp* ShowHelp(Core& core, QWidget* parent, const std::function<bool(const QUrl&)>& openUrl)
 {
-    const QString page = ShippedFiles::file(HelpPage(core.texts.languageBase()));
+    const QString page = shippedfiles::file(HelpPage(core.texts.languageBase()));
     if (page.isEmpty() || (openUrl && openUrl(QUrl::fromLocalFile(page))))
         return nullptr;
     core.LogStatus(core.LoadText(1902) + u' ' + page);

@@ -16,21 +16,21 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--modems") == 0) {
             QCoreApplication core(argc, argv);
             QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
-            return PrintModemList(TelephonyChoiceFromSettings(DataFolder::settingsFile()), stdout);
+            return PrintModemList(TelephonyChoiceFromSettings(datafolder::settingsFile()), stdout);
         }
         // The first check with a SIP account: what its registrar answers.
         if (std::strcmp(argv[i], "--sip") == 0) {
             QCoreApplication core(argc, argv);
             QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
-            return PrintSipCheck(TelephonyChoiceFromSettings(DataFolder::settingsFile()).sip,
+            return PrintSipCheck(TelephonyChoiceFromSettings(datafolder::settingsFile()).sip,
                                  stdout);
         }
         // Scripts and headless setups set the web pages' password without Setup.
         if (std::strcmp(argv[i], "--web-password") == 0) {
             QCoreApplication core(argc, argv);
             QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
-            SettingsStore settings(DataFolder::settingsFile(),
-                                   DataFolder::file(QStringLiteral("settings.txt")));
+            SettingsStore settings(datafolder::settingsFile(),
+                                   datafolder::file(QStringLiteral("settings.txt")));
             return RunWebPasswordCommand(settings, stdin, stdout);
         }
     }

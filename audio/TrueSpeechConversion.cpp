@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace trueSpeechConversion {
+namespace truespeechconversion {
 
 namespace {
 
@@ -52,9 +52,9 @@ int TrueSpeechDriverId()
     return g_trueSpeechDriverId;
 }
 
-} // namespace trueSpeechConversion
+} // namespace truespeechconversion
 
-using namespace trueSpeechConversion;
+using namespace truespeechconversion;
 
 void TrueSpeechConversion::OpenTrueSpeechStream(int line)
 {

@@ -14,7 +14,7 @@
 // per line open a PCM-to-TrueSpeech stream, convert each capture buffer through it and close it
 // when the recording file is written. The codec is our own encoder; the steps keep the messages
 // and result codes users and logs know. Every failure shows a message box and the caller goes on.
-namespace trueSpeechConversion {
+namespace truespeechconversion {
 
 // Result codes as the platform's compression manager reported them.
 inline constexpr int32_t kInvalidHandle = 5;  // no such driver, stream or handle
@@ -34,7 +34,7 @@ void FindTrueSpeechDriver();
 void FindTrueSpeechDriver(const QStringList& shortNames);
 int TrueSpeechDriverId();
 
-} // namespace trueSpeechConversion
+} // namespace truespeechconversion
 
 // Per-line streams. Lines are 0..3.
 class TrueSpeechConversion {

@@ -9,7 +9,7 @@ QString env(const char* name)
 }
 } // namespace
 
-QString DataFolder::path()
+QString datafolder::path()
 {
     QString home = env("PARLOWIN_HOME");
     if (home.isEmpty()) {
@@ -23,12 +23,12 @@ QString DataFolder::path()
     return home;
 }
 
-QString DataFolder::file(const QString& name)
+QString datafolder::file(const QString& name)
 {
     return path() + u'/' + name;
 }
 
-QString DataFolder::settingsFile()
+QString datafolder::settingsFile()
 {
     QString config = env("XDG_CONFIG_HOME");
     if (config.isEmpty())

@@ -5,7 +5,7 @@
 // Where the program keeps its files. The data folder stands in for the folder of
 // the executable: Steps.txt, LogFiles, waveFiles, settings.txt, Rings.txt,
 // PhoneBook.txt, Greeting.wav and 01.wav..04.wav live there.
-namespace DataFolder {
+namespace datafolder {
 
 // $PARLOWIN_HOME when set, else $XDG_DATA_HOME/Parlowin (normally
 // ~/.local/share/Parlowin). No trailing slash.
@@ -16,4 +16,4 @@ QString file(const QString& name);
 // ~/.config/Parlowin/Parlowin.ini).
 QString settingsFile();
 
-} // namespace DataFolder
+} // namespace datafolder

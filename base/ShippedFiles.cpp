@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-QString ShippedFiles::file(const QString& relative)
+QString shippedfiles::file(const QString& relative)
 {
     QStringList roots;
     // An installed copy wins over the tree it was built from, so a package never

@@ -6,10 +6,10 @@
 // pages, the demonstration scenarios and their sounds. They are found beside an
 // installed executable (<prefix>/share/parlowin) or, when run from the build
 // tree, in the source folder.
-namespace ShippedFiles {
+namespace shippedfiles {
 
 // The full path of a shipped file given relative to the shipped folder, for
 // example "help/helpen.htm" or "demo/demo.scn"; empty when no copy exists.
 QString file(const QString& relative);
 
-} // namespace ShippedFiles
+} // namespace shippedfiles

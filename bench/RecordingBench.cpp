@@ -127,7 +127,7 @@ private:
 void BM_FourLinesRecording(benchmark::State& state)
 {
     ProcessApplication();
-    trueSpeechConversion::FindTrueSpeechDriver();
+    truespeechconversion::FindTrueSpeechDriver();
     QTemporaryDir dir;
     QtClock clock;
     const QString data = dir.path() + "/data";

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace SessionAutostart {
+namespace sessionautostart {
 
 QString entryPath()
 {
@@ -114,4 +114,4 @@ Result set(const QString& path, bool on, const QString& program)
     return WriteFileAtomically(path, entryContent(program));
 }
 
-} // namespace SessionAutostart
+} // namespace sessionautostart

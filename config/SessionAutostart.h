@@ -8,7 +8,7 @@
 // Starting Parlowin with the desktop session: an XDG autostart entry,
 // $XDG_CONFIG_HOME/autostart/parlowin.desktop. The entry itself is the setting,
 // so a desktop's own list of startup programs and the Setup window always agree.
-namespace SessionAutostart {
+namespace sessionautostart {
 
 // Where the entry lives ($HOME/.config when XDG_CONFIG_HOME is unset or empty).
 QString entryPath();
@@ -29,4 +29,4 @@ bool isEnabled(const QString& path);
 // when needed. Off: removes the entry; none there is success.
 Result set(const QString& path, bool on, const QString& program);
 
-} // namespace SessionAutostart
+} // namespace sessionautostart

@@ -124,7 +124,7 @@ void SetupDialog::Form_Load()
         Ticked(s.ReadSetting(kConfig, QStringLiteral("PopCallId"), QStringLiteral("0")));
     f.ChkMinOnStart =
         Ticked(s.ReadSetting(kConfig, QStringLiteral("MinOnStart"), QStringLiteral("0")));
-    f.ChkStartWithSession = SessionAutostart::isEnabled(SessionAutostart::entryPath());
+    f.ChkStartWithSession = sessionautostart::isEnabled(sessionautostart::entryPath());
     f.cboBlockAction =
         BlockActionFromText(s.ReadSetting(QStringLiteral("Blocking"), QStringLiteral("Action")));
 
@@ -219,7 +219,7 @@ SetupDialog::SaveStatus SetupDialog::cmdSave_Click()
                  BlockActionText(f.cboBlockAction));
     // Written again while ticked, so the entry follows the program if it moved.
     if (const Result session =
-            SessionAutostart::set(SessionAutostart::entryPath(), f.ChkStartWithSession,
+            sessionautostart::set(sessionautostart::entryPath(), f.ChkStartWithSession,
                                   QCoreApplication::applicationFilePath());
         !session) {
         // The other settings are stored; say which part did not take.

@@ -125,8 +125,8 @@ Result Catalogue::open(const QString& path)
             rollback();
             return version.result();
         }
-        const auto& steps = catalogueSchema::Migrations();
-        for (int v = version.value().toInt(); v < catalogueSchema::CurrentVersion(); ++v) {
+        const auto& steps = catalogueschema::Migrations();
+        for (int v = version.value().toInt(); v < catalogueschema::CurrentVersion(); ++v) {
             for (const QString& sql : steps[static_cast<std::size_t>(v)]) {
                 if (Result r = m_impl->exec(sql); !r) {
                     rollback();
@@ -181,11 +181,11 @@ ResultOr<qint64> Catalogue::addCall(const CallRow& row)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     QString marks = QStringLiteral("?");
-    for (int i = 1; i < catalogueColumns::kWriteColumnCount; ++i)
+    for (int i = 1; i < cataloguecolumns::kWriteColumnCount; ++i)
         marks += QStringLiteral(",?");
     q.prepare(QStringLiteral("INSERT INTO calls (%1) VALUES (%2)")
-                  .arg(catalogueColumns::kWriteColumns, marks));
-    for (const QVariant& v : catalogueColumns::Values(row))
+                  .arg(cataloguecolumns::kWriteColumns, marks));
+    for (const QVariant& v : cataloguecolumns::Values(row))
         q.addBindValue(v);
     if (Result r = m_impl->run(q, QStringLiteral("INSERT")); !r)
         return r;
@@ -197,14 +197,14 @@ Result Catalogue::updateCall(const CallRow& row)
     if (!m_impl)
         return Result::failure(QStringLiteral("not open"));
     QString sets;
-    for (const QString& column : catalogueColumns::kWriteColumns.split(u',')) {
+    for (const QString& column : cataloguecolumns::kWriteColumns.split(u',')) {
         if (!sets.isEmpty())
             sets += u',';
         sets += column.trimmed() + QStringLiteral("=?");
     }
     QSqlQuery q(m_impl->db());
     q.prepare(QStringLiteral("UPDATE calls SET %1 WHERE id=?").arg(sets));
-    for (const QVariant& v : catalogueColumns::Values(row))
+    for (const QVariant& v : cataloguecolumns::Values(row))
         q.addBindValue(v);
     q.addBindValue(row.id);
     return m_impl->run(q, QStringLiteral("UPDATE"));
@@ -216,13 +216,13 @@ ResultOr<CallRow> Catalogue::call(qint64 id)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     q.prepare(
-        QStringLiteral("SELECT id, %1 FROM calls WHERE id=?").arg(catalogueColumns::kColumns));
+        QStringLiteral("SELECT id, %1 FROM calls WHERE id=?").arg(cataloguecolumns::kColumns));
     q.addBindValue(id);
     if (Result r = m_impl->run(q, QStringLiteral("SELECT")); !r)
         return r;
     if (!q.next())
         return Result::failure(QStringLiteral("no row %1").arg(id));
-    return catalogueColumns::RowAt(q);
+    return cataloguecolumns::RowAt(q);
 }
 
 Result Catalogue::markHeard(qint64 id, const QDateTime& at, const QString& where)
@@ -231,8 +231,8 @@ Result Catalogue::markHeard(qint64 id, const QDateTime& at, const QString& where
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     q.prepare(QStringLiteral("UPDATE calls SET heard_ms=?, heard_where=? WHERE id=?"));
-    q.addBindValue(catalogueColumns::Ms(at));
-    q.addBindValue(catalogueColumns::Text(where));
+    q.addBindValue(cataloguecolumns::Ms(at));
+    q.addBindValue(cataloguecolumns::Text(where));
     q.addBindValue(id);
     return m_impl->run(q, QStringLiteral("UPDATE"));
 }
@@ -254,7 +254,7 @@ Result Catalogue::markDeleted(qint64 id, const QDateTime& at)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     q.prepare(QStringLiteral("UPDATE calls SET deleted_ms=? WHERE id=?"));
-    q.addBindValue(catalogueColumns::Ms(at));
+    q.addBindValue(cataloguecolumns::Ms(at));
     q.addBindValue(id);
     return m_impl->run(q, QStringLiteral("UPDATE"));
 }
@@ -265,13 +265,13 @@ ResultOr<std::optional<CallRow>> Catalogue::findFile(const QString& file)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
     q.prepare(QStringLiteral("SELECT id, %1 FROM calls WHERE file=? ORDER BY id DESC LIMIT 1")
-                  .arg(catalogueColumns::kColumns));
+                  .arg(cataloguecolumns::kColumns));
     q.addBindValue(file);
     if (Result r = m_impl->run(q, QStringLiteral("SELECT")); !r)
         return r;
     if (!q.next())
         return std::optional<CallRow>();
-    return std::optional<CallRow>(catalogueColumns::RowAt(q));
+    return std::optional<CallRow>(cataloguecolumns::RowAt(q));
 }
 
 ResultOr<std::vector<CallRow>> Catalogue::search(const CatalogueQuery& query)
@@ -313,11 +313,11 @@ ResultOr<std::vector<CallRow>> Catalogue::search(const CatalogueQuery& query)
     QString sql;
     if (query.text.isEmpty())
         sql = QStringLiteral("SELECT id, %1 FROM calls%2%3 LIMIT ? OFFSET ?")
-                  .arg(catalogueColumns::kColumns, filter, order);
+                  .arg(cataloguecolumns::kColumns, filter, order);
     else
         sql = QStringLiteral("SELECT id, %1 FROM calls WHERE id IN (SELECT id FROM calls"
                              " INDEXED BY calls_text%2%3 LIMIT ? OFFSET ?)%3")
-                  .arg(catalogueColumns::kColumns, filter, order);
+                  .arg(cataloguecolumns::kColumns, filter, order);
     values << query.limit << query.offset;
     QSqlQuery q(m_impl->db());
     q.setForwardOnly(true);
@@ -328,7 +328,7 @@ ResultOr<std::vector<CallRow>> Catalogue::search(const CatalogueQuery& query)
         return r;
     std::vector<CallRow> rows;
     while (q.next())
-        rows.push_back(catalogueColumns::RowAt(q));
+        rows.push_back(cataloguecolumns::RowAt(q));
     return rows;
 }
 

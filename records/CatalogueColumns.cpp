@@ -17,7 +17,7 @@ QString SearchText(const CallRow& r)
 
 } // namespace
 
-namespace catalogueColumns {
+namespace cataloguecolumns {
 
 const QString kColumns = QStringLiteral(
     "line, line_kind, line_name, direction, kind, started_ms, ended_ms, number, caller_name,"
@@ -88,4 +88,4 @@ CallRow RowAt(const QSqlQuery& q)
     return r;
 }
 
-} // namespace catalogueColumns
+} // namespace cataloguecolumns

@@ -9,7 +9,7 @@ class QSqlQuery;
 
 // How a CallRow meets the columns of the table `calls`: what is bound on a
 // write and read back, in one order. Only the catalogue itself uses this.
-namespace catalogueColumns {
+namespace cataloguecolumns {
 
 // Every column but id, in the order rows are bound and read.
 extern const QString kColumns;
@@ -26,4 +26,4 @@ QVariantList Values(const CallRow& row);
 // The row at the query's current record: id, then kColumns.
 CallRow RowAt(const QSqlQuery& q);
 
-} // namespace catalogueColumns
+} // namespace cataloguecolumns

@@ -1,6 +1,6 @@
 #include "records/CatalogueSchema.h"
 
-namespace catalogueSchema {
+namespace catalogueschema {
 
 const std::vector<QStringList>& Migrations()
 {
@@ -55,4 +55,4 @@ int CurrentVersion()
     return static_cast<int>(Migrations().size());
 }
 
-} // namespace catalogueSchema
+} // namespace catalogueschema

@@ -8,7 +8,7 @@
 // `PRAGMA user_version`, 0 for a file the program has just created. Steps only
 // add (tables, columns, indexes), so a catalogue written by a later program
 // still opens: the columns this program knows are all there.
-namespace catalogueSchema {
+namespace catalogueschema {
 
 // The version this program writes.
 int CurrentVersion();
@@ -16,4 +16,4 @@ int CurrentVersion();
 // The statements of each step, in order; CurrentVersion() steps in all.
 const std::vector<QStringList>& Migrations();
 
-} // namespace catalogueSchema
+} // namespace catalogueschema

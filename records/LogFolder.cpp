@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace logFolder {
+namespace logfolder {
 
 QString Path(const QString& dataFolder)
 {
@@ -56,4 +56,4 @@ Result Delete(const QString& folder, const QString& name, const StatusJournal& j
     return {};
 }
 
-} // namespace logFolder
+} // namespace logfolder

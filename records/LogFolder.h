@@ -9,7 +9,7 @@ class StatusJournal;
 
 // The daily log files of the status journal as the log viewer offers them: every
 // file of the log folder, whatever its name, read as lines of text.
-namespace logFolder {
+namespace logfolder {
 
 // The log folder of a data folder, with its closing "/".
 QString Path(const QString& dataFolder);
@@ -31,4 +31,4 @@ Result Delete(const QString& folder, const QString& name, const StatusJournal& j
 // True when Delete refused because the journal holds the file open.
 bool IsOpenByJournal(const QString& path, const StatusJournal& journal);
 
-} // namespace logFolder
+} // namespace logfolder

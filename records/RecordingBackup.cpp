@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace recordingBackup {
+namespace recordingbackup {
 
 namespace {
 
@@ -147,4 +147,4 @@ Report Run(const QString& sourceFolder, const QString& targetFolder, Mode mode,
     return report;
 }
 
-} // namespace recordingBackup
+} // namespace recordingbackup

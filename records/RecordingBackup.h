@@ -14,7 +14,7 @@
 // take its own name there, and only after that, when moving, is the source
 // removed. So an interrupted backup never leaves a torn file under a recording's
 // name, and a recording is never removed before its copy is known to be complete.
-namespace recordingBackup {
+namespace recordingbackup {
 
 enum class Mode { Copy, Move };
 
@@ -51,4 +51,4 @@ Result CheckTarget(const QString& sourceFolder, const QString& targetFolder);
 Report Run(const QString& sourceFolder, const QString& targetFolder, Mode mode,
            const AskOverwrite& askOverwrite, const Progress& progress = {});
 
-} // namespace recordingBackup
+} // namespace recordingbackup

@@ -23,7 +23,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-using namespace recordingBackup;
+using namespace recordingbackup;
 
 namespace {
 

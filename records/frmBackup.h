@@ -32,7 +32,7 @@ public:
     // The questions the window asks; replaceable so a test can answer them.
     // confirm: the OK / Cancel question before a backup, true for OK.
     std::function<bool(const QString& text)> confirm;
-    recordingBackup::AskOverwrite askOverwrite;
+    recordingbackup::AskOverwrite askOverwrite;
     // Told the names a move took from the recording folder `from` to `to`.
     std::function<void(const QStringList& names, const QString& from, const QString& to)> moved;
 
@@ -50,7 +50,7 @@ private:
     void revealTarget();
     void fillFiles();
     bool askOkCancel(const QString& text);
-    recordingBackup::Overwrite askReplace(const QString& name);
+    recordingbackup::Overwrite askReplace(const QString& name);
 
     Core& m_core;
     RecordLists* m_lists;

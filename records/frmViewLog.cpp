@@ -12,7 +12,7 @@
 
 frmViewLog::frmViewLog(Core& core, PrinterFactory printers, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_core(core),
-      m_printers(std::move(printers)), m_folder(logFolder::Path(core.dataFolder))
+      m_printers(std::move(printers)), m_folder(logfolder::Path(core.dataFolder))
 {
     setObjectName(QStringLiteral("frmViewLog"));
     setWindowTitle(core.LoadText(1046));
@@ -62,7 +62,7 @@ frmViewLog::frmViewLog(Core& core, PrinterFactory printers, QWidget* parent)
 void frmViewLog::fillFiles()
 {
     File1->clear();
-    File1->addItems(logFolder::FileNames(m_folder));
+    File1->addItems(logfolder::FileNames(m_folder));
 }
 
 void frmViewLog::ShowSelected()
@@ -73,7 +73,7 @@ void frmViewLog::ShowSelected()
         return;
     QStringList lines;
     // A file that cannot be read shows what was read of it; nothing is reported.
-    (void)logFolder::ReadLines(m_folder + item->text(), &lines);
+    (void)logfolder::ReadLines(m_folder + item->text(), &lines);
     List1->addItems(lines);
 }
 
@@ -83,12 +83,12 @@ void frmViewLog::DeleteSelected()
     if (!item)
         return;
     const QString name = item->text();
-    if (logFolder::IsOpenByJournal(m_folder + name, m_core.journal)) {
+    if (logfolder::IsOpenByJournal(m_folder + name, m_core.journal)) {
         ShowMessage(m_core.LoadText(1350), QStringLiteral("Parlowin"), MessageIcon::Exclamation);
         return;
     }
     // Any other failure is silent, as a file that vanished meanwhile is.
-    (void)logFolder::Delete(m_folder, name, m_core.journal);
+    (void)logfolder::Delete(m_folder, name, m_core.journal);
     fillFiles();
 }
 

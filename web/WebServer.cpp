@@ -224,7 +224,7 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
     }
     case WebRoute::Days: {
         std::vector<QDate> days;
-        for (const QString& name : logFolder::FileNames(logFolder::Path(m_host.core.dataFolder))) {
+        for (const QString& name : logfolder::FileNames(logfolder::Path(m_host.core.dataFolder))) {
             const QDate day = QDate::fromString(QStringLiteral("20") + name.left(8),
                                                 QStringLiteral("yyyy-MM-dd"));
             if (day.isValid() && name.size() == 12 && name.endsWith(QLatin1String(".txt")))
@@ -234,11 +234,11 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
     }
     case WebRoute::Journal: {
         QStringList lines;
-        const QString file = logFolder::Path(m_host.core.dataFolder) +
+        const QString file = logfolder::Path(m_host.core.dataFolder) +
                              target.day.toString(QStringLiteral("yy-MM-dd")) +
                              QStringLiteral(".txt");
         if (QFile::exists(file))
-            (void)logFolder::ReadLines(file, &lines); // what was read is shown
+            (void)logfolder::ReadLines(file, &lines); // what was read is shown
         return TextResponse(200, "text/html; charset=utf-8",
                             JournalPage(texts, target.day, lines, csrf));
     }

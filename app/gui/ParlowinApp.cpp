@@ -277,7 +277,7 @@ int ParlowinApp::run(int argc, char** argv)
     QtClock clock;
     InstallQtMessagePresenter(clock);
 
-    const QString folder = DataFolder::path();
+    const QString folder = datafolder::path();
     if (const Result usable = Startup::PrepareDataFolder(folder); !usable) {
         ShowMessage(QStringLiteral("Parlowin cannot start: the data folder %1 cannot be used.\n%2")
                         .arg(folder, usable.error()),
@@ -305,14 +305,14 @@ int ParlowinApp::run(int argc, char** argv)
         SetUnattended(true);
     TelephonyBackend backend;
     if (const Result created = CreateTelephonyBackend(
-            clock, script, backend, TelephonyChoiceFromSettings(DataFolder::settingsFile()));
+            clock, script, backend, TelephonyChoiceFromSettings(datafolder::settingsFile()));
         !created) {
         const QByteArray line = created.error().toUtf8() + "\n";
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         return 2;
     }
 
-    Program program(clock, folder, DataFolder::settingsFile(), std::move(backend), {},
+    Program program(clock, folder, datafolder::settingsFile(), std::move(backend), {},
                     std::make_unique<SoundCardPlayer>());
     program.startup.hooks().EndProcess = [] { QCoreApplication::exit(0); };
     Windows windows;

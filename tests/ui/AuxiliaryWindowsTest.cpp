@@ -179,7 +179,7 @@ TEST(frmBackupWindow, AMoveThatFailsHalfWayReportsItAndKeepsTheRestListed)
     QDir().mkpath(f.target + "/" + kNames[1] + "/x"); // no file can take this name
     frmBackup window(f.core, &f.lists);
     f.prepare(window);
-    window.askOverwrite = [](const QString&) { return recordingBackup::Overwrite::Yes; };
+    window.askOverwrite = [](const QString&) { return recordingbackup::Overwrite::Yes; };
     window.OKButton->click();
     ASSERT_EQ(f.messages.size(), 1u);
     EXPECT_TRUE(f.messages[0].text.startsWith(f.core.LoadText(1359) + " " + kNames[1]));

@@ -94,7 +94,7 @@ TEST(frmViewLogWindow, ShowsTodaysLogWhileItIsWrittenAndTheJournalWritesOnAfterw
 
     f.core.LogStatus("Line0 Idle");
     QStringList onDisk;
-    ASSERT_TRUE(logFolder::ReadLines(f.today(), &onDisk));
+    ASSERT_TRUE(logfolder::ReadLines(f.today(), &onDisk));
     ASSERT_EQ(onDisk.size(), 3);
     EXPECT_TRUE(onDisk.back().startsWith("Line0 Idle "));
     EXPECT_TRUE(f.journal.isOpen());
@@ -181,7 +181,7 @@ TEST(frmViewLogWindow, DeletesAnOlderLogAtOnceButRefusesTheOneBeingWritten)
     EXPECT_TRUE(QFile::exists(f.today()));
     f.core.LogStatus("Line0 Idle");
     QStringList onDisk;
-    ASSERT_TRUE(logFolder::ReadLines(f.today(), &onDisk));
+    ASSERT_TRUE(logfolder::ReadLines(f.today(), &onDisk));
     EXPECT_EQ(onDisk.size(), 2);
 }
 

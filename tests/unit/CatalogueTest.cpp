@@ -58,11 +58,11 @@ TEST(Catalogue, ANewFileHasTheCurrentTablesInWriteAheadMode)
         ASSERT_TRUE(c.open(path));
         const ResultOr<int> version = c.schemaVersion();
         ASSERT_TRUE(version);
-        EXPECT_EQ(version.value(), catalogueSchema::CurrentVersion());
+        EXPECT_EQ(version.value(), catalogueschema::CurrentVersion());
         EXPECT_EQ(c.count().value(), 0);
     }
     EXPECT_EQ(Pragma(path, "journal_mode"), "wal");
-    EXPECT_EQ(Pragma(path, "user_version").toInt(), catalogueSchema::CurrentVersion());
+    EXPECT_EQ(Pragma(path, "user_version").toInt(), catalogueschema::CurrentVersion());
 }
 
 TEST(Catalogue, ARowKeepsEveryFactAcrossAReopen)
@@ -201,7 +201,7 @@ TEST(Catalogue, AnOlderFileIsMigratedAndKeepsItsRows)
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        for (const QString& sql : catalogueSchema::Migrations().front())
+        for (const QString& sql : catalogueschema::Migrations().front())
             ASSERT_TRUE(q.exec(sql));
         ASSERT_TRUE(q.exec("PRAGMA user_version=1"));
         ASSERT_TRUE(q.exec("INSERT INTO calls (number, file) VALUES ('5550188', 'x.wav')"));
@@ -209,7 +209,7 @@ TEST(Catalogue, AnOlderFileIsMigratedAndKeepsItsRows)
     QSqlDatabase::removeDatabase("old");
     Catalogue c;
     ASSERT_TRUE(c.open(path));
-    EXPECT_EQ(c.schemaVersion().value(), catalogueSchema::CurrentVersion());
+    EXPECT_EQ(c.schemaVersion().value(), catalogueschema::CurrentVersion());
     EXPECT_EQ(c.findFile("x.wav").value()->number, "5550188");
     CatalogueQuery byNumber;
     byNumber.text = QStringLiteral("50188");

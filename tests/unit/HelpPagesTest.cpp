@@ -33,7 +33,7 @@ TEST(HelpPages, EachLanguageHasItsOwnPageCoveringEveryTopic)
                          Case{1000, "help/helpgb.htm", "lang=\"zh-CN\""},
                          Case{2000, "help/helpbig5.htm", "lang=\"zh-TW\""}}) {
         EXPECT_EQ(HelpPage(c.languageBase), c.page);
-        const QString path = ShippedFiles::file(HelpPage(c.languageBase));
+        const QString path = shippedfiles::file(HelpPage(c.languageBase));
         ASSERT_FALSE(path.isEmpty()) << c.page;
         const QByteArray bytes = ReadAll(path);
         QStringDecoder utf8(QStringDecoder::Utf8);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-using namespace recordingBackup;
+using namespace recordingbackup;
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(RecordingBackup, CopyLeavesTheRecordingsAndTheListsAndWritesEqualCopies)
 {
     BackupFixture f;
     std::vector<int> seen;
-    const Report r = recordingBackup::Run(f.source, f.target, Mode::Copy, f.answer(Overwrite::No),
+    const Report r = recordingbackup::Run(f.source, f.target, Mode::Copy, f.answer(Overwrite::No),
                                           [&seen](int index, int count, const QString&) {
                                               EXPECT_EQ(count, 3);
                                               seen.push_back(index);
@@ -86,7 +86,7 @@ TEST(RecordingBackup, MoveEmptiesTheFolderOfRecordingsAndTheirEntriesOnly)
 {
     BackupFixture f;
     f.lists.AddRecording("M2001-09-05~08-00-00.wav"); // listed, file already gone
-    const Report r = recordingBackup::Run(f.source, f.target, Mode::Move, f.answer(Overwrite::No));
+    const Report r = recordingbackup::Run(f.source, f.target, Mode::Move, f.answer(Overwrite::No));
     ASSERT_TRUE(r.failure.ok()) << r.failure.error().toStdString();
     EXPECT_EQ(r.done, kAll);
     EXPECT_EQ(f.files(f.source), QStringList({"notes.txt"}));
@@ -105,7 +105,7 @@ TEST(RecordingBackup, MoveEmptiesTheFolderOfRecordingsAndTheirEntriesOnly)
 TEST(RecordingBackup, CancelledMoveKeepsTheFilesNotYetReached)
 {
     BackupFixture f;
-    const Report r = recordingBackup::Run(f.source, f.target, Mode::Move, f.answer(Overwrite::No),
+    const Report r = recordingbackup::Run(f.source, f.target, Mode::Move, f.answer(Overwrite::No),
                                           [](int index, int, const QString&) { return index < 1; });
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.done, QStringList({kAll[0]}));
@@ -122,7 +122,7 @@ TEST(RecordingBackup, MoveFailingHalfWayKeepsThatFileAndTheRest)
     // Something that is no file sits under the second recording's name: its copy
     // cannot take that name.
     QDir().mkpath(f.target + kAll[1] + "/inside");
-    const Report r = recordingBackup::Run(f.source, f.target, Mode::Move, f.answer(Overwrite::Yes));
+    const Report r = recordingbackup::Run(f.source, f.target, Mode::Move, f.answer(Overwrite::Yes));
     EXPECT_EQ(f.asked, std::vector<QString>({kAll[1]}));
     EXPECT_FALSE(r.failure.ok());
     EXPECT_EQ(r.failedName, kAll[1]);
@@ -152,7 +152,7 @@ TEST(RecordingBackup, EachAnswerToTheOverwriteQuestion)
         BackupFixture f;
         WriteAll(f.target + kAll[0], "older");
         WriteAll(f.target + kAll[2], "older");
-        const Report r = recordingBackup::Run(f.source, f.target, Mode::Move, f.answer(c.answer));
+        const Report r = recordingbackup::Run(f.source, f.target, Mode::Move, f.answer(c.answer));
         SCOPED_TRACE(static_cast<int>(c.answer));
         EXPECT_EQ(f.asked.size(), c.questions);
         EXPECT_EQ(r.done, c.done);
@@ -176,7 +176,7 @@ TEST(RecordingBackup, RefusesTheRecordingFolderItselfAndAMissingFolder)
     for (const QString& target :
          {f.source, f.home.root() + "/calls/../calls", f.home.root() + "/none"}) {
         const Report r =
-            recordingBackup::Run(f.source, target, Mode::Move, f.answer(Overwrite::YesToAll));
+            recordingbackup::Run(f.source, target, Mode::Move, f.answer(Overwrite::YesToAll));
         EXPECT_FALSE(r.failure.ok()) << target.toStdString();
         EXPECT_TRUE(r.done.isEmpty());
         EXPECT_EQ(f.files(f.source).size(), 4);

@@ -13,7 +13,7 @@ namespace {
 TEST(RecordingDecode, FfmpegDecodesTheWholeCapture)
 {
     RecordingFixture f;
-    trueSpeechConversion::FindTrueSpeechDriver();
+    truespeechconversion::FindTrueSpeechDriver();
     f.pipeline.reset();
     f.pipeline = InstallRecording(f.core, std::make_unique<TrueSpeechCaptureConversion>());
     f.start(0, "M", "~123");

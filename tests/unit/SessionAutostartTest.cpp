@@ -49,7 +49,7 @@ TEST(SessionAutostartTest, ExecArgumentGivesBackEveryPath)
         {"/opt/(#1)/parlowin", R"("/opt/(#1)/parlowin")"},
     };
     for (const auto& c : cases) {
-        const QString value = SessionAutostart::execArgument(c.program);
+        const QString value = sessionautostart::execArgument(c.program);
         EXPECT_EQ(value, c.value) << qPrintable(c.program);
         EXPECT_EQ(DesktopReadsArgument(value), c.program) << qPrintable(value);
         EXPECT_FALSE(value.contains(u'\n'));
@@ -59,24 +59,24 @@ TEST(SessionAutostartTest, ExecArgumentGivesBackEveryPath)
 TEST(SessionAutostartTest, EntryPathFollowsXdgConfigHome)
 {
     TempHome home;
-    EXPECT_EQ(SessionAutostart::entryPath(), home.config() + "/autostart/parlowin.desktop");
+    EXPECT_EQ(sessionautostart::entryPath(), home.config() + "/autostart/parlowin.desktop");
     qputenv("XDG_CONFIG_HOME", "relative/config");
-    EXPECT_EQ(SessionAutostart::entryPath(),
+    EXPECT_EQ(sessionautostart::entryPath(),
               QDir::homePath() + "/.config/autostart/parlowin.desktop");
     qputenv("XDG_CONFIG_HOME", "");
-    EXPECT_EQ(SessionAutostart::entryPath(),
+    EXPECT_EQ(sessionautostart::entryPath(),
               QDir::homePath() + "/.config/autostart/parlowin.desktop");
 }
 
 TEST(SessionAutostartTest, OnWritesTheEntryInAFolderItMakesAndOffRemovesIt)
 {
     TempHome home;
-    const QString path = SessionAutostart::entryPath();
+    const QString path = sessionautostart::entryPath();
     ASSERT_FALSE(QFileInfo::exists(home.config() + "/autostart"));
-    EXPECT_FALSE(SessionAutostart::isEnabled(path));
+    EXPECT_FALSE(sessionautostart::isEnabled(path));
 
-    ASSERT_TRUE(SessionAutostart::set(path, true, "/usr/bin/parlowin"));
-    EXPECT_TRUE(SessionAutostart::isEnabled(path));
+    ASSERT_TRUE(sessionautostart::set(path, true, "/usr/bin/parlowin"));
+    EXPECT_TRUE(sessionautostart::isEnabled(path));
     const QByteArray content = ReadAll(path);
     EXPECT_TRUE(content.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(content.contains("\nType=Application\n"));
@@ -86,20 +86,20 @@ TEST(SessionAutostartTest, OnWritesTheEntryInAFolderItMakesAndOffRemovesIt)
               QStringList{"parlowin.desktop"});
 
     // Written again: the entry follows the program to its new place.
-    ASSERT_TRUE(SessionAutostart::set(path, true, "/opt/parlowin/parlowin"));
+    ASSERT_TRUE(sessionautostart::set(path, true, "/opt/parlowin/parlowin"));
     EXPECT_TRUE(ReadAll(path).contains("\nExec=/opt/parlowin/parlowin\n"));
 
-    ASSERT_TRUE(SessionAutostart::set(path, false, "/usr/bin/parlowin"));
+    ASSERT_TRUE(sessionautostart::set(path, false, "/usr/bin/parlowin"));
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_FALSE(SessionAutostart::isEnabled(path));
+    EXPECT_FALSE(sessionautostart::isEnabled(path));
     // Off when already off.
-    EXPECT_TRUE(SessionAutostart::set(path, false, "/usr/bin/parlowin"));
+    EXPECT_TRUE(sessionautostart::set(path, false, "/usr/bin/parlowin"));
 }
 
 TEST(SessionAutostartTest, AnEntrySwitchedOffByTheDesktopIsOff)
 {
     TempHome home;
-    const QString path = SessionAutostart::entryPath();
+    const QString path = sessionautostart::entryPath();
     QDir().mkpath(home.config() + "/autostart");
     const struct {
         QByteArray content;
@@ -114,7 +114,7 @@ TEST(SessionAutostartTest, AnEntrySwitchedOffByTheDesktopIsOff)
     };
     for (const auto& c : cases) {
         WriteAll(path, c.content);
-        EXPECT_EQ(SessionAutostart::isEnabled(path), c.enabled) << c.content.constData();
+        EXPECT_EQ(sessionautostart::isEnabled(path), c.enabled) << c.content.constData();
     }
 }
 
@@ -124,8 +124,8 @@ TEST(SessionAutostartTest, AFolderThatCannotBeMadeIsReported)
     QDir().mkpath(home.config());
     // A file where the autostart folder belongs.
     WriteAll(home.config() + "/autostart", "not a folder");
-    const QString path = SessionAutostart::entryPath();
-    const Result r = SessionAutostart::set(path, true, "/usr/bin/parlowin");
+    const QString path = sessionautostart::entryPath();
+    const Result r = sessionautostart::set(path, true, "/usr/bin/parlowin");
     EXPECT_FALSE(r);
     EXPECT_TRUE(r.error().contains("autostart")) << qPrintable(r.error());
     EXPECT_EQ(ReadAll(home.config() + "/autostart"), "not a folder");

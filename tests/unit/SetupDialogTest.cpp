@@ -517,7 +517,7 @@ TEST(SetupDialogSession, SaveWritesOrRemovesTheEntryForThisProgram)
     const QByteArray content = ReadAll(entry);
     EXPECT_TRUE(content.contains(
         "\nExec=" +
-        SessionAutostart::execArgument(QCoreApplication::applicationFilePath()).toUtf8() + "\n"))
+        sessionautostart::execArgument(QCoreApplication::applicationFilePath()).toUtf8() + "\n"))
         << content.constData();
     // The autostart entry is the setting: nothing about it goes to the journal.
     EXPECT_EQ(f.journalLines().last(), "Blocking@Action@hangup");

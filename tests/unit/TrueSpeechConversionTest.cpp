@@ -16,7 +16,7 @@ protected:
     void TearDown() override
     {
         SetMessagePresenter({});
-        trueSpeechConversion::FindTrueSpeechDriver();
+        truespeechconversion::FindTrueSpeechDriver();
     }
 
     QStringList shown;
@@ -24,8 +24,8 @@ protected:
 
 TEST_F(TrueSpeechConversionTest, FindsTheDriverByShortNameInAnyCase)
 {
-    using trueSpeechConversion::FindTrueSpeechDriver;
-    using trueSpeechConversion::TrueSpeechDriverId;
+    using truespeechconversion::FindTrueSpeechDriver;
+    using truespeechconversion::TrueSpeechDriverId;
     const struct {
         QStringList names;
         int expected;
@@ -47,7 +47,7 @@ TEST_F(TrueSpeechConversionTest, FindsTheDriverByShortNameInAnyCase)
 
 TEST_F(TrueSpeechConversionTest, ConvertsCaptureBuffersWithCarryOver)
 {
-    trueSpeechConversion::FindTrueSpeechDriver();
+    truespeechconversion::FindTrueSpeechDriver();
     TrueSpeechConversion conversion;
     conversion.OpenTrueSpeechStream(2);
     std::vector<char> pcm(20000, 0);
@@ -68,7 +68,7 @@ TEST_F(TrueSpeechConversionTest, ConvertsCaptureBuffersWithCarryOver)
 
 TEST_F(TrueSpeechConversionTest, ReportsEachFailureWithItsText)
 {
-    trueSpeechConversion::FindTrueSpeechDriver(QStringList{"GSM 6.10"});
+    truespeechconversion::FindTrueSpeechDriver(QStringList{"GSM 6.10"});
     TrueSpeechConversion conversion;
     conversion.OpenTrueSpeechStream(0);
     std::vector<uint8_t> output;
