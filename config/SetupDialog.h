@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LineTable.h"
 #include "rules/BlockAction.h"
 
 #include <QString>
@@ -20,9 +21,9 @@ public:
 
     // The controls' values. Check1 is the line selection of devices 0..3.
     struct Fields {
-        std::array<bool, 4> Check1{};
-        std::array<bool, 4> Check1Enabled{};
-        std::array<QString, 4> txtLine;
+        std::array<bool, kLineCount> Check1{};
+        std::array<bool, kLineCount> Check1Enabled{};
+        std::array<QString, kLineCount> txtLine;
         QString txtRings;
         bool txtRingsEnabled = true;
         QString txtRingsToolTip; // why the field is held, while it is
@@ -73,6 +74,6 @@ private:
     Field m_focus = Field::None;
     // Devices 0..3 that ring on a clock of their own (LineDevCaps::ringCadenceMs),
     // as the last listing found them.
-    std::array<bool, 4> m_ownCadence{};
+    std::array<bool, kLineCount> m_ownCadence{};
     bool m_loaded = false;
 };

@@ -66,7 +66,7 @@ void frmSetup::buildLayout()
     frame2->setObjectName(QStringLiteral("Frame2"));
     auto* lines = new QGridLayout(frame2);
     lines->addWidget(WrappedLabel(QStringLiteral("Label1"), m_core.LoadText(1069)), 0, 0, 1, 2);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kLineCount; ++i) {
         m_check1[i] = new QCheckBox(QString::number(i));
         m_check1[i]->setObjectName(QStringLiteral("Check1_%1").arg(i));
         m_check1[i]->setEnabled(false);
@@ -241,7 +241,7 @@ void frmSetup::showFields()
 {
     const SetupDialog::Fields& f = m_model.fields();
     m_showing = true;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kLineCount; ++i) {
         m_check1[i]->setChecked(f.Check1[i]);
         m_check1[i]->setEnabled(f.Check1Enabled[i]);
         m_txtLine[i]->setText(f.txtLine[i]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/LineTable.h"
+
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -50,8 +52,8 @@ private:
     Core& m_core;
     SetupDialog& m_model;
     bool m_showing = false; // fields are being put into the controls
-    std::array<QCheckBox*, 4> m_check1{};
-    std::array<QLineEdit*, 4> m_txtLine{};
+    std::array<QCheckBox*, kLineCount> m_check1{};
+    std::array<QLineEdit*, kLineCount> m_txtLine{};
     std::array<QRadioButton*, 3> m_option1{};
     QLineEdit* m_txtTime = nullptr;
     QLineEdit* m_txtRings = nullptr;
