@@ -18,6 +18,18 @@ class RecordLists;
 // its wave header (length); none for a file whose name is not a recording's.
 std::optional<CallRow> RowFromRecordingFile(const QString& name, const QString& path);
 
+// A call in progress on one line, as CallRows follows it. Outside the class:
+// clang decides whether a nested struct is default-constructible before the
+// enclosing class is complete, and then std::optional of it cannot be emplaced.
+struct CallRowsOpenCall {
+    std::uint32_t hCall = 0;
+    CallRow row;
+    bool connected = false;
+    bool elsewhere = false;
+    bool busy = false;
+    bool blocked = false;
+};
+
 // One catalogue row for every call the program sees on any line: offered,
 // dialled, blocked, answered elsewhere, too short to keep or recorded. It
 // listens and never steers: the line events on their way to the call states,
@@ -69,14 +81,7 @@ public:
     Catalogue& catalogue() { return m_catalogue; }
 
 private:
-    struct OpenCall {
-        std::uint32_t hCall = 0;
-        CallRow row;
-        bool connected = false;
-        bool elsewhere = false;
-        bool busy = false;
-        bool blocked = false;
-    };
+    using OpenCall = CallRowsOpenCall;
 
     void begin(int n, std::uint32_t hCall, const QString& direction);
     void finish(int n);

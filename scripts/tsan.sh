@@ -27,7 +27,11 @@ start=$SECONDS
 # Left out: the tests that start a far end or a server as a process of its own
 # (aiosmtpd, baresip, SIPp). clang 14's ThreadSanitizer stops on the clone() by
 # which Qt starts a process from a program with threads; those tests run in
-# ./test and under AddressSanitizer.
+# ./test and under AddressSanitizer. A new test that starts a process joins
+# this list (the tests of tests/program and tests/sipline that use SmtpTestServer,
+# BaresipPhone, SippCall or Registrar).
+started_processes='Mail\.(AMessageIsMailed|ACallerNameCannot|NamesOutsideAscii|AMailWaitsForAServerThatIsDown|AWrongPassword)'
+started_processes+='|SipProgram\.|SipAnswering\.'
 ctest --output-on-failure -j"$(nproc)" --timeout 900 -L '^(unit|program|sip)$' \
-    -E '^(Mail\.(AMessageIsMailed|ACallerNameCannot|AMailWaitsForAServerThatIsDown|AWrongPassword)|SipProgram\.)' "$@"
+    -E "^($started_processes)" "$@"
 echo "ThreadSanitizer tests: $((SECONDS - start)) s"
