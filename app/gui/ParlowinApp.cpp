@@ -205,7 +205,7 @@ void addWindows(Program& program, Windows& w)
         about.exec();
     };
     if (program.backend.simLines) {
-        main.cmdSimLines_Click = [&program, &main, &w] {
+        main.cmdSimLines_Click = [&program, &w] {
             if (!w.simLines)
                 w.simLines = std::make_unique<frmSimLines>(program.core, *program.backend.simLines);
             w.simLines->show();
