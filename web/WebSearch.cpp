@@ -1,16 +1,24 @@
 #include "web/WebSearch.h"
 
 #include "audio/RecordingName.h"
+#include "dialer/PhoneBook.h"
 #include "records/RecordLists.h"
 #include "web/RecordingIds.h"
 
 #include <QFileInfo>
 #include <QUrlQuery>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
 // Far beyond any catalogue's pages; bounds what a request asks of it.
 constexpr int kMaxSearchOffset = 10000000;
+// A name's search also asks for the numbers the phone book gives that name, at
+// most this many; it reads every page before the one shown, so its pages end
+// at kMaxMergedOffset.
+constexpr int kMaxBookNumbers = 20;
+constexpr int kMaxMergedOffset = 10000;
 
 struct Span {
     QDateTime from;
@@ -36,6 +44,63 @@ bool written(const CallRow& row)
 {
     return row.recording == QLatin1String("written") || row.recording == QLatin1String("found") ||
            row.recording == QLatin1String("recovered");
+}
+
+// Numbers whose phone book name holds `text`: the catalogue keeps the book's
+// name of a call's time only, and none for a recording found in the folder.
+QStringList bookNumbers(const PhoneBook& book, const QString& text)
+{
+    QStringList numbers;
+    for (const PhoneBookEntry& e : book.phoneBook()) {
+        const QString number = e.teleText();
+        if (e.present() && !number.isEmpty() && !numbers.contains(number) &&
+            e.nameText().contains(text, Qt::CaseInsensitive))
+            numbers << number;
+        if (numbers.size() == kMaxBookNumbers)
+            break;
+    }
+    return numbers;
+}
+
+bool newer(const CallRow& a, const CallRow& b)
+{
+    return a.started != b.started ? a.started > b.started : a.id > b.id;
+}
+
+// The page's rows: those the text finds in the catalogue, and those of the
+// numbers the phone book gives that name, merged in time order.
+ResultOr<std::vector<CallRow>> findRows(const PhoneBook& book, const RecordingSearch& search,
+                                        const WebFilter& filter)
+{
+    CatalogueQuery query = SearchQuery(filter);
+    const QStringList numbers = query.text.isEmpty() || filter.offset > kMaxMergedOffset
+                                    ? QStringList()
+                                    : bookNumbers(book, query.text);
+    if (numbers.isEmpty())
+        return search(query);
+    query.limit += query.offset;
+    query.offset = 0;
+    std::vector<CallRow> rows;
+    std::vector<qint64> ids;
+    for (int i = -1; i < numbers.size(); ++i) {
+        CatalogueQuery one = query;
+        if (i >= 0)
+            one.text = numbers[i];
+        ResultOr<std::vector<CallRow>> found = search(one);
+        if (!found)
+            return found.result();
+        for (CallRow& row : found.value())
+            if ((i < 0 || row.number == numbers[i]) &&
+                std::find(ids.begin(), ids.end(), row.id) == ids.end()) {
+                ids.push_back(row.id);
+                rows.push_back(std::move(row));
+            }
+    }
+    std::sort(rows.begin(), rows.end(), newer);
+    const auto first = std::min(rows.size(), static_cast<std::size_t>(filter.offset));
+    const auto last = std::min(rows.size(), first + static_cast<std::size_t>(kSearchPageRows + 1));
+    return std::vector<CallRow>(std::make_move_iterator(rows.begin() + first),
+                                std::make_move_iterator(rows.begin() + last));
 }
 
 } // namespace
@@ -88,7 +153,7 @@ ResultOr<WebSearchPage> SearchRecordings(const WebRowSources& sources,
 {
     if (!search)
         return Result::failure(QStringLiteral("no catalogue"));
-    ResultOr<std::vector<CallRow>> found = search(SearchQuery(filter));
+    ResultOr<std::vector<CallRow>> found = findRows(sources.phoneBook, search, filter);
     if (!found)
         return found.result();
     std::vector<CallRow>& rows = found.value();

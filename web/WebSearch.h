@@ -38,7 +38,8 @@ struct WebSearchPage {
     int nextOffset = -1; // the next page's `WebFilter::offset`; -1 on the last page
 };
 
-// One page of the catalogue's recordings that `filter` matches, newest first:
+// One page of the catalogue's recordings that `filter` matches, newest first
+// (a text also finds the calls of the numbers the phone book names so now):
 // rows whose file was written and not deleted, under a plain recording name,
 // and still in the recording folder. A row is unheard when the unheard list
 // holds it. Fails when the catalogue cannot answer.

@@ -1,8 +1,8 @@
 // The web list's search through the assembled program on the fake clock: it runs
 // on the catalogue, so it finds recordings the record lists no longer hold, by
-// number, date, line and kind, a page at a time, and a recording it finds opens,
-// plays and downloads; an id of a file the catalogue does not hold in the
-// recording folder names nothing.
+// number, phone book name, date, line and kind, a page at a time, and a
+// recording it finds opens, plays and downloads; an id of a file the catalogue
+// does not hold in the recording folder names nothing.
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ProgramFixture.h"
@@ -10,6 +10,7 @@
 
 #include "audio/RecordingName.h"
 #include "audio/RecordingWriter.h"
+#include "dialer/PhoneBook.h"
 #include "records/Catalogue.h"
 #include "web/RecordingIds.h"
 #include "web/WebPassword.h"
@@ -99,6 +100,9 @@ TEST(WebSearch, FindsOldRecordingsInTheCatalogueAndOpensThem)
              CalibratedSettings(f.home, 1) +
                  "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) +
                  "\nPasswordHash=" + HashWebPassword(QStringLiteral("secret")).toLatin1() + "\n");
+    // Named in the phone book after its call: the catalogue has no name for it.
+    WriteAll(f.home.data() + "/PhoneBook.txt",
+             PhoneBookEntry::make("Tom Jones", "5551005").toRecord());
     ASSERT_TRUE(f.start(f.writeScenario("none.scn", "device 0 name=\"Simulated voice line 0\" "
                                                     "modes=12\n")));
     Catalogue& catalogue = f.program->callRows->catalogue();
@@ -156,6 +160,9 @@ TEST(WebSearch, FindsOldRecordingsInTheCatalogueAndOpensThem)
         {"kind=A&from=100", Newest(kOld - 101, 0), false},
         {"q=2001-08-01&kind=M", {}, false},
         {"q=555400", {}, false},
+        {"q=JONES", {5}, false},
+        {"q=jones&line=1", {5}, false},
+        {"q=jones&line=2", {}, false},
     };
     for (const auto& s : searches) {
         RunBeside([&] { page = phone.get("/?" + s.query).body; });
