@@ -212,6 +212,9 @@ void Program::startWeb()
                          : base == 2000 ? QStringLiteral("zh-Hant")
                                         : QStringLiteral("en")};
     host.callOf = [this](const QString& name) { return recordingCall(name); };
+    host.searchRecordings = [this](const CatalogueQuery& query) {
+        return callRows->catalogue().search(query);
+    };
     web = std::make_unique<WebServer>(std::move(host), clock);
     const QHostAddress address = settingsNow.address.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                                : QHostAddress(settingsNow.address);

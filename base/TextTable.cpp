@@ -294,6 +294,7 @@ const std::map<int, const char*>& table()
         {1438, "Leave the password fields empty to keep the password."},
         {1439, "The port must be a number from 1 to 65535"},
         {1440, "Set a password before turning web access on"},
+        {1441, "More"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -576,6 +577,7 @@ const std::map<int, const char*>& table()
         {2438, "密码栏留空则保留原密码。"},
         {2439, "端口必须是 1 到 65535 之间的数字"},
         {2440, "开启网页访问前请先设置密码"},
+        {2441, "更多"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -963,6 +965,7 @@ const std::map<int, const char*>& table()
         {3438, "密碼欄留空則保留原密碼。"},
         {3439, "連接埠必須是 1 到 65535 之間的數字"},
         {3440, "開啟網頁存取前請先設定密碼"},
+        {3441, "更多"},
 
         // What the windows say about themselves.
         {1980, "Address to open on a phone:"},

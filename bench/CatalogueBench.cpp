@@ -1,10 +1,16 @@
 // The catalogue of calls on a real disk: what one call's row costs to write (one
 // transaction each, as the program writes them), and how fast a search answers
 // over 100 000 rows (the web list's search: text, kind, line, dates, a page of
-// 100, newest first).
+// 100, newest first), in the catalogue and as the web list's whole search.
+#include "audio/RecordingWriter.h"
+#include "base/SettingsStore.h"
+#include "dialer/PhoneBook.h"
 #include "records/Catalogue.h"
+#include "records/RecordLists.h"
+#include "web/WebSearch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -165,5 +171,85 @@ void BM_CatalogueSearch(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(found);
 }
 BENCHMARK(BM_CatalogueSearch)->ArgName("query")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The web list's whole search over the same rows: the catalogue's page, each
+// row's file looked for in the recording folder and its header read, the
+// phone book's names: what a phone waits for beyond the network.
+void BM_WebSearch(benchmark::State& state)
+{
+    FullCatalogue& full = Full();
+    if (!full.ready) {
+        state.SkipWithError("could not fill the catalogue");
+        return;
+    }
+    static QTemporaryDir home(BenchFolder() + QStringLiteral("/web-search-bench-XXXXXX"));
+    static SettingsStore settings(home.filePath(QStringLiteral("Parlowin.ini")),
+                                  home.filePath(QStringLiteral("settings.txt")));
+    static RecordLists lists(settings);
+    static PhoneBook book(home.filePath(QStringLiteral("PhoneBook.txt")));
+    const QString folder = home.filePath(QStringLiteral("waveFiles")) + u'/';
+    static bool written = false;
+    if (!written) {
+        // The files of the rows the searches show: the newest pages and the
+        // one call of 5550188.
+        QDir().mkpath(folder);
+        CatalogueQuery shown;
+        shown.limit = 300;
+        std::vector<CallRow> rows = full.catalogue.search(shown).value();
+        shown.text = QStringLiteral("5550188");
+        const std::vector<CallRow> searched = full.catalogue.search(shown).value();
+        rows.insert(rows.end(), searched.begin(), searched.end());
+        for (const CallRow& row : rows) {
+            QFile file(folder + row.file);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(MakeRecordingHeader(1067 * 90) + QByteArray(1067 * 90, '\0')) < 0) {
+                state.SkipWithError("could not write the recordings");
+                return;
+            }
+        }
+        QFile phoneBook(home.filePath(QStringLiteral("PhoneBook.txt")));
+        if (!phoneBook.open(QIODevice::WriteOnly) ||
+            phoneBook.write(
+                PhoneBookEntry::make(QStringLiteral("Tom Jones"), QStringLiteral("5550188"))
+                    .toRecord()) < 0) {
+            state.SkipWithError("could not write the phone book");
+            return;
+        }
+        phoneBook.close();
+        book.LoadPhoneBook();
+        written = true;
+    }
+    const WebRowSources sources{lists, book, folder, {}, {}};
+    const RecordingSearch search = [&full](const CatalogueQuery& q) {
+        return full.catalogue.search(q);
+    };
+    WebFilter filter;
+    switch (state.range(0)) {
+    case 0: // the newest page of messages
+        filter.kind = u'A';
+        break;
+    case 1: // a number that one call has
+        filter.text = QStringLiteral("5550188");
+        break;
+    case 2: // a name the phone book gives that number, and many calls send
+        filter.text = QStringLiteral("Tom");
+        break;
+    case 3: // the day of the newest call
+        filter.text = kFirst.addSecs(qint64(FullCatalogue::kRows - 1) * 317)
+                          .toString(QStringLiteral("yyyy-MM-dd"));
+        break;
+    }
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const ResultOr<WebSearchPage> page = SearchRecordings(sources, search, filter);
+        if (!page) {
+            state.SkipWithError("search failed");
+            return;
+        }
+        found = page.value().rows.size();
+    }
+    state.counters["rows"] = static_cast<double>(found);
+}
+BENCHMARK(BM_WebSearch)->ArgName("query")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -21,6 +21,12 @@ bool IsRecordingId(const QByteArray& id)
     return true;
 }
 
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
 std::optional<ListedRecording> FindListedRecording(const RecordLists& lists, const QByteArray& id)
 {
     if (!IsRecordingId(id))

@@ -1,6 +1,7 @@
 #include "web/WebPages.h"
 
 #include <QFile>
+#include <QUrl>
 
 namespace {
 
@@ -30,6 +31,7 @@ enum : int {
     kNoJournal = 1425,
     kBlockQuestion = 1436,
     kNotFound = 1437,
+    kMore = 1441,
     kMessage = 1904,
     kPickedUp = 1905,
     kDialled = 1906,
@@ -140,7 +142,7 @@ QByteArray LoginPage(const WebPageTexts& t, const QString& error)
 }
 
 QByteArray ListPage(const WebPageTexts& t, const std::vector<WebRow>& rows, const WebFilter& filter,
-                    const QByteArray& csrf)
+                    const QByteArray& csrf, int nextOffset)
 {
     QString body = QStringLiteral("<h1>%1</h1>").arg(esc(t.load(kRecordings)));
     body += QStringLiteral("<form method=\"get\" action=\"/\" class=\"filter\">"
@@ -173,6 +175,19 @@ QByteArray ListPage(const WebPageTexts& t, const std::vector<WebRow>& rows, cons
                 .arg(esc(whoText(row)), rowSummary(t, row));
     }
     body += QStringLiteral("</ul>");
+    if (nextOffset >= 0) {
+        QStringList next;
+        if (!filter.text.isEmpty())
+            next << QStringLiteral("q=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(filter.text));
+        if (filter.line >= 0)
+            next << QStringLiteral("line=") + QString::number(filter.line);
+        if (!filter.kind.isNull())
+            next << QStringLiteral("kind=") + filter.kind;
+        next << QStringLiteral("from=") + QString::number(nextOffset);
+        body += QStringLiteral("<p><a class=\"more\" href=\"/?%1\">%2</a></p>")
+                    .arg(esc(next.join(u'&')), esc(t.load(kMore)));
+    }
     return page(t, body, csrf).toUtf8();
 }
 
@@ -196,8 +211,9 @@ QByteArray PlayPage(const WebPageTexts& t, const WebRow& row, const QByteArray& 
     if (!row.number.isEmpty())
         body += changeForm(QStringLiteral("block"), row.id, t.load(kBlock), csrf,
                            t.load(kBlockQuestion));
-    body += changeForm(QStringLiteral("delete"), row.id, t.load(kDelete), csrf,
-                       t.load(kDeleteQuestion));
+    if (row.listed)
+        body += changeForm(QStringLiteral("delete"), row.id, t.load(kDelete), csrf,
+                           t.load(kDeleteQuestion));
     body += QStringLiteral("</div><p><a href=\"/\">%1</a></p>").arg(esc(t.load(kBack)));
     return page(t, body, csrf).toUtf8();
 }

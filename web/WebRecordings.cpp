@@ -5,13 +5,16 @@
 #include "records/RecordLists.h"
 #include "web/RecordingIds.h"
 
-WebRow MakeWebRow(const WebRowSources& sources, const QString& fileName, bool unheard)
+WebRow MakeWebRow(const WebRowSources& sources, const QString& fileName, bool unheard,
+                  const std::optional<RecordingCall>& known)
 {
     WebRow row;
     row.id = RecordingId(fileName);
     row.fileName = fileName;
     row.unheard = unheard;
-    const RecordingCall call = sources.callOf ? sources.callOf(fileName) : RecordingCall{};
+    const RecordingCall call = known            ? *known
+                               : sources.callOf ? sources.callOf(fileName)
+                                                : RecordingCall{};
     const RecordingDescription d = DescribeRecording(
         sources.saveFolder, fileName,
         [&sources](const QString& number) { return sources.phoneBook.FindNames(number); },

@@ -16,8 +16,9 @@ struct WebRow {
     QByteArray id;
     QString fileName;
     bool unheard = false;
-    QChar kind;      // 'A', 'M', 'O'; null for a name that is not a recording's
-    QDateTime start; // invalid likewise
+    bool listed = true; // false for one only the catalogue's search found: no entry to delete
+    QChar kind;         // 'A', 'M', 'O'; null for a name that is not a recording's
+    QDateTime start;    // invalid likewise
     QString number;
     QString callerName; // the phone book's, empty when it has none
     int line = -1;      // -1 when not known
@@ -29,6 +30,7 @@ struct WebFilter {
     QString text; // a piece of the number, the name or "yyyy-mm-dd hh:mm"
     int line = -1;
     QChar kind;
+    int offset = 0; // the search's page: rows of the catalogue passed over
 };
 
 struct WebRowSources {
@@ -43,6 +45,8 @@ struct WebRowSources {
 // Unheard messages first, newest first, then the recent recordings, newest
 // first; only those `filter` matches.
 std::vector<WebRow> WebRows(const WebRowSources& sources, const WebFilter& filter);
-// The row of one recording.
-WebRow MakeWebRow(const WebRowSources& sources, const QString& fileName, bool unheard);
+// The row of one recording; `call` when the catalogue's facts are at hand,
+// else they are asked of `sources.callOf`.
+WebRow MakeWebRow(const WebRowSources& sources, const QString& fileName, bool unheard,
+                  const std::optional<RecordingCall>& call = std::nullopt);
 bool Matches(const WebRow& row, const WebFilter& filter);

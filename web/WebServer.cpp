@@ -15,6 +15,7 @@
 #include "web/WebTarget.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -49,14 +50,6 @@ QString formValue(const QUrlQuery& form, const QString& key)
     return form.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-// A name from the lists, which come from the settings file: only a plain file
-// name is ever joined to the recording folder.
-bool plainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
-}
-
 QByteArray attachment(const QString& fileName)
 {
     QByteArray ascii;
@@ -66,20 +59,6 @@ QByteArray attachment(const QString& fileName)
                      : '_';
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" +
            QUrl::toPercentEncoding(fileName);
-}
-
-WebFilter filterOf(const QUrlQuery& query)
-{
-    WebFilter f;
-    f.text = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).left(100);
-    bool numeric = false;
-    const int line = query.queryItemValue(QStringLiteral("line")).toInt(&numeric);
-    if (numeric && line >= 0 && line < 4)
-        f.line = line;
-    const QString kind = query.queryItemValue(QStringLiteral("kind"));
-    if (kind == QLatin1String("A") || kind == QLatin1String("M") || kind == QLatin1String("O"))
-        f.kind = kind[0];
-    return f;
 }
 
 } // namespace
@@ -130,6 +109,16 @@ Result WebServer::start(const QHostAddress& address, quint16 port)
 QString WebServer::recordingPath(const QString& fileName) const
 {
     return m_host.core.lineTable.saveFolder + fileName;
+}
+
+std::optional<ListedRecording> WebServer::findRecording(const QByteArray& id) const
+{
+    if (std::optional<ListedRecording> listed = FindListedRecording(m_host.lists, id))
+        return listed;
+    const std::optional<QString> name = m_found.find(id);
+    if (!name || !IsPlainFileName(*name) || !QFileInfo(recordingPath(*name)).isFile())
+        return std::nullopt;
+    return ListedRecording{*name, false, -1};
 }
 
 void WebServer::handleRequest(WebConnection& connection, const HttpRequest& request)
@@ -218,7 +207,17 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
                                 m_host.callOf};
     switch (target.route) {
     case WebRoute::List: {
-        const WebFilter filter = filterOf(request.query());
+        const WebFilter filter = ParseWebFilter(request.query());
+        if (IsSearch(filter)) {
+            const ResultOr<WebSearchPage> found =
+                SearchRecordings(sources, m_host.searchRecordings, filter);
+            if (found) {
+                m_found.remember(found.value().rows);
+                return TextResponse(
+                    200, "text/html; charset=utf-8",
+                    ListPage(texts, found.value().rows, filter, csrf, found.value().nextOffset));
+            }
+        }
         return TextResponse(200, "text/html; charset=utf-8",
                             ListPage(texts, WebRows(sources, filter), filter, csrf));
     }
@@ -246,17 +245,18 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
         break;
     }
 
-    const std::optional<ListedRecording> found = FindListedRecording(m_host.lists, target.id);
-    if (!found || !plainFileName(found->name))
+    const std::optional<ListedRecording> found = findRecording(target.id);
+    if (!found || !IsPlainFileName(found->name))
         return TextResponse(404, "text/html; charset=utf-8", NotFoundPage(texts));
     switch (target.route) {
-    case WebRoute::Play:
+    case WebRoute::Play: {
         // The player asks for the audio only when the person presses play: a
         // long recording's transcoding started now is mostly done by then.
         m_audio.prepare(recordingPath(found->name));
-        return TextResponse(
-            200, "text/html; charset=utf-8",
-            PlayPage(texts, MakeWebRow(sources, found->name, found->unheard), csrf));
+        WebRow row = MakeWebRow(sources, found->name, found->unheard);
+        row.listed = found->index >= 0;
+        return TextResponse(200, "text/html; charset=utf-8", PlayPage(texts, row, csrf));
+    }
     case WebRoute::Original:
         return original(found->name);
     case WebRoute::Audio:
@@ -336,8 +336,11 @@ HttpResponse WebServer::change(const WebTarget& target, const QByteArray& token,
                                 "=; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=0");
         return r;
     }
-    const std::optional<ListedRecording> found = FindListedRecording(m_host.lists, target.id);
+    const std::optional<ListedRecording> found = findRecording(target.id);
     if (!found)
+        return TextResponse(404, "text/plain", "Not found\n");
+    // A recording only the search found has no entry to mark or delete.
+    if (found->index < 0 && target.route != WebRoute::Block)
         return TextResponse(404, "text/plain", "Not found\n");
     switch (target.route) {
     case WebRoute::Heard:
@@ -345,8 +348,10 @@ HttpResponse WebServer::change(const WebTarget& target, const QByteArray& token,
             m_host.lists.MarkHeard(found->index);
         return RedirectResponse("/play/" + target.id);
     case WebRoute::Delete:
-        // As the main window's Delete: the entry leaves its list, the file stays.
+        // As the main window's Delete: the entry leaves its list, the file stays
+        // (a later search may show it again, as any recording past the lists).
         m_host.lists.DeleteEntry(found->unheard, found->index);
+        m_found.forget(target.id);
         m_audio.forget(recordingPath(found->name));
         return RedirectResponse("/");
     case WebRoute::Block: {

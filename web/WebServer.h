@@ -6,6 +6,8 @@
 #include "web/HttpResponse.h"
 #include "web/LoginLimiter.h"
 #include "web/PlayableAudio.h"
+#include "web/RecordingIds.h"
+#include "web/WebSearch.h"
 #include "web/WebSessions.h"
 
 #include <QHostAddress>
@@ -30,7 +32,7 @@ struct WebTarget;
 //
 // WebListener takes the connections and WebConnection reads their requests;
 // the answers are written by HttpResponse. Every page but the login page needs a session, every
-// change its CSRF token too; recordings are named by ids from the lists (RecordingIds.h).
+// change its CSRF token too; recordings are named by ids (RecordingIds.h).
 class WebServer : public QObject {
 public:
     struct Host {
@@ -40,6 +42,9 @@ public:
         std::function<QString()> passwordHash; // read at each login
         QString language = QStringLiteral("en");
         RecordingCallOf callOf = {}; // the catalogue's facts of a recording
+        // The catalogue's search; without it, or when it fails, the list
+        // page's search looks only through the record lists.
+        RecordingSearch searchRecordings = {};
     };
     // Requests' bodies above this are refused (a login form is a few dozen bytes).
     static constexpr int kMaxBodyBytes = 4096;
@@ -69,6 +74,9 @@ private:
                    bool head);
     void send(WebConnection* connection, HttpResponse response, bool head);
     QString recordingPath(const QString& fileName) const;
+    // A recording by its id: an entry of the lists, else one the search showed
+    // whose file is still in the recording folder.
+    std::optional<ListedRecording> findRecording(const QByteArray& id) const;
 
     Host m_host;
     Clock& m_clock;
@@ -82,4 +90,5 @@ private:
     // The line of each recording made while the program runs; the file name
     // does not hold it.
     std::map<QString, int> m_lines;
+    FoundRecordings m_found;
 };
