@@ -23,7 +23,14 @@ struct HttpRequest {
     // HTTP/1.0 client is answered once.
     bool keepsConnection() const;
     QUrl url() const { return QUrl::fromEncoded(target); }
-    QUrlQuery query() const { return QUrlQuery(url().query()); }
+    // A form sent by GET writes a blank as "+" (a "+" typed stays "%2B"), which
+    // QUrlQuery alone would keep as a plus.
+    QUrlQuery query() const
+    {
+        QString encoded = url().query(QUrl::FullyEncoded);
+        encoded.replace(u'+', QStringLiteral("%20"));
+        return QUrlQuery(encoded);
+    }
 };
 
 // Takes a connection's bytes as they arrive and finds the requests in them,

@@ -47,6 +47,17 @@ TEST(HttpRequestReader, FindsEachRequestOfTheBytesInItsOrder)
     EXPECT_EQ(reader.status(), Status::Nothing);
 }
 
+TEST(HttpRequestReader, AFormsBlankIsABlankAndATypedPlusStaysAPlus)
+{
+    HttpRequestReader reader;
+    reader.append("GET /?q=Tom+Jones&n=%2B4930+123&x=a%20b HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(reader.status(), Status::Whole);
+    const QUrlQuery query = reader.take().query();
+    EXPECT_EQ(query.queryItemValue("q", QUrl::FullyDecoded), "Tom Jones");
+    EXPECT_EQ(query.queryItemValue("n", QUrl::FullyDecoded), "+4930 123");
+    EXPECT_EQ(query.queryItemValue("x", QUrl::FullyDecoded), "a b");
+}
+
 TEST(HttpRequestReader, KeepsTheConnectionUnlessAskedOrHttp10)
 {
     struct Case {
