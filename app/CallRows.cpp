@@ -250,6 +250,9 @@ void CallRows::recordingWritten(const QString& name, int line)
         row = std::move(stored).value();
     } else if (std::optional<CallRow> fromName = RowFromRecordingFile(name, path)) {
         row = *fromName;
+        // The line a recovered capture was recorded on, when the lists were told it.
+        if (IsLineIndex(line))
+            row.line = line;
     }
     row.file = name;
     row.folder = m_core.lineTable.saveFolder;
