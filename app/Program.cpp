@@ -127,7 +127,12 @@ void Program::installHooks()
             InitTapi(core, [this](std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
                                   std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
                 callRows->before(hDevice, msg, p1, p2);
+                // A call's events name its call; a line's own events are not calls'.
+                const int previous = messages->eventLine();
+                if (msg == tapi::LINE_CALLSTATE || msg == tapi::LINE_CALLINFO)
+                    messages->setEventLine(core.lineTable.lineOfCall(hDevice));
                 calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
+                messages->setEventLine(previous);
                 callRows->after(hDevice, msg, p1);
             });
         // Without the service no line can be watched: the program ends once the
@@ -273,6 +278,8 @@ RecordingCall Program::recordingCall(const QString& name)
     if (row.ok() && row.value()) {
         call.sentName = row.value()->callerName;
         call.line = row.value()->line;
+        call.started = row.value()->started;
+        call.ended = row.value()->ended;
     }
     return call;
 }
