@@ -111,8 +111,9 @@ void Program::installHooks()
     calls.InstallHooks();
     // The catalogue hears of each capture that starts; the pipeline's own
     // start stays the one that decides.
-    h.StartRecording = [this, start = h.StartRecording.function()](int n) {
-        const bool started = start(n);
+    h.StartRecording = [this, start = h.StartRecording.function()](int n, const QString& kind,
+                                                                   const QString& number) {
+        const bool started = start(n, kind, number);
         if (started)
             callRows->recordingStarted(n);
         return started;
