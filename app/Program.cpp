@@ -111,8 +111,9 @@ void Program::installHooks()
     calls.InstallHooks();
     // The catalogue hears of each capture that starts; the pipeline's own
     // start stays the one that decides.
-    h.StartRecording = [this, start = h.StartRecording.function()](int n) {
-        const bool started = start(n);
+    h.StartRecording = [this, start = h.StartRecording.function()](int n, const QString& kind,
+                                                                   const QString& number) {
+        const bool started = start(n, kind, number);
         if (started)
             callRows->recordingStarted(n);
         return started;
@@ -127,7 +128,12 @@ void Program::installHooks()
             InitTapi(core, [this](std::uint32_t hDevice, std::uint32_t msg, std::uint32_t instance,
                                   std::uint32_t p1, std::uint32_t p2, std::uint32_t p3) {
                 callRows->before(hDevice, msg, p1, p2);
+                // A call's events name its call; a line's own events are not calls'.
+                const int previous = messages->eventLine();
+                if (msg == tapi::LINE_CALLSTATE || msg == tapi::LINE_CALLINFO)
+                    messages->setEventLine(core.lineTable.lineOfCall(hDevice));
                 calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
+                messages->setEventLine(previous);
                 callRows->after(hDevice, msg, p1);
             });
         // Without the service no line can be watched: the program ends once the
@@ -276,6 +282,8 @@ RecordingCall Program::recordingCall(const QString& name)
     if (row.ok() && row.value()) {
         call.sentName = row.value()->callerName;
         call.line = row.value()->line;
+        call.started = row.value()->started;
+        call.ended = row.value()->ended;
     }
     return call;
 }

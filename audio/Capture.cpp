@@ -71,7 +71,7 @@ bool Capture::nameInProgress(const QString& name, int exceptLine) const
     return false;
 }
 
-bool Capture::StartRecording(int line)
+bool Capture::StartRecording(int line, const QString& kind, const QString& number)
 {
     if (line < 0 || line >= 4)
         return false;
@@ -90,8 +90,9 @@ bool Capture::StartRecording(int line)
     GetWaveDeviceId(line, QStringLiteral("wave/in"));
     // Two lines may start the same kind for the same number within one second;
     // the later one gets a distinct name instead of overwriting the first.
-    const QString wanted =
-        lt.recordKind + MakeRecordingName() + SafeCallerSuffix(lt.callerSuffix) + ".wav";
+    const QString wanted = kind + MakeRecordingName() +
+                           (number.isEmpty() ? QString() : SafeCallerSuffix(u'~' + number)) +
+                           ".wav";
     const QString name = FreeRecordingName(wanted, [&](const QString& candidate) {
         return QFileInfo::exists(m_core.lineTable.saveFolder + candidate) ||
                nameInProgress(candidate, line);

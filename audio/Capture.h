@@ -73,10 +73,11 @@ public:
 
     // Sets lineTable.line[line].waveDeviceId from lineGetID; unchanged on failure.
     void GetWaveDeviceId(int line, const QString& deviceClass);
-    // The caller set recordKind and callerSuffix; hLine and hCall are valid. False
-    // (and journaled) when the line's capture is still live: a second start never
+    // Records `line`'s call into a file named by `kind` ("A", "M", "O"), the time
+    // and `number` ("" when none); hLine and hCall are valid. False (and
+    // journaled) when the line's capture is still live: a second start never
     // replaces, closes or frees a running capture.
-    [[nodiscard]] bool StartRecording(int line);
+    [[nodiscard]] bool StartRecording(int line, const QString& kind, const QString& number);
     // Ends the line's recording (installed as core.hooks.StopRecording): the next
     // timChangeBuffer tick takes the buffer the reset hands back as the last and
     // closes the capture. A line that records nothing only has its flag cleared.

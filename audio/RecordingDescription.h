@@ -16,10 +16,13 @@
 using PhoneBookNames = std::function<QStringList(const QString& number)>;
 
 // What the catalogue knows of a recording by its file name: the name sent with
-// caller identity and the line (-1 when not known). Empty for a file it lacks.
+// caller identity, the line (-1 when not known) and the call's span. Empty for a
+// file it lacks.
 struct RecordingCall {
     QString sentName;
     int line = -1;
+    QDateTime started; // offered or dialled; invalid when not known
+    QDateTime ended;   // the call's end; invalid while it lasts or when not known
 };
 using RecordingCallOf = std::function<RecordingCall(const QString& fileName)>;
 

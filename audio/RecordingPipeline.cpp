@@ -7,7 +7,9 @@ RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion>
       writer(c, capture, *conversion), greeting(c, capture)
 {
     core.recordLists = &lists;
-    core.hooks.StartRecording = [this](int line) { return capture.StartRecording(line); };
+    core.hooks.StartRecording = [this](int line, const QString& kind, const QString& number) {
+        return capture.StartRecording(line, kind, number);
+    };
     core.hooks.StopRecording = [this](int line) { capture.StopRecording(line); };
     core.hooks.StartGreeting = [this](int line) { greeting.StartGreeting(line); };
     core.hooks.StopGreeting = [this](int line) { greeting.StopGreeting(line); };

@@ -32,9 +32,11 @@ struct CoreHooks {
     // Every hook below joins this list as it is declared (Program::missingHooks).
     HookList all;
 
-    // Recording pipeline. StartRecording is false when the line's capture is
-    // still live (the start was refused and journaled).
-    Hook<bool(int line)> StartRecording{all, "StartRecording"};
+    // Recording pipeline. StartRecording names the file by `kind` ("A", "M",
+    // "O") and `number` (as received or dialled, "" when none); it is false when
+    // the line's capture is still live (the start was refused and journaled).
+    Hook<bool(int line, const QString& kind, const QString& number)> StartRecording{
+        all, "StartRecording"};
     // The one way to end a line's recording, whoever ends it (the call's end, the
     // keypad, the dial-out window, the time limit): the capture then closes with
     // the buffer the device hands back.

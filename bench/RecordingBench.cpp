@@ -154,9 +154,7 @@ void BM_FourLinesRecording(benchmark::State& state)
     int pickupTicks = 0;
     for (auto _ : state) {
         for (int n = 0; n < kLines; ++n) {
-            core.lineTable.line[n].recordKind = "M";
-            core.lineTable.line[n].callerSuffix = "~" + QString::number(n);
-            core.hooks.StartRecording(n);
+            core.hooks.StartRecording(n, QStringLiteral("M"), QString::number(n));
         }
         std::array<QTimer, kLines> source;
         for (int n = 0; n < kLines; ++n) {

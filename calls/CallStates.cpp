@@ -300,7 +300,9 @@ void CallStates::StartRecordingOfKind(int n, const QString& kind)
     const QString runningKind = line.recordKind;
     line.recordKind = kind;
     // A refused start leaves the running capture, and the kind it was named by, alone.
-    if (!m_core.hooks.StartRecording(n)) {
+    const QString number =
+        line.callerSuffix.startsWith(u'~') ? line.callerSuffix.mid(1) : line.callerSuffix;
+    if (!m_core.hooks.StartRecording(n, kind, number)) {
         line.recordKind = runningKind;
         return;
     }

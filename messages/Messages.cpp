@@ -41,9 +41,9 @@ Messages::Messages(Core& core, const PhoneBook& phoneBook, RecordLists& lists)
     connect(&lists, &RecordLists::recordingAdded, this, &Messages::recordingAdded);
     connect(&core.journal, &StatusJournal::lineAdded, this, [this](const QString& line) {
         const QDateTime now = m_core.clock.localNow();
-        m_journal.emplace_back(now, line);
+        m_journal.push_back({now, line, m_eventLine});
         while (!m_journal.empty() && (m_journal.size() > kJournalKeepLines ||
-                                      m_journal.front().first.secsTo(now) > kJournalKeepSecs))
+                                      m_journal.front().at.secsTo(now) > kJournalKeepSecs))
             m_journal.pop_front();
     });
 }
@@ -68,28 +68,52 @@ NewRecording Messages::describe(const QString& name, int line) const
 
 QStringList Messages::callJournal(const NewRecording& r) const
 {
+    const RecordingCall call = callOf ? callOf(r.name) : RecordingCall{};
+    if (call.line < 0 || !call.started.isValid())
+        return journalWithoutRow(r);
+    // The file may be written before the call ends (a time limit stops the
+    // recording, not the call): its lines so far.
+    const QDateTime to = call.ended.isValid() ? call.ended : m_core.clock.localNow();
+    static const QRegularExpression lineWord(QStringLiteral("^Line(\\d)"));
+    QStringList out;
+    for (const JournalLine& entry : m_journal) {
+        if (entry.at < call.started || entry.at > to)
+            continue;
+        int owner = entry.line;
+        if (owner < 0) {
+            const QRegularExpressionMatch m = lineWord.match(entry.text);
+            owner = m.hasMatch() ? m.captured(1).toInt() : -1;
+        }
+        if (owner < 0 || owner == call.line)
+            out << entry.text;
+    }
+    return out;
+}
+
+QStringList Messages::journalWithoutRow(const NewRecording& r) const
+{
     const QDateTime from = r.start.addSecs(-kLeadBeforeStartSecs);
-    std::vector<std::pair<QDateTime, QString>> lines;
-    for (const auto& entry : m_journal)
-        if (!from.isValid() || entry.first >= from)
-            lines.push_back(entry);
+    std::vector<const JournalLine*> lines;
+    for (const JournalLine& entry : m_journal)
+        if (!from.isValid() || entry.at >= from)
+            lines.push_back(&entry);
     // The call began with its first ring (a call taken on the line) or after the
     // line's previous call ended (one dialled out); other lines' calls are not its.
     const QString own = QStringLiteral("Line%1").arg(r.line);
     std::size_t first = 0;
     if (r.line >= 0)
-        for (std::size_t i = 0; i < lines.size() && lines[i].first <= r.start; ++i) {
-            if (lines[i].second.startsWith(own + QStringLiteral("Ring...")))
+        for (std::size_t i = 0; i < lines.size() && lines[i]->at <= r.start; ++i) {
+            if (lines[i]->text.startsWith(own + QStringLiteral("Ring...")))
                 first = i;
-            else if (lines[i].second.startsWith(own + m_core.LoadText(kTextDisconnected)))
+            else if (lines[i]->text.startsWith(own + m_core.LoadText(kTextDisconnected)))
                 first = i + 1;
         }
     static const QRegularExpression anyLine(QStringLiteral("^Line\\d"));
     QStringList out;
     for (std::size_t i = first; i < lines.size(); ++i)
-        if (r.line < 0 || lines[i].second.startsWith(own) ||
-            !anyLine.match(lines[i].second).hasMatch())
-            out << lines[i].second;
+        if (r.line < 0 || lines[i]->text.startsWith(own) ||
+            !anyLine.match(lines[i]->text).hasMatch())
+            out << lines[i]->text;
     return out;
 }
 

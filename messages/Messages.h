@@ -30,7 +30,9 @@ struct NewRecording {
 // What the person away from the desk hears of a new recording: a mail for
 // every new message (every recording with Mail What=all) and a notification as
 // Notify What= says. It listens to the record lists' "new recording" event and
-// keeps the journal lines of the last minutes, so a mail carries its call's.
+// keeps the journal lines of the last minutes, so a mail carries its call's: those
+// of its line from the call's offer or dial to its end, as the catalogue's row
+// tells them, and those of no line in between.
 class Messages : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +43,16 @@ public:
     NewRecording describe(const QString& name, int line) const;
     // The mail for `r`: subject, body with its journal lines, attachment name.
     OutgoingMail composeMail(const NewRecording& r) const;
-    // The journal lines of `r`'s call, as far as the kept lines reach.
+    // The journal lines of `r`'s call, as far as the kept lines reach. Without
+    // the catalogue's row (a recording recovered at start-up, no catalogue):
+    // its line's from its last ring, or after its last disconnect, before the
+    // recording began, and those of no line.
     QStringList callJournal(const NewRecording& r) const;
+    // Around each line event: the journal lines written while line `n`'s event
+    // is handled are its call's, whatever their text says (a caller's name is
+    // journaled as the phone book holds it). -1 outside the events.
+    void setEventLine(int n) { m_eventLine = n; }
+    int eventLine() const { return m_eventLine; }
 
     Mailer mailer;
     // The catalogue's facts of a recording (the name sent with caller identity).
@@ -53,9 +63,17 @@ signals:
     void notify(const NewRecording& recording);
 
 private:
+    struct JournalLine {
+        QDateTime at;
+        QString text;
+        int line = -1; // the line whose event wrote it; -1 for none
+    };
+
     void recordingAdded(const QString& name, int line);
+    QStringList journalWithoutRow(const NewRecording& r) const;
 
     Core& m_core;
     const PhoneBook& m_phoneBook;
-    std::deque<std::pair<QDateTime, QString>> m_journal;
+    std::deque<JournalLine> m_journal;
+    int m_eventLine = -1;
 };

@@ -286,4 +286,69 @@ TEST(Mail, ExitDoesNotWaitForAServerThatNeverAnswers)
     EXPECT_EQ(run.mailer().waiting(), 1u) << "kept for the next try";
 }
 
+// Two lines' calls at once, and a caller whose phone-book name reads like a
+// line's ring: each mail carries the journal lines of its own call only.
+TEST(Mail, EachMailCarriesItsOwnCallsJournalLinesWhenCallsOverlap)
+{
+    ProgramFixture f;
+    QByteArray ini = CalibratedSettings(f.home, 2, 4);
+    ini += "[Mail]\nServer=smtp://127.0.0.1:" + QByteArray::number(ClosedPort()) +
+           "\nFrom=parlowin@example.org\nTo=me@example.org\nWhat=all\n";
+    WriteAll(f.home.settingsFile(), ini);
+    QDir().mkpath(f.home.data());
+    WriteAll(f.home.data() + "/PhoneBook.txt",
+             SerializePhoneBook({PhoneBookEntry::make("Line1Ring... Smith", "5550188"),
+                                 PhoneBookEntry::make("BOB", "5550177")}));
+    QFile::copy(DemoFile("Greeting.wav"), f.home.data() + "/Greeting.wav");
+    const QString script =
+        f.writeScenario("two.scn", "device 0 name=\"Simulated voice line 0\" modes=12\n"
+                                   "device 1 name=\"Simulated voice line 1\" modes=12\n"
+                                   "500 0 audio file=caller-speech.wav\n"
+                                   "500 1 audio file=message.wav\n"
+                                   "700 1 ring count=10 interval=2000\n"
+                                   "1000 0 ring count=10 interval=2000\n"
+                                   "1200 1 callerid number=5550177\n"
+                                   "1500 0 callerid number=5550188\n"
+                                   "24000 1 hangup\n"
+                                   "26000 0 hangup\n"
+                                   "32000 quit\n");
+    ASSERT_TRUE(f.start(script));
+    ASSERT_TRUE(f.runUntilEnded());
+    ASSERT_TRUE(SpinUntil([&] { return !f.program->messages->mailer.busy(); }, kMailWaitMs));
+    const std::vector<OutgoingMail> mails = f.program->messages->mailer.outbox().pending();
+    ASSERT_EQ(mails.size(), 2u);
+
+    struct Case {
+        const char* number;
+        QStringList has; // among the mail's journal lines, once each
+        QRegularExpression none;
+    };
+    const Case cases[] = {
+        {"5550188",
+         {"Line0Ring...", "CallerID:5550188", "Line1Ring... Smith"},
+         QRegularExpression("^(Line1(?!Ring\\.\\.\\. Smith)|CallerID:5550177|BOB)")},
+        {"5550177",
+         {"Line1Ring...", "CallerID:5550177", "BOB"},
+         QRegularExpression("^(Line0|CallerID:5550188|Line1Ring\\.\\.\\. Smith)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const auto mail = std::find_if(mails.begin(), mails.end(), [&](const OutgoingMail& m) {
+            return m.subject.contains(QString::fromLatin1(c.number));
+        });
+        ASSERT_NE(mail, mails.end());
+        const QStringList body = mail->body.split('\n');
+        const QStringList journal = body.mid(body.indexOf("Journal:") + 1);
+        // Each journal line ends in its time.
+        for (const QString& line : c.has)
+            EXPECT_EQ(journal
+                          .filter(QRegularExpression('^' + QRegularExpression::escape(line) +
+                                                     " \\d\\d:\\d\\d:\\d\\d$"))
+                          .size(),
+                      1)
+                << mail->body.toStdString();
+        EXPECT_TRUE(journal.filter(c.none).isEmpty()) << mail->body.toStdString();
+    }
+}
+
 } // namespace

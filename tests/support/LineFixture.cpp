@@ -13,14 +13,14 @@ LineFixture::LineFixture()
     calls.InstallHooks();
     CoreHooks& h = core.hooks;
     h.StartGreeting = [this](int) { trace.add(QStringLiteral("greeting")); };
-    h.StartRecording = [this](int n) {
+    h.StartRecording = [this](int n, const QString& kind, const QString&) {
         LineState& line = core.lineTable.line[static_cast<std::size_t>(n)];
         // As the capture does: a live capture is never replaced.
         if (line.recording == 1) {
-            trace.add(QStringLiteral("refused:") + line.recordKind);
+            trace.add(QStringLiteral("refused:") + kind);
             return false;
         }
-        trace.add(QStringLiteral("record:") + line.recordKind);
+        trace.add(QStringLiteral("record:") + kind);
         line.recording = 1;
         line.hWaveIn = 0x500u + static_cast<std::uint32_t>(n);
         return true;

@@ -421,7 +421,9 @@ TEST_F(CallStatesTest, CallOperationsRefuseLinesOutsideTheTable)
 
 TEST_F(CallStatesTest, AFailingHandlerEndsOnlyThatEvent)
 {
-    core.hooks.StartRecording = [](int) -> bool { throw std::runtime_error("disk full"); };
+    core.hooks.StartRecording = [](int, const QString&, const QString&) -> bool {
+        throw std::runtime_error("disk full");
+    };
     core.setup.txtRings = "9";
     offerAndRing(0, 101, 1);
     clock.advance(4100);

@@ -41,9 +41,7 @@ struct RecordingFixture : CoreFixture {
     {
         core.lineTable.line[line].hLine = line + 1;
         core.lineTable.line[line].hCall = 50 + line;
-        core.lineTable.line[line].recordKind = kind;
-        core.lineTable.line[line].callerSuffix = suffix;
-        core.hooks.StartRecording(line);
+        core.hooks.StartRecording(line, kind, suffix.startsWith(u'~') ? suffix.mid(1) : suffix);
     }
     std::uint32_t device(int line) const { return core.lineTable.line[line].hWaveIn; }
     // `count` full buffers come back, each taken by the next timChangeBuffer tick.
