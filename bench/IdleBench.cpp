@@ -79,7 +79,9 @@ QByteArray Accounts(int lines, const Registrar& registrar)
 // The registrar both measured programs register at, with `lines` accounts.
 struct IdleRig {
     TempHome home;
-    Registrar registrar{home.root() + QStringLiteral("/kamailio")};
+    // A provider's registrations last minutes; the tests' registrar's 20 s would
+    // make both programs register again every 18 s of the count.
+    Registrar registrar{home.root() + QStringLiteral("/kamailio"), 0, 600};
 
     bool start(benchmark::State& state)
     {

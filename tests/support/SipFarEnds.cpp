@@ -20,8 +20,8 @@ QString SourceFile(const QString& relative)
 
 } // namespace
 
-Registrar::Registrar(const QString& folder, std::uint16_t port)
-    : m_folder(folder), m_port(port != 0 ? port : FreeUdpPort())
+Registrar::Registrar(const QString& folder, std::uint16_t port, int expiresSeconds)
+    : m_folder(folder), m_port(port != 0 ? port : FreeUdpPort()), m_expiresSeconds(expiresSeconds)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -39,6 +39,11 @@ bool Registrar::start()
     QByteArray cfg = in.readAll();
     cfg.replace("PORT", QByteArray::number(m_port));
     cfg.replace("MODULES", "/usr/lib/x86_64-linux-gnu/kamailio/modules/");
+    if (m_expiresSeconds > 0) {
+        const QByteArray expires = QByteArray::number(m_expiresSeconds);
+        cfg.replace("\"max_expires\", 20", "\"max_expires\", " + expires);
+        cfg.replace("\"default_expires\", 20", "\"default_expires\", " + expires);
+    }
     QDir().mkpath(m_folder);
     QFile out(m_folder + QStringLiteral("/kamailio.cfg"));
     if (!out.open(QIODevice::WriteOnly) || out.write(cfg) != cfg.size())

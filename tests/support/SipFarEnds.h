@@ -16,8 +16,9 @@
 class Registrar {
 public:
     // On `port`, or a free one when 0 (a restarted registrar takes the port
-    // of the one before).
-    explicit Registrar(const QString& folder, std::uint16_t port = 0);
+    // of the one before). Registrations last 20 s, so the tests see a refresh
+    // soon, unless `expiresSeconds` says otherwise (a provider's are minutes).
+    explicit Registrar(const QString& folder, std::uint16_t port = 0, int expiresSeconds = 0);
     ~Registrar();
     bool start();
     void stop();
@@ -28,6 +29,7 @@ public:
 private:
     QString m_folder;
     std::uint16_t m_port;
+    int m_expiresSeconds;
     QProcess m_process;
     QByteArray m_output;
 };
