@@ -8,7 +8,6 @@
 #include "tests/support/WebClient.h"
 
 #include "dialer/PhoneBook.h"
-#include "web/WebPassword.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -121,12 +120,7 @@ TEST(CallerIdentity, AnyNameOrControlCharacterLeavesTheCallerItsNumberAndOneLine
         ProgramFixture f;
         const int port = FreeTcpPort();
         ASSERT_GT(port, 0);
-        QDir().mkpath(QFileInfo(f.home.settingsFile()).path());
-        WriteAll(f.home.settingsFile(),
-                 CalibratedSettings(f.home, 1) +
-                     "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) +
-                     "\nPasswordHash=" + HashWebPassword(QStringLiteral("secret")).toLatin1() +
-                     "\n");
+        WriteCalibratedWebSettings(f.home, port, QStringLiteral("secret"));
         // A blocked number, then the caller: both come with the same identity.
         WriteAll(f.home.data() + "/Blocked.txt", "5550199\n");
         const QByteArray identity = "number=\"" + c.number + "\" name=\"" + c.name + "\"\n";

@@ -10,7 +10,6 @@
 
 #include "web/WebConnection.h"
 #include "web/WebListener.h"
-#include "web/WebPassword.h"
 
 #include <QDir>
 #include <QSslSocket>
@@ -71,12 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_GT(port, 0);
-        QDir().mkpath(QFileInfo(f.home.settingsFile()).path());
-        WriteAll(f.home.settingsFile(),
-                 CalibratedSettings(f.home, 1) +
-                     "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) +
-                     "\nPasswordHash=" + HashWebPassword(QStringLiteral("secret")).toLatin1() +
-                     "\n");
+        WriteCalibratedWebSettings(f.home, port, QStringLiteral("secret"));
         ASSERT_TRUE(f.start(
             f.writeScenario("none.scn", "device 0 name=\"Simulated voice line 0\" modes=12\n")));
     }

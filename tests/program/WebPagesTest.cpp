@@ -10,7 +10,6 @@
 
 #include "audio/RecordingPipeline.h"
 #include "web/RecordingIds.h"
-#include "web/WebPassword.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -50,11 +49,7 @@ TEST(WebPages, APhoneSeesCallsAsTheyComeSharesChangesWithTheWindowAndOutlivesNoR
     ProgramFixture f;
     const int port = FreeTcpPort();
     ASSERT_GT(port, 0);
-    QDir().mkpath(QFileInfo(f.home.settingsFile()).path());
-    WriteAll(f.home.settingsFile(),
-             CalibratedSettings(f.home, 1) +
-                 "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) +
-                 "\nPasswordHash=" + HashWebPassword(QStringLiteral("secret")).toLatin1() + "\n");
+    WriteCalibratedWebSettings(f.home, port, QStringLiteral("secret"));
     const QString script = f.writeScenario("calls.scn", kCalls);
     ASSERT_TRUE(f.start(script)) << f.scenarioError.toStdString();
     RecordLists& lists = f.program->recording->lists;

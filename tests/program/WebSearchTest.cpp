@@ -13,7 +13,6 @@
 #include "dialer/PhoneBook.h"
 #include "records/Catalogue.h"
 #include "web/RecordingIds.h"
-#include "web/WebPassword.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -95,11 +94,7 @@ TEST(WebSearch, FindsOldRecordingsInTheCatalogueAndOpensThem)
     ProgramFixture f;
     const int port = FreeTcpPort();
     ASSERT_GT(port, 0);
-    QDir().mkpath(QFileInfo(f.home.settingsFile()).path());
-    WriteAll(f.home.settingsFile(),
-             CalibratedSettings(f.home, 1) +
-                 "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) +
-                 "\nPasswordHash=" + HashWebPassword(QStringLiteral("secret")).toLatin1() + "\n");
+    WriteCalibratedWebSettings(f.home, port, QStringLiteral("secret"));
     // Named in the phone book after its call: the catalogue has no name for it.
     WriteAll(f.home.data() + "/PhoneBook.txt",
              PhoneBookEntry::make("Tom Jones", "5551005").toRecord());

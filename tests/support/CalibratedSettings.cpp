@@ -1,6 +1,10 @@
 #include "tests/support/CalibratedSettings.h"
 
 #include "tests/support/TempHome.h"
+#include "web/WebPassword.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 QByteArray CalibratedSettings(const TempHome& home, int lines, int rings)
 {
@@ -17,4 +21,13 @@ QByteArray CalibratedSettings(const TempHome& home, int lines, int rings)
         ini += "Line" + QByteArray::number(n) + "=Simulated voice line " + QByteArray::number(n) +
                "  [12]\n";
     return ini;
+}
+
+void WriteCalibratedWebSettings(const TempHome& home, int port, const QString& password)
+{
+    QDir().mkpath(QFileInfo(home.settingsFile()).path());
+    WriteAll(home.settingsFile(),
+             CalibratedSettings(home, 1) +
+                 "[Web]\nEnabled=1\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) +
+                 "\nPasswordHash=" + HashWebPassword(password).toLatin1() + "\n");
 }
