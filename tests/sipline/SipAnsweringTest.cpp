@@ -6,6 +6,7 @@
 #include "base/QtClock.h"
 #include "telephony/TelephonyFactory.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramOnLines.h"
 #include "tests/support/SipFarEnds.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/TestWave.h"
@@ -32,35 +33,6 @@ QString Joined(const QStringList& lines)
 {
     return lines.join(u'\n');
 }
-
-// The program as the desktop starts it, on the lines its settings name.
-struct ProgramOnLines {
-    explicit ProgramOnLines(TempHome& home)
-    {
-        EXPECT_TRUE(Startup::PrepareDataFolder(home.data()));
-        TelephonyBackend backend;
-        const Result made = CreateTelephonyBackend(
-            clock, {}, backend, TelephonyChoiceFromSettings(home.settingsFile()));
-        EXPECT_TRUE(made.ok()) << made.error().toStdString();
-        program =
-            std::make_unique<Program>(clock, home.data(), home.settingsFile(), std::move(backend));
-        front = std::make_unique<HeadlessFrontEnd>(*program);
-        // The language window, as a newcomer answers it.
-        if (program->startup.ProgramEntry() == Startup::Entry::LanguageWindow) {
-            program->settings.SaveConfig(QStringLiteral("Config"), QStringLiteral("Language"),
-                                         QStringLiteral("0"));
-            program->core.texts.setLanguageBase(0);
-        }
-    }
-    ~ProgramOnLines()
-    {
-        if (!front->ended())
-            program->startup.Shutdown();
-    }
-    QtClock clock;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<HeadlessFrontEnd> front;
-};
 
 // One call from `phone` to the account: answered with the greeting, the caller's
 // words kept as a message (kind "A"), never taken as picked up elsewhere ("M").

@@ -10,6 +10,7 @@
 #include "telephony/sip/SipLines.h"
 #include "tests/support/EmulatedModem.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramOnLines.h"
 #include "tests/support/RawSip.h"
 #include "tests/support/SipFarEnds.h"
 #include "tests/support/TestWave.h"
@@ -39,26 +40,6 @@ QByteArray Settings(const TempHome& home, int lines, const QByteArray& more)
            "Time=195\nRings=2\nSaveFile=" + home.data().toUtf8() + "/waveFiles/\n" + more;
 }
 
-struct ProgramOnLines {
-    explicit ProgramOnLines(TempHome& home)
-    {
-        EXPECT_TRUE(Startup::PrepareDataFolder(home.data()));
-        TelephonyBackend backend;
-        const Result made = CreateTelephonyBackend(
-            clock, {}, backend, TelephonyChoiceFromSettings(home.settingsFile()));
-        EXPECT_TRUE(made.ok()) << made.error().toStdString();
-        program =
-            std::make_unique<Program>(clock, home.data(), home.settingsFile(), std::move(backend));
-        front = std::make_unique<HeadlessFrontEnd>(*program);
-        EXPECT_EQ(program->startup.ProgramEntry(), Startup::Entry::Splash);
-        EXPECT_TRUE(program->startup.MainWindowLoad());
-    }
-    ~ProgramOnLines() { program->startup.Shutdown(); }
-    QtClock clock;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<HeadlessFrontEnd> front;
-};
-
 std::vector<std::int16_t> Middle(const QString& path)
 {
     auto pcm = DecodeToPcm8kMono(path);
@@ -82,6 +63,8 @@ TEST(SipProgram, AnOutgoingCallDialledFromTheDialOutWindowIsAnsweredAndRecorded)
                       "[Sip]\nListen=127.0.0.1:0\nAccount0=sip:alice@127.0.0.1:" +
                           QByteArray::number(phone.sipPort()) + "\n"));
     ProgramOnLines run(home);
+    EXPECT_EQ(run.entry, Startup::Entry::Splash);
+    EXPECT_TRUE(run.program->startup.MainWindowLoad());
 
     Program& program = *run.program;
     ASSERT_TRUE(program.dialOut.setCombo1(QStringLiteral("0")));
@@ -122,6 +105,8 @@ TEST(SipProgram, ACallersIdentityIsItsNumberAsTextWhateverItSends)
     QDir().mkpath(home.data());
     WriteAll(home.data() + "/Blocked.txt", "5550123\tjunk calls\n");
     ProgramOnLines run(home);
+    EXPECT_EQ(run.entry, Startup::Entry::Splash);
+    EXPECT_TRUE(run.program->startup.MainWindowLoad());
     RawSip far;
     const auto invite = [&](const QByteArray& callId, const QByteArray& from) {
         const QByteArray sdp = "v=0\no=far 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
@@ -197,6 +182,8 @@ TEST(SipProgram, TwoSipLinesAndAModemLineTakeCallsAtTheSameTime)
     ASSERT_TRUE(callerOfAlice.start()) << callerOfAlice.output().constData();
     ASSERT_TRUE(callerOfBob.start()) << callerOfBob.output().constData();
     ProgramOnLines run(home);
+    EXPECT_EQ(run.entry, Startup::Entry::Splash);
+    EXPECT_TRUE(run.program->startup.MainWindowLoad());
     ASSERT_GE(modem.waitForLog("< AT+VLS=0", 20000), 0);
 
     // Three callers at once, each hanging up when done talking.
@@ -241,6 +228,8 @@ TEST(SipProgram, ACallAnsweredElsewhereHasItsCatalogueRowAndNoRecording)
     WriteAll(home.settingsFile(),
              Settings(home, 1, "[Sip]\nListen=127.0.0.1:0\nAccount0=sip:100@127.0.0.1\n"));
     ProgramOnLines run(home);
+    EXPECT_EQ(run.entry, Startup::Entry::Splash);
+    EXPECT_TRUE(run.program->startup.MainWindowLoad());
     const std::uint16_t port = run.program->backend.sipLines->boundPort();
     RawSip far;
     const QByteArray dialog = "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKe1\n"
