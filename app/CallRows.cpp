@@ -1,6 +1,7 @@
 #include "app/CallRows.h"
 
-#include "audio/RecordingName.h"
+#include "audio/RecordingDescription.h"
+
 #include "audio/WaveLength.h"
 #include "base/Clock.h"
 #include "base/Core.h"
@@ -32,16 +33,16 @@ double Seconds(const QString& path)
 
 std::optional<CallRow> RowFromRecordingFile(const QString& name, const QString& path)
 {
-    const RecordingNameParts parts = ParseRecordingName(name);
-    if (!parts.valid)
+    const RecordingDescription d = DescribeRecording(path.left(path.size() - name.size()), name);
+    if (!d.valid)
         return std::nullopt;
     CallRow row;
-    row.kind = parts.kind;
-    row.direction = parts.kind == u'O' ? QStringLiteral("out") : QStringLiteral("in");
-    row.started = parts.start;
-    row.number = parts.number;
+    row.kind = d.kind;
+    row.direction = d.kind == u'O' ? QStringLiteral("out") : QStringLiteral("in");
+    row.started = d.start;
+    row.number = d.number;
     row.recording = QStringLiteral("found");
-    row.seconds = Seconds(path);
+    row.seconds = d.lengthMs ? static_cast<double>(*d.lengthMs) / 1000.0 : 0.0;
     return row;
 }
 
