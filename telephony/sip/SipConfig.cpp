@@ -7,6 +7,55 @@ bool KeyIs(const QString& key, const char* name, int k)
     return key.compare(QLatin1String(name) + QString::number(k), Qt::CaseInsensitive) == 0;
 }
 
+std::vector<SipPhone> SipPhonesFromSettings(const SettingsFileContent& content,
+                                            QStringList& problems)
+{
+    SipPhone parsed[kMaxSipPhones];
+    for (int n = 0; n < kMaxSipPhones; ++n)
+        parsed[n].index = n;
+    QString lines[kMaxSipPhones];
+    for (const SettingsSection& section : content.sections) {
+        if (section.name.compare(QLatin1String("SipPhones"), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const SettingsEntry& e : section.entries) {
+            for (int n = 0; n < kMaxSipPhones; ++n) {
+                SipPhone& p = parsed[n];
+                if (KeyIs(e.key, "User", n))
+                    p.user = e.value.trimmed();
+                else if (KeyIs(e.key, "Password", n))
+                    p.password = e.value; // blanks may belong to it
+                else if (KeyIs(e.key, "Line", n))
+                    lines[n] = e.value.trimmed();
+                else if (KeyIs(e.key, "Name", n))
+                    p.name = e.value.trimmed();
+            }
+        }
+    }
+    std::vector<SipPhone> phones;
+    for (SipPhone& p : parsed) {
+        if (p.user.isEmpty())
+            continue;
+        bool ok = false;
+        p.line = lines[p.index].toInt(&ok);
+        if (!ok || p.line < 0) {
+            problems << QStringLiteral("Line%1=%2 of SipPhones is no line index")
+                            .arg(p.index)
+                            .arg(lines[p.index]);
+            continue;
+        }
+        if (p.user.contains(u'@') || p.user.contains(u':') || p.user.contains(u' ')) {
+            problems << QStringLiteral("User%1=%2 of SipPhones is no plain user name")
+                            .arg(p.index)
+                            .arg(p.user);
+            continue;
+        }
+        if (p.name.isEmpty())
+            p.name = p.user;
+        phones.push_back(p);
+    }
+    return phones;
+}
+
 } // namespace
 
 bool SplitAddressOfRecord(const QString& aor, QString& user, QString& domain)
@@ -77,6 +126,16 @@ SipConfig SipConfigFromSettings(const SettingsFileContent& content)
                     config.problems << QStringLiteral("Listen=%1 is no address:port").arg(value);
                 continue;
             }
+            if (e.key.compare(QLatin1String("PhoneListen"), Qt::CaseInsensitive) == 0) {
+                config.phoneListenHost = config.listenHost;
+                config.phoneListenPort = 5060;
+                if (SplitListen(value, config.phoneListenHost, config.phoneListenPort))
+                    config.phoneListenSet = true;
+                else
+                    config.problems
+                        << QStringLiteral("PhoneListen=%1 is no address:port").arg(value);
+                continue;
+            }
             for (int k = 0; k < kMaxSipAccounts; ++k) {
                 SipAccount& a = parsed[k];
                 if (KeyIs(e.key, "Account", k))
@@ -89,9 +148,12 @@ SipConfig SipConfigFromSettings(const SettingsFileContent& content)
                     a.password = e.value; // blanks may belong to it
                 else if (KeyIs(e.key, "Transport", k))
                     a.transport = value.toLower();
+                else if (KeyIs(e.key, "Exchange", k))
+                    a.exchange = value == QLatin1String("1");
             }
         }
     }
+    config.phones = SipPhonesFromSettings(content, config.problems);
     for (SipAccount& a : parsed) {
         if (a.aor.isEmpty())
             continue;

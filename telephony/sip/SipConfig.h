@@ -12,7 +12,8 @@
 // "Account<k>" (the address of record, sip:user@domain), "Registrar<k>"
 // (sip:host[:port]; without it the account registers nowhere and takes calls
 // sent straight to Listen), "User<k>" and "Password<k>" (digest
-// authentication) and "Transport<k>" (udp, tcp or tls; udp by default).
+// authentication), "Transport<k>" (udp, tcp or tls; udp by default) and
+// "Exchange<k>" (1: the account's line is the exchange of the house's phones).
 struct SipAccount {
     int index = 0; // k of its keys
     QString aor;   // sip:user@domain
@@ -22,12 +23,32 @@ struct SipAccount {
     QString authUser;  // empty: the user part of the address of record
     QString password;
     QString transport = QStringLiteral("udp");
+    bool exchange = false;
 };
+
+// A phone of the house registered at the program, from section "SipPhones":
+// "User<n>", "Password<n>", "Line<n>" (the line index of the account it
+// belongs to) and "Name<n>" (shown in the journal), n from 0 to 15.
+struct SipPhone {
+    int index = 0; // n of its keys
+    QString user;
+    QString password;
+    int line = -1;
+    QString name; // empty: the user
+};
+
+constexpr int kMaxSipPhones = 16;
 
 struct SipConfig {
     QString listenHost = QStringLiteral("0.0.0.0");
     std::uint16_t listenPort = 5060;
     std::vector<SipAccount> accounts; // in account order, only those with an address
+    // Where the house's phones register ("PhoneListen" of "Sip"); unset, they
+    // register at Listen.
+    bool phoneListenSet = false;
+    QString phoneListenHost;
+    std::uint16_t phoneListenPort = 0;
+    std::vector<SipPhone> phones; // in phone order, only those with a user and a line
     // How often a line registered over UDP tells its registrar it is still there
     // (an empty datagram line), so that a NAT router keeps the way in open
     // between registrations. Not a setting; tests shorten it.

@@ -242,3 +242,31 @@ TEST(SipSdp, MediaNotOursIsTurnedDownUnderItsOwnName)
     EXPECT_TRUE(answer.contains("m=opuso 0 ")) << answer.constData();
     EXPECT_FALSE(answer.contains("rtpmap")) << answer.constData();
 }
+
+TEST(SipConfig, ExchangeAccountsAndTheHousePhones)
+{
+    const SipConfig c = Parse("[Sip]\nAccount0=sip:100@example.org\nExchange0=1\n"
+                              "Account1=sip:200@example.org\n"
+                              "PhoneListen=127.0.0.1:5070\n"
+                              "[SipPhones]\nUser3=kitchen\nPassword3= pw \nLine3=0\n"
+                              "User0=desk\nPassword0=x\nLine0=1\nName0=Front desk\n"
+                              "User5=bad@user\nLine5=0\n"
+                              "User6=noline\n"
+                              "User16=outside-range\nLine16=0\n");
+    ASSERT_EQ(c.accounts.size(), 2u);
+    EXPECT_TRUE(c.accounts[0].exchange);
+    EXPECT_FALSE(c.accounts[1].exchange);
+    EXPECT_TRUE(c.phoneListenSet);
+    EXPECT_EQ(c.phoneListenHost, "127.0.0.1");
+    EXPECT_EQ(c.phoneListenPort, 5070);
+    ASSERT_EQ(c.phones.size(), 2u);
+    EXPECT_EQ(c.phones[0].index, 0);
+    EXPECT_EQ(c.phones[0].name, "Front desk");
+    EXPECT_EQ(c.phones[0].line, 1);
+    EXPECT_EQ(c.phones[1].user, "kitchen");
+    EXPECT_EQ(c.phones[1].password, " pw ");
+    EXPECT_EQ(c.phones[1].name, "kitchen"); // no name: the user
+    EXPECT_EQ(c.problems.size(), 2);        // the user with "@" and the one without a line
+
+    EXPECT_FALSE(Parse("[Sip]\nListen=127.0.0.1:5080\n").phoneListenSet);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// What the program says into a line, as prompt files played one after the
+// other. The shipped prompts are spoken once, at build time, by espeak-ng
+// (English; Mandarin for both Chinese interfaces) and installed with the
+// program; a recording of the user's own with the same name in the data
+// folder's "Prompts/<language>/" folder ("en", "zh-Hans", "zh-Hant") is played
+// instead. A path is returned whether or not the file is there: a player passes
+// over a missing one.
+//
+// Sentences are named by id:
+//   "pin-wrong", "locked", "you-have", "new-message", "new-messages",
+//   "no-new-messages", "message", "from", "unknown-caller", "menu", "help",
+//   "deleted", "kept", "no-more-messages", "heard-messages",
+//   "no-heard-messages", "record-greeting", "greeting-review",
+//   "greeting-choice", "greeting-kept", "greeting-unchanged", "goodbye",
+//   "away-on", "away-off", "beep".
+class SpokenPrompts {
+public:
+    // `languageBase` as TextTable's: 0 English, 1000 Simplified Chinese, 2000
+    // Traditional Chinese.
+    SpokenPrompts(QString dataFolder, int languageBase);
+
+    // Where the shipped prompts are: PARLOWIN_PROMPTS when set, else beside the
+    // executable in a build tree, else the package's share folder.
+    static QString shippedFolder();
+
+    QString sentence(const QString& id) const;
+    // "You have three new messages." / "No new messages."
+    QStringList newMessageCount(int count) const;
+    // "Message two. Monday, January 2, 3:45 PM. From 5 5 5 1 2 3." (an empty
+    // number: "unknown caller"); Chinese says the date first.
+    QStringList messageHeader(int ordinal, const QDateTime& when, const QString& number) const;
+    // The greeting played when the user has recorded none.
+    QString builtInGreeting() const;
+
+private:
+    QString m_dataFolder;
+    int m_languageBase = 0;
+};
