@@ -21,7 +21,7 @@ speak() {
     case "$text" in *. | *\? | *！ | *。 | *： | *:) tail=0.3 ;; esac
     espeak-ng -v "$voice" -s 150 -w "$work/$id.raw.wav" -- "$text"
     sox -V1 "$work/$id.raw.wav" -r 8000 -b 16 -c 1 -e signed-integer "$work/$id.wav" \
-        silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse norm -3 pad 0.03 "$tail"
+        silence 1 0.005 0.1% reverse silence 1 0.005 0.1% reverse norm -3 pad 0.03 "$tail"
     rm -f "$work/$id.raw.wav"
 }
 
