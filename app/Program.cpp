@@ -224,6 +224,9 @@ void Program::startWeb()
     host.searchRecordings = [this](const CatalogueQuery& query) {
         return callRows->catalogue().search(query);
     };
+    host.keepRecording = [this](const QString& name, bool kept) {
+        return callRows->keep(name, kept);
+    };
     web = std::make_unique<WebServer>(std::move(host), clock);
     const QHostAddress address = settingsNow.address.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                                : QHostAddress(settingsNow.address);
@@ -287,6 +290,7 @@ RecordingCall Program::recordingCall(const QString& name)
         call.line = row.value()->line;
         call.started = row.value()->started;
         call.ended = row.value()->ended;
+        call.kept = row.value()->kept;
     }
     return call;
 }

@@ -174,6 +174,10 @@ void addWindows(Program& program, Windows& w)
         lists.select(fromUnread, index);
     };
     main.onDelete = [&lists](bool fromUnread, int index) { lists.DeleteEntry(fromUnread, index); };
+    main.isKept = [&program](const QString& name) { return program.callRows->isKept(name); };
+    main.onKeep = [&program](const QString& name, bool kept) {
+        (void)program.callRows->keep(name, kept); // a name the catalogue lacks stays as it was
+    };
     main.onSaveAs = [&program, &main, &lists](bool fromUnread, int index) {
         const QString name = (fromUnread ? lists.lstUnread() : lists.lstLastTen()).value(index);
         const NewRecording r = program.messages->describe(name, -1);
