@@ -13,6 +13,7 @@
 #include "app/gui/DesktopNotifier.h"
 #include "app/gui/QtMessagePresenter.h"
 #include "app/gui/QtTranslations.h"
+#include "audio/ArchiveCodec.h"
 #include "base/DataFolder.h"
 #include "base/MessageBox.h"
 #include "base/QtClock.h"
@@ -196,6 +197,8 @@ void addWindows(Program& program, Windows& w)
     };
     main.cmdBackup_Click = [&program, &main, &lists] {
         frmBackup window(program.core, &lists, &main);
+        window.catalogue = &program.callRows->catalogue();
+        window.codec = PhoneAudioArchiveCodec();
         window.moved = [&program](const QStringList& names, const QString& from,
                                   const QString& to) {
             program.callRows->recordingsMoved(names, from, to);
