@@ -52,6 +52,7 @@ CallRows::CallRows(Core& core, RecordLists& lists, Host host)
     connect(&m_lists, &RecordLists::recordingAdded, this, &CallRows::recordingWritten);
     connect(&m_lists, &RecordLists::heardElsewhere, this,
             [this](const QString& name) { heard(name, QStringLiteral("web")); });
+    connect(&m_lists, &RecordLists::entryDeleted, this, &CallRows::entryDeleted);
 }
 
 CallRows::~CallRows() = default;
@@ -330,6 +331,48 @@ void CallRows::recordingDeleted(const QString& path)
         return;
     if (Result r = m_catalogue.markDeleted(row->id, now()); !r)
         reportFailure(r);
+}
+
+void CallRows::entryDeleted(const QString& name)
+{
+    if (!m_catalogue.isOpen() || name.isEmpty())
+        return;
+    const ResultOr<std::optional<CallRow>> found = m_catalogue.findFile(name);
+    if (!found) {
+        reportFailure(found.result());
+        return;
+    }
+    const std::optional<CallRow>& row = found.value();
+    if (!row || row->deleted.isValid() || row->unlisted.isValid())
+        return;
+    if (Result r = m_catalogue.markUnlisted(row->id, now()); !r)
+        reportFailure(r);
+}
+
+bool CallRows::keep(const QString& name, bool kept)
+{
+    if (!m_catalogue.isOpen() || name.isEmpty())
+        return false;
+    const ResultOr<std::optional<CallRow>> found = m_catalogue.findFile(name);
+    if (!found) {
+        reportFailure(found.result());
+        return false;
+    }
+    if (!found.value())
+        return false;
+    if (Result r = m_catalogue.markKept(found.value()->id, kept); !r) {
+        reportFailure(r);
+        return false;
+    }
+    return true;
+}
+
+bool CallRows::isKept(const QString& name)
+{
+    if (!m_catalogue.isOpen() || name.isEmpty())
+        return false;
+    const ResultOr<std::optional<CallRow>> found = m_catalogue.findFile(name);
+    return found && found.value() && found.value()->kept;
 }
 
 void CallRows::recordingsMoved(const QStringList& names, const QString& from, const QString& to)

@@ -74,6 +74,13 @@ public:
     void heard(const QString& name, const QString& where);
     // The recording file at `path` was deleted (the browse window).
     void recordingDeleted(const QString& path);
+    // The entry `name` was deleted from the record lists; its file stays.
+    void entryDeleted(const QString& name);
+    // "Keep": the recording `name` is kept whatever the retention rules say, or
+    // no longer. False when the catalogue has no row for it.
+    bool keep(const QString& name, bool kept);
+    // Whether the recording `name` is marked kept.
+    bool isKept(const QString& name);
     // A backup moved the recordings `names` from folder `from` to `to`: their
     // rows follow them.
     void recordingsMoved(const QStringList& names, const QString& from, const QString& to);

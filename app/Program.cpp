@@ -75,6 +75,7 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
         return recording->capture.lineState(n).recordingName;
     };
     callRows = std::make_unique<CallRows>(core, recording->lists, std::move(rowsHost));
+    retention = std::make_unique<Retention>(core, callRows->catalogue(), recording->lists);
     recording->writer.discarded = [this](int n, const QString&) {
         callRows->recordingDiscarded(n);
     };
@@ -96,6 +97,7 @@ Program::~Program()
     // The messages and the player read the lists; the pipeline's hooks point
     // into it; all go before the core they hook into.
     web.reset();
+    retention.reset();
     recording->writer.discarded = nullptr;
     callRows.reset();
     messages.reset();
@@ -168,6 +170,7 @@ void Program::installHooks()
         // anything new is recorded into the same capture files.
         RecoverCaptures(core);
         callRows->followFolder();
+        retention->start();
         // Mails an earlier run could not send go now.
         messages->mailer.start();
         startWeb();
@@ -220,6 +223,9 @@ void Program::startWeb()
     host.callOf = [this](const QString& name) { return recordingCall(name); };
     host.searchRecordings = [this](const CatalogueQuery& query) {
         return callRows->catalogue().search(query);
+    };
+    host.keepRecording = [this](const QString& name, bool kept) {
+        return callRows->keep(name, kept);
     };
     web = std::make_unique<WebServer>(std::move(host), clock);
     const QHostAddress address = settingsNow.address.isEmpty() ? QHostAddress(QHostAddress::Any)
@@ -284,6 +290,7 @@ RecordingCall Program::recordingCall(const QString& name)
         call.line = row.value()->line;
         call.started = row.value()->started;
         call.ended = row.value()->ended;
+        call.kept = row.value()->kept;
     }
     return call;
 }

@@ -17,6 +17,7 @@
 #include "messages/Messages.h"
 #include "playback/MediaPlayer.h"
 #include "playback/RecordingPlayer.h"
+#include "records/Retention.h"
 #include "rules/RingRules.h"
 #include "telephony/TelephonyFactory.h"
 #include "web/WebServer.h"
@@ -107,6 +108,9 @@ public:
     // The catalogue of calls and recordings (Parlowin.sqlite), and the row of
     // each call the lines report; opened with the record lists.
     std::unique_ptr<CallRows> callRows;
+    // The retention rules over the catalogue's recordings: at start-up, once
+    // the rows follow the folder, and once a day after.
+    std::unique_ptr<Retention> retention;
 
 private:
     void installHooks();

@@ -222,6 +222,15 @@ void frmMain::connectRecordList(QListWidget* list, bool unread)
                     if (row >= 0 && !list->item(row)->text().isEmpty() && onDelete)
                         onDelete(unread, row);
                 });
+                if (item && !item->text().isEmpty() && onKeep) {
+                    const QString name = item->text();
+                    QAction* keep = menu.addAction(m_core.LoadText(1552));
+                    keep->setObjectName(QStringLiteral("mmuKeep"));
+                    keep->setCheckable(true);
+                    keep->setChecked(isKept && isKept(name));
+                    connect(keep, &QAction::triggered, this,
+                            [this, name](bool on) { onKeep(name, on); });
+                }
                 menu.addAction(m_core.LoadText(1827), this, [this, list, unread] {
                     const int row = list->currentRow();
                     if (row >= 0 && !list->item(row)->text().isEmpty() && onSaveAs)

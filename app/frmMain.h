@@ -39,6 +39,10 @@ public:
     std::function<void(bool fromUnread)> onPlay;              // double click, "Play" of the menus
     std::function<void(bool fromUnread, int index)> onDelete; // "Delete" of the menus
     std::function<void(bool fromUnread, int index)> onSaveAs; // "Save as" of the menus
+    // "Keep" of the menus, ticked for a recording kept whatever the retention
+    // rules say: `isKept` ticks it as the menu opens, `onKeep` gets its new state.
+    std::function<bool(const QString& fileName)> isKept;
+    std::function<void(const QString& fileName, bool kept)> onKeep;
     std::function<void()> onPrintLog;
     std::function<void()> cmdParam_Click;
     std::function<void()> cmdLog_Click;

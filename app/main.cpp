@@ -1,3 +1,4 @@
+#include "app/ExportCommand.h"
 #include "app/gui/ParlowinApp.h"
 #include "base/DataFolder.h"
 #include "base/ProcessExit.h"
@@ -24,6 +25,17 @@ int main(int argc, char** argv)
             QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
             return PrintSipCheck(TelephonyChoiceFromSettings(datafolder::settingsFile()).sip,
                                  stdout);
+        }
+        // An archive of a range of days from a script or a timer, without a window.
+        if (std::strcmp(argv[i], "--export") == 0) {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
+            QStringList words;
+            for (int w = i + 1; w < argc; ++w)
+                words << QString::fromLocal8Bit(argv[w]);
+            SettingsStore settings(datafolder::settingsFile(),
+                                   datafolder::file(QStringLiteral("settings.txt")));
+            return RunExportCommand(words, datafolder::path(), settings, stdout, stderr);
         }
         // Scripts and headless setups set the web pages' password without Setup.
         if (std::strcmp(argv[i], "--web-password") == 0) {

@@ -23,6 +23,7 @@ struct RecordingCall {
     int line = -1;
     QDateTime started; // offered or dialled; invalid when not known
     QDateTime ended;   // the call's end; invalid while it lasts or when not known
+    bool kept = false; // kept whatever the retention rules say
 };
 using RecordingCallOf = std::function<RecordingCall(const QString& fileName)>;
 

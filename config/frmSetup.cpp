@@ -2,6 +2,7 @@
 
 #include "base/Core.h"
 #include "config/SetupDialog.h"
+#include "config/frmRetention.h"
 #include "config/frmSipAccounts.h"
 #include "rules/frmSetRings.h"
 
@@ -200,6 +201,12 @@ void frmSetup::buildLayout()
     connect(cmdWeb, &QPushButton::clicked, this, [this] {
         if (openWebAccess)
             openWebAccess(this);
+    });
+    auto* cmdRetention = Button(QStringLiteral("cmdRetention"), m_core.LoadText(1555));
+    buttons->addWidget(cmdRetention);
+    connect(cmdRetention, &QPushButton::clicked, this, [this] {
+        frmRetention page(m_core, this);
+        page.exec();
     });
     auto* cmdSave = Button(QStringLiteral("cmdSave"), m_core.LoadText(1077));
     auto* cmdExit = Button(QStringLiteral("cmdExit"), m_core.LoadText(1014));

@@ -248,12 +248,24 @@ Result Catalogue::markKept(qint64 id, bool kept)
     return m_impl->run(q, QStringLiteral("UPDATE"));
 }
 
-Result Catalogue::markDeleted(qint64 id, const QDateTime& at)
+Result Catalogue::markDeleted(qint64 id, const QDateTime& at, const QString& by)
 {
     if (!m_impl)
         return Result::failure(QStringLiteral("not open"));
     QSqlQuery q(m_impl->db());
-    q.prepare(QStringLiteral("UPDATE calls SET deleted_ms=? WHERE id=?"));
+    q.prepare(QStringLiteral("UPDATE calls SET deleted_ms=?, deleted_by=? WHERE id=?"));
+    q.addBindValue(cataloguecolumns::Ms(at));
+    q.addBindValue(cataloguecolumns::Text(by));
+    q.addBindValue(id);
+    return m_impl->run(q, QStringLiteral("UPDATE"));
+}
+
+Result Catalogue::markUnlisted(qint64 id, const QDateTime& at)
+{
+    if (!m_impl)
+        return Result::failure(QStringLiteral("not open"));
+    QSqlQuery q(m_impl->db());
+    q.prepare(QStringLiteral("UPDATE calls SET unlisted_ms=? WHERE id=?"));
     q.addBindValue(cataloguecolumns::Ms(at));
     q.addBindValue(id);
     return m_impl->run(q, QStringLiteral("UPDATE"));

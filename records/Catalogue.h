@@ -37,6 +37,12 @@ struct CallRow {
     // "elsewhere" (answered by another phone or given up at the far end before an
     // answer), "blocked", "busy"; "" while the call lasts or when not known.
     QString ending;
+    // The entry was deleted from the lists (the window's or the web page's
+    // Delete); the file stays until the retention rules remove it.
+    QDateTime unlisted;
+    // Who removed the file: "" (it vanished, or the browse window deleted it),
+    // "retention" (a rule), "archive" (removed once its copy was checked).
+    QString deletedBy;
 };
 
 // What a search asks for; empty fields do not narrow it.
@@ -81,7 +87,8 @@ public:
     ResultOr<CallRow> call(qint64 id);
     Result markHeard(qint64 id, const QDateTime& at, const QString& where);
     Result markKept(qint64 id, bool kept);
-    Result markDeleted(qint64 id, const QDateTime& at);
+    Result markDeleted(qint64 id, const QDateTime& at, const QString& by = QString());
+    Result markUnlisted(qint64 id, const QDateTime& at);
     // The newest row that names the file, deleted or not; none when no row does.
     ResultOr<std::optional<CallRow>> findFile(const QString& file);
     // Newest first.

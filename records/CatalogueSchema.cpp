@@ -46,6 +46,14 @@ const std::vector<QStringList>& Migrations()
             QStringLiteral(
                 "CREATE INDEX calls_text ON calls (started_ms, deleted_ms, search_text)"),
         },
+        // 2 -> 3: an entry deleted from the lists leaves its file, which the
+        // retention rules remove some days later; they find it by `unlisted_ms`.
+        // `deleted_by` says who removed a file: "" (vanished, or the browse
+        // window), "retention" (a rule), "archive" (removed once its copy was checked).
+        {
+            QStringLiteral("ALTER TABLE calls ADD COLUMN unlisted_ms INTEGER"),
+            QStringLiteral("ALTER TABLE calls ADD COLUMN deleted_by TEXT NOT NULL DEFAULT ''"),
+        },
     };
     return steps;
 }

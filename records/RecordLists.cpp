@@ -124,8 +124,10 @@ void RecordLists::DeleteEntry(bool fromUnread, int index)
     const QStringList& list = fromUnread ? m_unread : m_lastTen;
     if (index < 0 || index >= list.size())
         return;
+    const QString name = list[index];
     removeAt(fromUnread, index);
     TrimRecordLists();
+    emit entryDeleted(name);
 }
 
 void RecordLists::ClearAfterBackupMove()

@@ -44,13 +44,14 @@ public:
     // Entry `index` of the unheard list was played elsewhere (the web pages): it
     // moves to the recent list as a played message does.
     void MarkHeard(int index);
-    // "Delete" of the context menu: the entry leaves the list, the file stays.
+    // "Delete" of the context menu: the entry leaves the list, the file stays
+    // (until the retention rule for deleted entries removes it).
     void DeleteEntry(bool fromUnread, int index);
     // Backup that moved the recordings away: both lists empty, all keys "".
     void ClearAfterBackupMove();
-    // Backup that moved some recordings away: their entries leave both lists,
-    // which are saved (only when an entry went); entries of files still in the
-    // recording folder stay.
+    // Recordings moved away by a backup or removed (an archive, the retention
+    // rules): their entries leave both lists, which are saved (only when an
+    // entry went); entries of files still in the recording folder stay.
     void RemoveMovedRecordings(const QStringList& names);
 
 signals:
@@ -60,6 +61,8 @@ signals:
     void recordingAdded(const QString& name, int line);
     // MarkHeard moved the unheard message `name` to the recent list.
     void heardElsewhere(const QString& name);
+    // DeleteEntry took `name` off a list (after listsChanged).
+    void entryDeleted(const QString& name);
     // selectedRecord() / selectedFromUnread() changed.
     void selectionChanged();
 

@@ -1,12 +1,15 @@
 #include "records/frmBackup.h"
 
+#include "base/Clock.h"
 #include "base/Core.h"
 #include "base/MessageBox.h"
 #include "base/NumericText.h"
 #include "base/SettingsStore.h"
+#include "records/Catalogue.h"
 #include "records/RecordLists.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -71,6 +74,27 @@ frmBackup::frmBackup(Core& core, RecordLists* lists, QWidget* parent)
     CancelButton = new QPushButton(core.LoadText(1038), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
+    // The archive of a range of days; a month up to today unless chosen.
+    const QDate today = core.clock.localNow().date();
+    const auto dateEdit = [this](const char* name, const QDate& day) {
+        auto* edit = new QDateEdit(day, this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+        return edit;
+    };
+    dtFrom = dateEdit("dtFrom", today.addMonths(-1));
+    dtTo = dateEdit("dtTo", today);
+    cmdArchive = new QPushButton(core.LoadText(1559), this);
+    cmdArchive->setObjectName(QStringLiteral("cmdArchive"));
+    auto* archive = new QHBoxLayout;
+    archive->addWidget(new QLabel(core.LoadText(1560), this));
+    archive->addWidget(dtFrom);
+    archive->addWidget(new QLabel(core.LoadText(1561), this));
+    archive->addWidget(dtTo);
+    archive->addStretch();
+    archive->addWidget(cmdArchive);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Check1);
     buttons->addStretch();
@@ -78,6 +102,7 @@ frmBackup::frmBackup(Core& core, RecordLists* lists, QWidget* parent)
     buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
+    layout->addLayout(archive);
     layout->addLayout(buttons);
 
     Check1->setChecked(
@@ -105,6 +130,7 @@ frmBackup::frmBackup(Core& core, RecordLists* lists, QWidget* parent)
     });
     connect(OKButton, &QPushButton::clicked, this, &frmBackup::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdArchive, &QPushButton::clicked, this, &frmBackup::cmdArchive_Click);
 
     confirm = [this](const QString& text) { return askOkCancel(text); };
     askOverwrite = [this](const QString& name) { return askReplace(name); };
@@ -217,6 +243,54 @@ void frmBackup::OKButton_Click()
             text += QStringLiteral(" ") + report.failedName;
         text += QStringLiteral("\n") + report.failure.error();
         ShowMessage(text, QStringLiteral("Parlowin"), MessageIcon::Exclamation);
+    }
+    fillFiles();
+}
+
+void frmBackup::cmdArchive_Click()
+{
+    const bool remove = Check1->isChecked();
+    if (!confirm(m_core.LoadText(remove ? 1565 : 1564)))
+        return;
+    const auto failed = [this](const QString& why) {
+        ShowMessage(m_core.LoadText(1563) + QStringLiteral("\n") + why, QStringLiteral("Parlowin"),
+                    MessageIcon::Exclamation);
+    };
+    if (!catalogue || !catalogue->isOpen() || !codec.toMp3 || !codec.decodedMs) {
+        failed(QStringLiteral("the catalogue of calls is not open"));
+        return;
+    }
+    recordingarchive::Range range{std::min(dtFrom->date(), dtTo->date()),
+                                  std::max(dtFrom->date(), dtTo->date())};
+    const ResultOr<std::vector<CallRow>> rows = recordingarchive::RowsOfRange(*catalogue, range);
+    if (!rows) {
+        failed(rows.error());
+        return;
+    }
+    QProgressDialog progress(m_core.LoadText(1559), m_core.LoadText(1038), 0,
+                             static_cast<int>(rows.value().size()), this);
+    progress.setObjectName(QStringLiteral("frmArchiveProgress"));
+    progress.setWindowTitle(m_core.LoadText(1034));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    const recordingarchive::Report report =
+        recordingarchive::Write(*catalogue, rows.value(), range, m_target, codec, remove,
+                                m_core.clock.localNow(), [&progress](int index, int) {
+                                    progress.setValue(index);
+                                    return !progress.wasCanceled();
+                                });
+    progress.reset();
+    if (!report.removed.isEmpty() && m_lists)
+        m_lists->RemoveMovedRecordings(report.removed);
+    if (!report.failure.ok()) {
+        failed((report.failedName.isEmpty() ? QString() : report.failedName + u' ') +
+               report.failure.error());
+    } else if (!report.cancelled) {
+        ShowMessage(QStringLiteral("%1 %2\n%3")
+                        .arg(m_core.LoadText(1562))
+                        .arg(report.written.size())
+                        .arg(QDir(m_target).filePath(report.csv)),
+                    QStringLiteral("Parlowin"));
     }
     fillFiles();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "records/RecordingArchive.h"
 #include "records/RecordingBackup.h"
 
 #include <QDialog>
 #include <functional>
 
+class Catalogue;
 class QCheckBox;
+class QDateEdit;
 class QFileSystemModel;
 class QLabel;
 class QListWidget;
@@ -15,8 +18,10 @@ class RecordLists;
 struct Core;
 
 // Backup of the recordings: copies or moves every ".wav" of the recording folder
-// into the folder chosen in Dir1, with a progress window that can stop it. The
-// window stays open for further backups; Cancel closes it.
+// into the folder chosen in Dir1, with a progress window that can stop it; or
+// archives the recordings of the days dtFrom to dtTo there as MP3 files with a
+// CSV of their catalogue rows, removing them (with the box ticked) once the
+// copies are checked. The window stays open for further backups; Cancel closes it.
 class frmBackup : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +33,11 @@ public:
     QString targetFolder() const { return m_target; }
 
     void OKButton_Click();
+    void cmdArchive_Click();
+
+    // What the archive reads and writes; without a catalogue it cannot run.
+    Catalogue* catalogue = nullptr;
+    recordingarchive::Codec codec;
 
     // The questions the window asks; replaceable so a test can answer them.
     // confirm: the OK / Cancel question before a backup, true for OK.
@@ -41,6 +51,9 @@ public:
     QLabel* lblTarget = nullptr;
     QCheckBox* Check1 = nullptr;
     QPushButton* OKButton = nullptr;
+    QDateEdit* dtFrom = nullptr;
+    QDateEdit* dtTo = nullptr;
+    QPushButton* cmdArchive = nullptr;
     QPushButton* CancelButton = nullptr;
 
 protected:

@@ -32,6 +32,9 @@ enum : int {
     kBlockQuestion = 1436,
     kNotFound = 1437,
     kMore = 1441,
+    kKeep = 1552,
+    kKept = 1553,
+    kDoNotKeep = 1554,
     kMessage = 1904,
     kPickedUp = 1905,
     kDialled = 1906,
@@ -103,6 +106,8 @@ QString rowSummary(const WebPageTexts& t, const WebRow& row)
         parts << esc(t.load(kLine)) + u' ' + QString::number(row.line);
     if (row.lengthMs)
         parts << lengthText(*row.lengthMs);
+    if (row.kept)
+        parts << QStringLiteral("<span class=\"kept\">%1</span>").arg(esc(t.load(kKept)));
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -211,6 +216,7 @@ QByteArray PlayPage(const WebPageTexts& t, const WebRow& row, const QByteArray& 
     if (!row.number.isEmpty())
         body += changeForm(QStringLiteral("block"), row.id, t.load(kBlock), csrf,
                            t.load(kBlockQuestion));
+    body += changeForm(QStringLiteral("keep"), row.id, t.load(row.kept ? kDoNotKeep : kKeep), csrf);
     if (row.listed)
         body += changeForm(QStringLiteral("delete"), row.id, t.load(kDelete), csrf,
                            t.load(kDeleteQuestion));

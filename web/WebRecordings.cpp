@@ -30,6 +30,7 @@ WebRow MakeWebRow(const WebRowSources& sources, const QString& fileName, bool un
     if (row.line < 0)
         row.line = call.line;
     row.lengthMs = d.lengthMs;
+    row.kept = call.kept;
     return row;
 }
 

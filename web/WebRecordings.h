@@ -23,6 +23,7 @@ struct WebRow {
     QString callerName; // the phone book's, empty when it has none
     int line = -1;      // -1 when not known
     std::optional<qint64> lengthMs;
+    bool kept = false; // kept whatever the retention rules say
 };
 
 // What the list page's search and filters ask for; empty parts match all.

@@ -173,8 +173,9 @@ ResultOr<WebSearchPage> SearchRecordings(const WebRowSources& sources,
             continue;
         shown << row.file;
         const bool unheard = unread.contains(row.file);
-        WebRow web = MakeWebRow(sources, row.file, unheard,
-                                RecordingCall{row.callerName, row.line, row.started, row.ended});
+        WebRow web =
+            MakeWebRow(sources, row.file, unheard,
+                       RecordingCall{row.callerName, row.line, row.started, row.ended, row.kept});
         web.listed = unheard || recent.contains(row.file);
         page.rows.push_back(std::move(web));
     }

@@ -193,7 +193,8 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
         return read ? RedirectResponse("/login") : TextResponse(403, "text/plain", "Forbidden\n");
 
     const bool isChange = target.route == WebRoute::Logout || target.route == WebRoute::Heard ||
-                          target.route == WebRoute::Delete || target.route == WebRoute::Block;
+                          target.route == WebRoute::Delete || target.route == WebRoute::Block ||
+                          target.route == WebRoute::Keep;
     if (isChange != post)
         return TextResponse(405, "text/plain", "Method not allowed\n");
     if (isChange)
@@ -340,7 +341,7 @@ HttpResponse WebServer::change(const WebTarget& target, const QByteArray& token,
     if (!found)
         return TextResponse(404, "text/plain", "Not found\n");
     // A recording only the search found has no entry to mark or delete.
-    if (found->index < 0 && target.route != WebRoute::Block)
+    if (found->index < 0 && target.route != WebRoute::Block && target.route != WebRoute::Keep)
         return TextResponse(404, "text/plain", "Not found\n");
     switch (target.route) {
     case WebRoute::Heard:
@@ -354,6 +355,17 @@ HttpResponse WebServer::change(const WebTarget& target, const QByteArray& token,
         m_found.forget(target.id);
         m_audio.forget(recordingPath(found->name));
         return RedirectResponse("/");
+    case WebRoute::Keep: {
+        const WebRow row = MakeWebRow(WebRowSources{m_host.lists,
+                                                    m_host.phoneBook,
+                                                    m_host.core.lineTable.saveFolder,
+                                                    {},
+                                                    m_host.callOf},
+                                      found->name, found->unheard);
+        if (!m_host.keepRecording || !m_host.keepRecording(found->name, !row.kept))
+            return TextResponse(503, "text/plain", "The catalogue cannot keep it\n");
+        return RedirectResponse("/play/" + target.id);
+    }
     case WebRoute::Block: {
         const QString number = ParseRecordingName(found->name).number;
         if (!number.isEmpty() && m_host.core.hooks.BlockCaller)

@@ -45,6 +45,9 @@ public:
         // The catalogue's search; without it, or when it fails, the list
         // page's search looks only through the record lists.
         RecordingSearch searchRecordings = {};
+        // "Keep": the recording is kept whatever the retention rules say, or no
+        // longer; false when the catalogue cannot note it.
+        std::function<bool(const QString& fileName, bool kept)> keepRecording = {};
     };
     // Requests' bodies above this are refused (a login form is a few dozen bytes).
     static constexpr int kMaxBodyBytes = 4096;

@@ -18,6 +18,7 @@ constexpr std::array kIdRoutes{
     Prefixed{"/heard/", "", WebRoute::Heard},
     Prefixed{"/delete/", "", WebRoute::Delete},
     Prefixed{"/block/", "", WebRoute::Block},
+    Prefixed{"/keep/", "", WebRoute::Keep},
 };
 
 struct Fixed {

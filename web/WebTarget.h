@@ -22,6 +22,7 @@ enum class WebRoute {
     Heard,    // POST "/heard/<id>"
     Delete,   // POST "/delete/<id>"
     Block,    // POST "/block/<id>"
+    Keep,     // POST "/keep/<id>": kept whatever the retention rules say, or no longer
     Days,     // "/journal": the days with a journal
     Journal,  // "/journal/<yyyy-mm-dd>"
     Style,    // "/style.css"
@@ -34,7 +35,7 @@ constexpr int kMaxTargetBytes = 2048;
 
 struct WebTarget {
     WebRoute route = WebRoute::NotFound;
-    QByteArray id; // Play, Audio, Original, Heard, Delete, Block
+    QByteArray id; // Play, Audio, Original, Heard, Delete, Block, Keep
     QDate day;     // Journal
 };
 

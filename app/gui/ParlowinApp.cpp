@@ -13,6 +13,7 @@
 #include "app/gui/DesktopNotifier.h"
 #include "app/gui/QtMessagePresenter.h"
 #include "app/gui/QtTranslations.h"
+#include "audio/ArchiveCodec.h"
 #include "base/DataFolder.h"
 #include "base/MessageBox.h"
 #include "base/QtClock.h"
@@ -174,6 +175,10 @@ void addWindows(Program& program, Windows& w)
         lists.select(fromUnread, index);
     };
     main.onDelete = [&lists](bool fromUnread, int index) { lists.DeleteEntry(fromUnread, index); };
+    main.isKept = [&program](const QString& name) { return program.callRows->isKept(name); };
+    main.onKeep = [&program](const QString& name, bool kept) {
+        (void)program.callRows->keep(name, kept); // a name the catalogue lacks stays as it was
+    };
     main.onSaveAs = [&program, &main, &lists](bool fromUnread, int index) {
         const QString name = (fromUnread ? lists.lstUnread() : lists.lstLastTen()).value(index);
         const NewRecording r = program.messages->describe(name, -1);
@@ -192,6 +197,8 @@ void addWindows(Program& program, Windows& w)
     };
     main.cmdBackup_Click = [&program, &main, &lists] {
         frmBackup window(program.core, &lists, &main);
+        window.catalogue = &program.callRows->catalogue();
+        window.codec = PhoneAudioArchiveCodec();
         window.moved = [&program](const QStringList& names, const QString& from,
                                   const QString& to) {
             program.callRows->recordingsMoved(names, from, to);

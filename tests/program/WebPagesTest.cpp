@@ -129,3 +129,61 @@ TEST(WebPages, APhoneSeesCallsAsTheyComeSharesChangesWithTheWindowAndOutlivesNoR
     EXPECT_FALSE(fresh.body.contains("5550123"));
     EXPECT_TRUE(f.program->recording->lists.lstUnread().isEmpty());
 }
+
+TEST(WebPages, KeepOnTheRecordingsPageIsTheCataloguesAndDeleteLeavesTheFileMarked)
+{
+    ProgramFixture f;
+    const int port = FreeTcpPort();
+    ASSERT_GT(port, 0);
+    WriteCalibratedWebSettings(f.home, port, QStringLiteral("secret"));
+    ASSERT_TRUE(f.start(f.writeScenario("calls.scn", kCalls))) << f.scenarioError.toStdString();
+    f.clock.advance(70000);
+    RecordLists& lists = f.program->recording->lists;
+    ASSERT_EQ(lists.lstLastTen().size(), 1);
+    const QString pickedUp = lists.lstLastTen().value(0);
+    const QByteArray id = RecordingId(pickedUp);
+    CallRows& rows = *f.program->callRows;
+    WebClient phone(port);
+
+    WebClient::Reply kept, keptPage, unkept, unkeptPage;
+    RunBeside([&] {
+        ASSERT_TRUE(phone.logIn("secret"));
+        const QByteArray player = phone.get("/play/" + id).body;
+        EXPECT_TRUE(player.contains("action=\"/keep/" + id + "\"")) << player.toStdString();
+        EXPECT_TRUE(player.contains("<button>Keep</button>"));
+        kept = phone.post("/keep/" + id, "csrf=" + WebClient::csrfOf(player));
+        keptPage = phone.get("/play/" + id);
+    });
+    EXPECT_LT(kept.status, 400) << kept.body.toStdString();
+    EXPECT_TRUE(rows.isKept(pickedUp));
+    EXPECT_TRUE(keptPage.body.contains("<span class=\"kept\">Kept</span>"));
+    EXPECT_TRUE(keptPage.body.contains("<button>Do not keep</button>"));
+    RunBeside([&] {
+        unkept = phone.post("/keep/" + id, "csrf=" + WebClient::csrfOf(keptPage.body));
+        unkeptPage = phone.get("/play/" + id);
+    });
+    EXPECT_LT(unkept.status, 400);
+    EXPECT_FALSE(rows.isKept(pickedUp));
+    EXPECT_FALSE(unkeptPage.body.contains("class=\"kept\""));
+
+    // Without the page's token nothing changes.
+    WebClient::Reply forged;
+    RunBeside([&] { forged = phone.post("/keep/" + id, "csrf=nonsense"); });
+    EXPECT_EQ(forged.status, 403);
+    EXPECT_FALSE(rows.isKept(pickedUp));
+
+    // Delete on the page: the entry goes, the file stays, the row says when.
+    const QDateTime deletedAt = f.clock.localNow();
+    WebClient::Reply deleted;
+    RunBeside([&] {
+        deleted = phone.post("/delete/" + id, "csrf=" + WebClient::csrfOf(unkeptPage.body));
+    });
+    EXPECT_LT(deleted.status, 400);
+    EXPECT_TRUE(lists.lstLastTen().isEmpty());
+    EXPECT_TRUE(QFile::exists(f.recording(pickedUp)));
+    const std::optional<CallRow> row = rows.catalogue().findFile(pickedUp).value();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unlisted, deletedAt);
+    EXPECT_FALSE(row->deleted.isValid());
+    f.stop();
+}

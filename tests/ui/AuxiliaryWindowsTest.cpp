@@ -3,11 +3,14 @@
 #include "app/frmHelp.h"
 #include "app/frmTip.h"
 #include "app/gui/QtTranslations.h"
+#include "audio/ArchiveCodec.h"
 #include "records/RecordLists.h"
 #include "records/frmBackup.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/TrueSpeechFile.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -335,4 +338,47 @@ TEST(QtTranslations, StandardButtonsReadInTheInterfaceLanguage)
         EXPECT_EQ(box.button(QDialogButtonBox::Close)->text().remove(u'&'),
                   QString::fromUtf8(c.close));
     }
+}
+
+TEST(frmBackupWindow, ArchiveWritesTheDaysAsMp3sWithACsvAndRemovesThemWhenTheBoxIsTicked)
+{
+    BackupWindowFixture f;
+    for (const QString& name : kNames)
+        WriteTrueSpeechRecording(f.source + name, std::vector<std::int16_t>(16000, 3000));
+    WriteTrueSpeechRecording(f.source + "M2001-09-07~09-00-00.wav",
+                             std::vector<std::int16_t>(8000, 3000));
+    CallRows rows(f.core, f.lists, {});
+    rows.open(f.home.data() + "/Parlowin.sqlite");
+    rows.followFolder();
+    frmBackup window(f.core, &f.lists);
+    f.prepare(window);
+    window.catalogue = &rows.catalogue();
+    window.codec = PhoneAudioArchiveCodec();
+    EXPECT_EQ(window.cmdArchive->text(), "Archive as MP3");
+    window.dtFrom->setDate(QDate(2001, 9, 6));
+    window.dtTo->setDate(QDate(2001, 9, 6));
+
+    // Cancel to the question: nothing written.
+    f.answer = false;
+    window.cmdArchive->click();
+    EXPECT_EQ(f.questions, QStringList({QString::fromUtf8("Confirm archive ？")}));
+    EXPECT_TRUE(f.inTarget().isEmpty());
+
+    f.answer = true;
+    window.Check1->setChecked(true);
+    window.cmdArchive->click();
+    EXPECT_EQ(f.questions.value(1),
+              QString::fromUtf8("Confirm archive and delete source files ？"));
+    const QStringList archived{"A2001-09-06~09-00-00.mp3", "M2001-09-06~09-10-00.mp3",
+                               "recordings 2001-09-06 2001-09-06.csv"};
+    EXPECT_EQ(f.inTarget(), archived);
+    EXPECT_EQ(Entries(window.File1), archived);
+    EXPECT_EQ(f.inSource(), QStringList{"M2001-09-07~09-00-00.wav"}) << "the next day stays";
+    EXPECT_TRUE(f.lists.lstLastTen().isEmpty());
+    EXPECT_TRUE(f.lists.lstUnread().isEmpty());
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_TRUE(f.messages[0].text.startsWith("Recordings archived: 2"))
+        << f.messages[0].text.toStdString();
+    for (const QString& name : kNames)
+        EXPECT_EQ(rows.catalogue().findFile(name).value()->deletedBy, "archive");
 }

@@ -194,6 +194,40 @@ TEST(frmMainPlayer, RightClickDeletesTheHighlightedEntryNotTheOneUnderThePointer
     EXPECT_TRUE(QFile::exists(m.folder + "M2001-09-06~11-00-00.wav"));
 }
 
+TEST(frmMainPlayer, KeepInTheMenuIsTickedForAKeptRecordingAndTogglesItInTheCatalogue)
+{
+    PlayerWindow m;
+    CallRows& rows = *m.program.callRows;
+    rows.open(m.home.data() + "/Parlowin.sqlite");
+    m.window.isKept = [&rows](const QString& name) { return rows.isKept(name); };
+    m.window.onKeep = [&rows](const QString& name, bool kept) { rows.keep(name, kept); };
+    m.addRecording("M2001-09-06~10-00-00.wav", 1000);
+    m.addRecording("A2001-09-06~12-00-00.wav", 1000);
+    bool ticked = true;
+    const auto keep = [&ticked](QListWidget* list) {
+        QTimer::singleShot(0, [&ticked] {
+            QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction* action = menu->findChild<QAction*>("mmuKeep");
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->text(), "Keep");
+            ticked = action->isChecked();
+            action->trigger();
+            menu->close();
+        });
+        emit list->customContextMenuRequested(PlayerWindow::centreOf(list, 0));
+    };
+    keep(m.window.lstLastTen);
+    EXPECT_FALSE(ticked) << "not kept until chosen";
+    EXPECT_TRUE(rows.isKept("M2001-09-06~10-00-00.wav"));
+    EXPECT_FALSE(rows.isKept("A2001-09-06~12-00-00.wav"));
+    keep(m.window.lstLastTen);
+    EXPECT_TRUE(ticked);
+    EXPECT_FALSE(rows.isKept("M2001-09-06~10-00-00.wav"));
+    keep(m.window.lstUnread);
+    EXPECT_TRUE(rows.isKept("A2001-09-06~12-00-00.wav"));
+}
+
 TEST(frmMainPlayer, DeletingTheLastEntryLeavesTheListEmptyAndTheFileInPlace)
 {
     PlayerWindow m;

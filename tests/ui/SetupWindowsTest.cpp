@@ -1,4 +1,5 @@
 #include "config/SetupDialog.h"
+#include "config/frmRetention.h"
 #include "config/frmSetup.h"
 #include "config/frmSipAccounts.h"
 #include "rules/frmSetRings.h"
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -288,4 +290,32 @@ TEST(frmSipAccountsWindow, StoresTheAccountsAndNeverShowsAStoredPassword)
         page.cmdSave_Click();
     }
     EXPECT_EQ(f.settings.ReadSetting("Sip", "Password0"), "");
+}
+
+TEST(frmRetentionWindow, ShowsTheStoredRulesAndStoresTheNewOnesFromSetup)
+{
+    WindowFixture f;
+    f.settings.WriteSetting("Retention", "Messages", "90");
+    frmSetup window(f.core, f.model);
+    window.show();
+    QPushButton* open = Child<QPushButton>(window, "cmdRetention");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "Retention");
+    bool seen = false;
+    OnNextModal([&seen](QWidget* modal) {
+        auto* page = qobject_cast<frmRetention*>(modal);
+        ASSERT_NE(page, nullptr);
+        seen = true;
+        EXPECT_EQ(page->txtConversations->value(), 0) << "kept for ever unless set";
+        EXPECT_EQ(page->txtMessages->value(), 90);
+        EXPECT_EQ(page->txtDeleted->value(), 30);
+        page->txtConversations->setValue(365);
+        page->txtDeleted->setValue(0);
+        page->cmdSave_Click();
+    });
+    open->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(f.settings.ReadSetting("Retention", "Conversations"), "365");
+    EXPECT_EQ(f.settings.ReadSetting("Retention", "Messages"), "90");
+    EXPECT_EQ(f.settings.ReadSetting("Retention", "Deleted"), "0");
 }

@@ -255,6 +255,7 @@ TEST(WebTarget, OnlyTheFixedPathsAndListedIdsReachAnything)
         {"/heard/" + id, WebRoute::Heard},
         {"/delete/" + id, WebRoute::Delete},
         {"/block/" + id, WebRoute::Block},
+        {"/keep/" + id, WebRoute::Keep},
         // Climbing out, encoded or not.
         {"/play/../../etc/passwd", WebRoute::NotFound},
         {"/audio/../" + id + ".mp3", WebRoute::NotFound},
