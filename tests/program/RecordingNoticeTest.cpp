@@ -1,6 +1,7 @@
 // The recording notice as the other party hears it on a simulated line: the
 // announcement and the recorder warning tone during a recorded conversation,
 // read from the far end's own record of the call.
+#include "audio/AudioFileDecoder.h"
 #include "audio/NoticeTone.h"
 #include "tests/support/CalibratedSettings.h"
 #include "tests/support/DemoFiles.h"
@@ -80,6 +81,15 @@ TEST(RecordingNotice, APickedUpConversationHearsTheToneAtItsStartAndEveryNSecond
         const double expected = TonePower(MakeNoticeTone(), 1400);
         EXPECT_NEAR(TonePower(tone, 1400) / expected, 1.0, 0.02);
     }
+
+    // The recording is the far end's side: the tone is not added to it.
+    auto recorded = DecodeToPcm8kMono(f.recording(f.recordings().front()));
+    ASSERT_TRUE(recorded.ok()) << recorded.error().toStdString();
+    ASSERT_GE(recorded.value().size(), 8000u * 10);
+    const double tonePower = TonePower(MakeNoticeTone(), 1400);
+    for (std::size_t at = 0; at + 4000 <= recorded.value().size(); at += 800)
+        ASSERT_LT(TonePower(std::span(recorded.value()).subspan(at, 4000), 1400) / tonePower, 0.01)
+            << "at " << at / 8 << " ms";
 }
 
 TEST(RecordingNotice, TheAnnouncementIsHeardFirstThenTheTone)
