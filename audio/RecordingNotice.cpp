@@ -70,12 +70,10 @@ void RecordingNotice::Start(int line, const QString& kind)
         report(line, m_core.LoadText(1295));
         return;
     }
-    const std::vector<std::int16_t>* pcm = nullptr;
-    if (!announce.isEmpty()) {
-        pcm = loadAnnounce(announce);
-        if (!pcm)
-            return;
-    }
+    // An announcement that cannot be played has said why; the tones still go.
+    const std::vector<std::int16_t>* pcm = announce.isEmpty() ? nullptr : loadAnnounce(announce);
+    if (!pcm && seconds <= 0)
+        return;
     NoticeLine& l = m_lines[line];
     l.call = table.line[line].hCall;
     if (!open(line))
