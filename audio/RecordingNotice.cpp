@@ -86,8 +86,10 @@ void RecordingNotice::Start(int line, const QString& kind)
     }
     l.beepEveryMs = std::int64_t(seconds) * 1000;
     l.beepsPlayed = 0;
-    // The first tone follows the announcement straight away in the device's queue.
-    if (l.beepEveryMs > 0 && writeTone(line)) {
+    // The first tone follows the announcement straight away in the device's queue;
+    // one the device refuses is left out, and the beat goes on.
+    if (l.beepEveryMs > 0) {
+        (void)writeTone(line);
         l.beepsPlayed = 1;
         scheduleBeep(line);
     }

@@ -139,3 +139,17 @@ TEST(RecordingNoticeLine, AWaveOutThatWillNotOpenIsSaidOnce)
     ASSERT_EQ(f.events().size(), 1);
     EXPECT_TRUE(f.events().front().startsWith("Line0Recording notice not played: "));
 }
+
+TEST(RecordingNoticeLine, ARefusedToneIsLeftOutAndTheNextComesOnTheBeat)
+{
+    NoticeFixture f("5");
+    f.audio.outWriteResult = wave::MMSYSERR_ERROR;
+    f.notice.Start(0, "M");
+    EXPECT_EQ(f.writes().size(), 1);
+    f.audio.outWriteResult = 0;
+    f.clock.advance(4999);
+    EXPECT_EQ(f.writes().size(), 1);
+    f.clock.advance(1);
+    EXPECT_EQ(f.writes().size(), 2);
+    EXPECT_TRUE(f.notice.isPlaying(0));
+}
