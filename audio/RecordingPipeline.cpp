@@ -4,13 +4,19 @@
 
 RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion> conv)
     : core(c), conversion(std::move(conv)), lists(c.settings), capture(c, *conversion),
-      writer(c, capture, *conversion), greeting(c, capture)
+      writer(c, capture, *conversion), greeting(c, capture), notice(c)
 {
     core.recordLists = &lists;
     core.hooks.StartRecording = [this](int line, const QString& kind, const QString& number) {
-        return capture.StartRecording(line, kind, number);
+        const bool started = capture.StartRecording(line, kind, number);
+        if (started)
+            notice.Start(line, kind);
+        return started;
     };
-    core.hooks.StopRecording = [this](int line) { capture.StopRecording(line); };
+    core.hooks.StopRecording = [this](int line) {
+        capture.StopRecording(line);
+        notice.Stop(line);
+    };
     core.hooks.StartGreeting = [this](int line) { greeting.StartGreeting(line); };
     core.hooks.StopGreeting = [this](int line) { greeting.StopGreeting(line); };
     core.hooks.DisableTimer2 = [this](int line) {

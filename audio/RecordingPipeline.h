@@ -3,6 +3,7 @@
 #include "audio/Capture.h"
 #include "audio/CaptureConversion.h"
 #include "audio/Greeting.h"
+#include "audio/RecordingNotice.h"
 #include "audio/RecordingWriter.h"
 #include "records/RecordLists.h"
 
@@ -11,7 +12,7 @@
 struct Core;
 
 // The recording pipeline of one run: capture, writer, greeting and the record
-// lists, wired to each other and to the core's hooks (StartRecording,
+// lists and the recording notice, wired to each other and to the core's hooks (StartRecording,
 // StopRecording, StartGreeting, DisableTimer2, DisableTimer3) and core.recordLists. The
 // assembly keeps it alive for the whole run; destroying it removes the hooks.
 struct RecordingPipeline {
@@ -24,6 +25,8 @@ struct RecordingPipeline {
     Capture capture;
     RecordingWriter writer;
     Greeting greeting;
+    // Played into the line while a conversation is recorded ([Notice]).
+    RecordingNotice notice;
 };
 
 std::unique_ptr<RecordingPipeline> InstallRecording(Core& core,

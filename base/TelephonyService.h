@@ -104,6 +104,9 @@ struct LineDevCaps {
     // it) rather than leaving the phones to ring on; a landline must be answered
     // to be freed.
     bool declinesOfferedCalls = false;
+    // The call's wave-out plays while its wave-in records (full-duplex voice), so
+    // something can be said to the far end during a recording without a gap in it.
+    bool playsWhileRecording = false;
 };
 
 struct LineCallInfo {

@@ -44,6 +44,7 @@ void SetupDialog::ListLineDevices()
         f.Check1Enabled[k] = false;
         table.line[k].lineMediaMode = 0;
         m_ownCadence[k] = false;
+        m_halfDuplex[k] = false;
     }
     const int count = m_core.telephony ? std::clamp(table.lineDeviceCount, 0, kLineCount) : 0;
     for (int k = 0; k < count; ++k) {
@@ -63,6 +64,7 @@ void SetupDialog::ListLineDevices()
         }
         f.txtLine[k] = name + QStringLiteral("  [") + QString::number(caps.mediaModes) + u']';
         f.Check1Enabled[k] = true;
+        m_halfDuplex[k] = !caps.playsWhileRecording;
         if (caps.mediaModes & tapi::LINEMEDIAMODE_AUTOMATEDVOICE) {
             table.line[k].lineMediaMode = tapi::LINEMEDIAMODE_AUTOMATEDVOICE;
         } else if (caps.mediaModes & tapi::LINEMEDIAMODE_INTERACTIVEVOICE) {
@@ -70,6 +72,7 @@ void SetupDialog::ListLineDevices()
         } else {
             f.txtLine[k] += QStringLiteral(" [Line does not support voice]");
             f.Check1Enabled[k] = false;
+            m_halfDuplex[k] = false;
         }
     }
 }
@@ -127,6 +130,7 @@ void SetupDialog::Form_Load()
     f.ChkStartWithSession = sessionautostart::isEnabled(sessionautostart::entryPath());
     f.cboBlockAction =
         BlockActionFromText(s.ReadSetting(QStringLiteral("Blocking"), QStringLiteral("Action")));
+    f.notice = LoadNoticeFields(m_core, m_halfDuplex);
 
     table.popCallerId = f.ChkPopCallId ? 1 : 0;
     table.minimizeOnStart = f.ChkMinOnStart ? 1 : 0;
@@ -217,6 +221,7 @@ SetupDialog::SaveStatus SetupDialog::cmdSave_Click()
     s.SaveConfig(kConfig, QStringLiteral("MinOnStart"), f.ChkMinOnStart ? 1 : 0);
     s.SaveConfig(QStringLiteral("Blocking"), QStringLiteral("Action"),
                  BlockActionText(f.cboBlockAction));
+    SaveNoticeFields(s, f.notice);
     // Written again while ticked, so the entry follows the program if it moved.
     if (const Result session =
             sessionautostart::set(sessionautostart::entryPath(), f.ChkStartWithSession,

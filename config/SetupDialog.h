@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/LineTable.h"
+#include "config/NoticeSetup.h"
 #include "rules/BlockAction.h"
 
 #include <QString>
@@ -35,6 +36,7 @@ public:
         // An XDG autostart entry exists and is switched on (SessionAutostart).
         bool ChkStartWithSession = false;
         BlockAction cboBlockAction = BlockAction::HangUp; // "Blocking"/"Action"
+        NoticeFields notice;                              // "Notice"
     };
     enum class Field { None, txtTime, txtSaveFile };
     enum class SaveStatus {
@@ -75,5 +77,7 @@ private:
     // Devices 0..3 that ring on a clock of their own (LineDevCaps::ringCadenceMs),
     // as the last listing found them.
     std::array<bool, kLineCount> m_ownCadence{};
+    // Voice devices 0..3 that cannot play while they record (no recording notice).
+    std::array<bool, kLineCount> m_halfDuplex{};
     bool m_loaded = false;
 };

@@ -169,6 +169,8 @@ void frmSetup::buildLayout()
             openBlockedCallers(this);
     });
 
+    root->addWidget(buildNoticeBox());
+
     auto* languageRow = new QHBoxLayout;
     const std::array<QString, 3> languages{QStringLiteral("English"), QStringLiteral("GB"),
                                            QStringLiteral("BIG5")};
@@ -244,6 +246,32 @@ void frmSetup::buildLayout()
     });
 }
 
+QGroupBox* frmSetup::buildNoticeBox()
+{
+    auto* box = new QGroupBox(m_core.LoadText(1290));
+    box->setObjectName(QStringLiteral("FrameNotice"));
+    auto* rows = new QGridLayout(box);
+    m_txtNoticeBeep = new QLineEdit;
+    m_txtNoticeBeep->setObjectName(QStringLiteral("txtNoticeBeep"));
+    m_txtNoticeAnnounce = new QLineEdit;
+    m_txtNoticeAnnounce->setObjectName(QStringLiteral("txtNoticeAnnounce"));
+    m_lblNoticeLines = WrappedLabel(QStringLiteral("lblNoticeLines"), QString());
+    rows->addWidget(WrappedLabel(QStringLiteral("lblNoticeBeep"), m_core.LoadText(1291)), 0, 0);
+    rows->addWidget(m_txtNoticeBeep, 0, 1);
+    rows->addWidget(WrappedLabel(QStringLiteral("lblNoticeAnnounce"), m_core.LoadText(1292)), 1, 0);
+    rows->addWidget(m_txtNoticeAnnounce, 1, 1);
+    rows->addWidget(m_lblNoticeLines, 2, 0, 1, 2);
+    connect(m_txtNoticeBeep, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!m_showing)
+            m_model.fields().notice.txtNoticeBeep = t;
+    });
+    connect(m_txtNoticeAnnounce, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!m_showing)
+            m_model.fields().notice.txtNoticeAnnounce = t;
+    });
+    return box;
+}
+
 void frmSetup::showFields()
 {
     const SetupDialog::Fields& f = m_model.fields();
@@ -263,6 +291,10 @@ void frmSetup::showFields()
     m_chkMinOnStart->setChecked(f.ChkMinOnStart);
     m_chkStartWithSession->setChecked(f.ChkStartWithSession);
     m_cboBlockAction->setCurrentIndex(static_cast<int>(f.cboBlockAction));
+    m_txtNoticeBeep->setText(f.notice.txtNoticeBeep);
+    m_txtNoticeAnnounce->setText(f.notice.txtNoticeAnnounce);
+    m_lblNoticeLines->setText(f.notice.lblNoticeLines);
+    m_lblNoticeLines->setVisible(!f.notice.lblNoticeLines.isEmpty());
     m_showing = false;
 }
 

@@ -8,6 +8,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 struct Core;
@@ -48,6 +50,8 @@ protected:
 private:
     void buildLayout();
     void showFields();
+    // The recording notice's settings and the lines that cannot play it.
+    QGroupBox* buildNoticeBox();
 
     Core& m_core;
     SetupDialog& m_model;
@@ -62,4 +66,7 @@ private:
     QCheckBox* m_chkMinOnStart = nullptr;
     QCheckBox* m_chkStartWithSession = nullptr;
     QComboBox* m_cboBlockAction = nullptr;
+    QLineEdit* m_txtNoticeBeep = nullptr;
+    QLineEdit* m_txtNoticeAnnounce = nullptr;
+    QLabel* m_lblNoticeLines = nullptr;
 };

@@ -91,6 +91,9 @@ std::int32_t ModemLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t de
     caps.lineName = who + QStringLiteral(" (") + info.port + u')';
     caps.mediaModes = OfferedModes(info);
     caps.deviceKey = info.stableKey.isEmpty() ? info.port : info.stableKey;
+    // The line either receives (AT+VRX) or transmits (AT+VTX); whether a modem
+    // could do both at once (AT+VTR) is not asked, so none is taken to.
+    caps.playsWhileRecording = false;
     return 0;
 }
 

@@ -26,6 +26,7 @@ std::int32_t SimLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t devi
         return r;
     caps.lineName = config.name;
     caps.mediaModes = config.mediaModes;
+    caps.playsWhileRecording = true;
     return 0;
 }
 

@@ -361,6 +361,7 @@ std::int32_t SipLines::lineGetDevCaps(std::uint32_t hLineApp, std::uint32_t devi
     caps.deviceKey = a.aor;
     caps.ringCadenceMs = kRingEveryMs;
     caps.declinesOfferedCalls = true;
+    caps.playsWhileRecording = true;
     return 0;
 }
 

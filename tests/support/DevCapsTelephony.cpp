@@ -12,5 +12,6 @@ std::int32_t DevCapsTelephony::lineGetDevCaps(std::uint32_t hLineApp, std::uint3
     caps.lineName = d.lineName;
     caps.mediaModes = d.mediaModes;
     caps.ringCadenceMs = d.ringCadenceMs;
+    caps.playsWhileRecording = d.playsWhileRecording;
     return 0;
 }

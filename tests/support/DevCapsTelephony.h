@@ -12,8 +12,9 @@ public:
     struct Device {
         QString lineName;
         std::uint32_t mediaModes = 0;
-        std::int32_t result = 0;        // what lineGetDevCaps returns for it
-        std::int32_t ringCadenceMs = 0; // a line ringing on its own clock (SIP)
+        std::int32_t result = 0;          // what lineGetDevCaps returns for it
+        std::int32_t ringCadenceMs = 0;   // a line ringing on its own clock (SIP)
+        bool playsWhileRecording = false; // full-duplex voice (SIP, simulated lines)
     };
     struct Call {
         std::uint32_t hLineApp;
