@@ -14,6 +14,8 @@
 #include "telephony/sip/SipText.h"
 #include "web/WebSettings.h"
 
+#include <QDir>
+
 namespace {
 
 constexpr int kLogRollMs = 60000;
@@ -79,6 +81,7 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
         callRows->recordingDiscarded(n);
     };
     messages->callOf = [this](const QString& name) { return recordingCall(name); };
+    installDiskGuard();
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);
@@ -96,11 +99,27 @@ Program::~Program()
     // The messages and the player read the lists; the pipeline's hooks point
     // into it; all go before the core they hook into.
     web.reset();
+    settings.writeFailed = nullptr;
+    calls.diskAnnounceOnly = nullptr;
     recording->writer.discarded = nullptr;
     callRows.reset();
     messages.reset();
     player.reset();
     recording.reset();
+}
+
+void Program::installDiskGuard()
+{
+    calls.diskAnnounceOnly = [this](int n) { return recording->guard.announceOnly(n); };
+    recording->guard.mail = [this](const QString& subject, const QString& body) {
+        messages->mailNotice(subject, body);
+    };
+    // The record lists live in the settings file: a disk that stops taking it
+    // must not lose them unnoticed.
+    settings.writeFailed = [this](const QString& path, const QString& why) {
+        core.LogStatus(core.LoadText(1759) + u' ' + QDir::toNativeSeparators(path) +
+                       QStringLiteral(" (") + why + u')');
+    };
 }
 
 void Program::installHooks()
@@ -168,6 +187,8 @@ void Program::installHooks()
         // anything new is recorded into the same capture files.
         RecoverCaptures(core);
         callRows->followFolder();
+        // The status row shows the free space from the start.
+        (void)recording->guard.check();
         // Mails an earlier run could not send go now.
         messages->mailer.start();
         startWeb();

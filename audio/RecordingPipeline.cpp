@@ -4,13 +4,14 @@
 
 RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion> conv)
     : core(c), conversion(std::move(conv)), lists(c.settings), capture(c, *conversion),
-      writer(c, capture, *conversion), greeting(c, capture)
+      writer(c, capture, *conversion), greeting(c, capture), guard(c)
 {
     core.recordLists = &lists;
     core.hooks.StartRecording = [this](int line, const QString& kind, const QString& number) {
-        return capture.StartRecording(line, kind, number);
+        return guard.allowsRecording(line, kind) && capture.StartRecording(line, kind, number);
     };
     core.hooks.StopRecording = [this](int line) { capture.StopRecording(line); };
+    capture.captureFileRefused = [this](int) { (void)guard.check(); };
     core.hooks.StartGreeting = [this](int line) { greeting.StartGreeting(line); };
     core.hooks.StopGreeting = [this](int line) { greeting.StopGreeting(line); };
     core.hooks.DisableTimer2 = [this](int line) {
@@ -27,6 +28,7 @@ RecordingPipeline::~RecordingPipeline()
 {
     if (core.recordLists == &lists)
         core.recordLists = nullptr;
+    capture.captureFileRefused = nullptr;
     core.hooks.StartRecording = nullptr;
     core.hooks.StopRecording = nullptr;
     core.hooks.StartGreeting = nullptr;
