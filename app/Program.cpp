@@ -242,6 +242,7 @@ void Program::startWeb()
     host.searchRecordings = [this](const CatalogueQuery& query) {
         return callRows->catalogue().search(query);
     };
+    host.diskSpace = [this] { return recording->guard.statusText(); };
     web = std::make_unique<WebServer>(std::move(host), clock);
     const QHostAddress address = settingsNow.address.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                                : QHostAddress(settingsNow.address);

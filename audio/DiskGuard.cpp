@@ -65,6 +65,15 @@ bool Records(Level level, const QString& kind)
     return false;
 }
 
+QString SizeText(std::int64_t bytes)
+{
+    // Whole megabytes up to 10 GB, where the limits are; tenths of gigabytes above.
+    constexpr std::int64_t kGB = 1024 * kMB;
+    if (bytes < 10 * kGB)
+        return QString::number(std::max<std::int64_t>(bytes, 0) / kMB) + QStringLiteral(" MB");
+    return QString::number(double(bytes) / double(kGB), 'f', 1) + QStringLiteral(" GB");
+}
+
 } // namespace diskspace
 
 DiskGuard::DiskGuard(Core& core) : m_core(core)
@@ -166,5 +175,6 @@ QString DiskGuard::statusText() const
 {
     if (m_freeBytes < 0)
         return {};
-    return m_core.LoadText(kTextStatus).arg(freeMBText(), QString::number(m_recordingsBytes / kMB));
+    return m_core.LoadText(kTextStatus)
+        .arg(diskspace::SizeText(m_freeBytes), diskspace::SizeText(m_recordingsBytes));
 }

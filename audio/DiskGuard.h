@@ -32,6 +32,9 @@ Level LevelOf(std::int64_t freeBytes, const Limits& limits);
 // conversations) is recorded at `level`.
 bool Records(Level level, const QString& kind);
 
+// "734 MB", "12.5 GB": megabytes below 10 GB, else gigabytes to a tenth.
+QString SizeText(std::int64_t bytes);
+
 } // namespace diskspace
 
 // Watches the free space of the recording folder's and the capture folder's
@@ -62,7 +65,7 @@ public:
     const QString& fullestFolder() const { return m_fullestFolder; }
     // What the files of the recording folder take, as last measured.
     std::int64_t recordingsBytes() const { return m_recordingsBytes; }
-    // "Free 1234 MB, recordings 56 MB" in the interface language; empty before
+    // "Free 1234 MB, recordings 56 MB" in the interface language (SizeText); empty before
     // the first measurement.
     QString statusText() const;
 

@@ -305,7 +305,7 @@ const std::map<int, const char*>& table()
         {1757, " recording goes on in memory, the capture file takes nothing:"},
         {1758, "%1 s kept, %2 s lost"},
         {1759, "The settings file cannot be written:"},
-        {1760, "Free %1 MB, recordings %2 MB"},
+        {1760, "Free %1, recordings %2"},
         {1761, "Parlowin: the disk is nearly full"},
         {1762, "Only %1 MB are free on %2. Below %3 MB conversations are not recorded; below %4 MB calls get the announcement only."},
 
@@ -601,7 +601,7 @@ const std::map<int, const char*>& table()
         {2757, " 录音在内存中继续，采集文件无法写入:"},
         {2758, "保留 %1 秒，丢失 %2 秒"},
         {2759, "无法写入设置文件:"},
-        {2760, "可用 %1 MB，录音占用 %2 MB"},
+        {2760, "可用 %1，录音占用 %2"},
         {2761, "Parlowin: 磁盘几乎已满"},
         {2762, "%2 上仅剩 %1 MB 可用空间。低于 %3 MB 时不再录制通话；低于 %4 MB 时来电只播放问候语。"},
 
@@ -1002,7 +1002,7 @@ const std::map<int, const char*>& table()
         {3757, " 錄音在記憶體中繼續，擷取檔案無法寫入:"},
         {3758, "保留 %1 秒，遺失 %2 秒"},
         {3759, "無法寫入設定檔:"},
-        {3760, "可用 %1 MB，錄音佔用 %2 MB"},
+        {3760, "可用 %1，錄音佔用 %2"},
         {3761, "Parlowin: 磁碟幾乎已滿"},
         {3762, "%2 上僅剩 %1 MB 可用空間。低於 %3 MB 時不再錄製通話；低於 %4 MB 時來電只播放問候語。"},
 

@@ -45,6 +45,8 @@ public:
         // The catalogue's search; without it, or when it fails, the list
         // page's search looks only through the record lists.
         RecordingSearch searchRecordings = {};
+        // The free space and what the recordings take, as the main window shows it.
+        std::function<QString()> diskSpace = {};
     };
     // Requests' bodies above this are refused (a login form is a few dozen bytes).
     static constexpr int kMaxBodyBytes = 4096;

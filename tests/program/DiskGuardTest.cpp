@@ -3,10 +3,15 @@
 // and during a message. What the journal says, that no torn file is left, that
 // what was captured is kept and decodes, that messages are still taken below
 // the stop limit and that recording goes on when the space comes back.
+#include "tests/support/CalibratedSettings.h"
 #include "tests/support/DemoFiles.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/RecordingAudio.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/WebClient.h"
+
+#include "audio/RecordingPipeline.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,4 +248,34 @@ TEST(DiskGuard, ASettingsFileThatCannotBeWrittenIsSaidInTheJournalOnce)
     EXPECT_TRUE(told.front().contains(QDir::toNativeSeparators(f.home.settingsFile())))
         << told.front().toStdString();
     EXPECT_TRUE(told.front().endsWith("(Read-only file system)")) << told.front().toStdString();
+}
+
+TEST(DiskGuard, TheWebPageShowsTheFreeSpaceAndWhatTheRecordingsTake)
+{
+    ProgramFixture f;
+    SmallDisk disk(f.home.data() + "/tmp", 4096);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system is not permitted here";
+    disk.fillLeaving(2600);
+    const int port = FreeTcpPort();
+    ASSERT_GT(port, 0);
+    WriteCalibratedWebSettings(f.home, port, QStringLiteral("secret"));
+    // A recording of 1.5 MB already in the folder.
+    const QString folder = f.home.data() + "/waveFiles/";
+    QDir().mkpath(folder);
+    QFile old(folder + "M2001-09-05~10-00-00.wav");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(old.resize(1536 * 1024));
+    old.close();
+    ASSERT_TRUE(f.start(f.writeScenario("quiet.scn", "60000 quit\n")));
+    f.clock.advance(1000);
+    EXPECT_EQ(f.program->recording->guard.statusText(), "Free 2 MB, recordings 1 MB");
+    WebClient phone(port);
+    QByteArray page;
+    RunBeside([&] {
+        ASSERT_TRUE(phone.logIn("secret"));
+        page = phone.get("/").body;
+    });
+    EXPECT_TRUE(page.contains("<p class=\"meta\" id=\"disk\">Free 2 MB, recordings 1 MB</p>"))
+        << page.toStdString();
 }

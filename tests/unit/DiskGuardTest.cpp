@@ -184,4 +184,11 @@ TEST(DiskGuard, TheStatusTextGivesTheFreeSpaceAndWhatTheRecordingsTake)
     (void)f.guard.check();
     EXPECT_EQ(f.guard.statusText(), "Free 1234 MB, recordings 3 MB");
     EXPECT_EQ(f.guard.recordingsBytes(), 3 * kMB + 100);
+    const std::map<std::int64_t, const char*> sizes = {{0, "0 MB"},
+                                                       {kMB - 1, "0 MB"},
+                                                       {10 * 1024 * kMB - 1, "10239 MB"},
+                                                       {10 * 1024 * kMB, "10.0 GB"},
+                                                       {70 * 1024 * kMB + 900 * kMB, "70.9 GB"}};
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(diskspace::SizeText(bytes), text) << bytes;
 }
