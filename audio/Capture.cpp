@@ -146,6 +146,7 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
     cl.heldReported = false;
     cl.cutShort = false;
     cl.lostBytes = 0;
+    cl.waitingForSpace = false;
 
     const WaveFormat captureFormat{}; // PCM, mono, 8000 samples/s, 16 bits
     lt.hWaveIn = 0;

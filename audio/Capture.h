@@ -60,6 +60,10 @@ struct CaptureLine {
     // recording says how much of it was lost.
     bool cutShort = false;
     std::int64_t lostBytes = 0;
+    // The call has ended, neither disk takes its recording and memory holds
+    // part of it: the writer tries again every few seconds until one does, or until
+    // the line's next capture needs the line.
+    bool waitingForSpace = false;
 };
 
 // Line audio capture (unit `Wave`): takes the call's 8 kHz 16-bit mono PCM in

@@ -19,6 +19,7 @@ constexpr int kWriteFileMs = 1000;
 constexpr qint64 kCopyPieceBytes = 5120;
 constexpr int kTextCutShort = 1756;
 constexpr int kTextKeptLost = 1758;
+constexpr int kTextWaitsForSpace = 1763;
 
 } // namespace
 
@@ -154,18 +155,22 @@ void RecordingWriter::FlushPendingWrite(int line)
         return;
     cl.captureClosed().store(0);
     m_timWriteFile[line]->stop();
-    WriteRecordingFile(cl.recordingName, line);
+    // The line's next capture needs the capture file: one last try.
+    WriteRecordingFile(cl.recordingName, line, false);
 }
 
-void RecordingWriter::WriteRecordingFile(const QString& name, int line)
+void RecordingWriter::WriteRecordingFile(const QString& name, int line, bool mayWait)
 {
     CaptureLine& cl = m_capture.lineState(line);
     const QString capturePath = m_capture.captureFilePath(line);
     cl.pendingWrite = false;
-    m_conversion.CloseTrueSpeechStream(line);
-    m_capture.FreeCaptureBuffers(line);
-    if (!cl.captureFileStarted)
-        return;
+    // A recording waiting for space closed its stream and buffers on its first try.
+    if (!cl.waitingForSpace) {
+        m_conversion.CloseTrueSpeechStream(line);
+        m_capture.FreeCaptureBuffers(line);
+        if (!cl.captureFileStarted)
+            return;
+    }
     cl.captureFileStarted = false;
 
     const RecordingFileResult r = WriteRecordingFromCapture(
@@ -174,6 +179,7 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line)
         cl.held);
     switch (r.status) {
     case RecordingFileResult::Status::TooShort:
+        cl.waitingForSpace = false;
         cl.held.clear();
         QFile::remove(Capture::namePathOf(capturePath));
         if (discarded)
@@ -182,14 +188,28 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line)
     case RecordingFileResult::Status::Failed:
         // The capture and its name stay; start-up recovers them, with what
         // memory held if the capture's disk takes it now.
-        if (!cl.held.isEmpty())
-            (void)m_capture.appendToCaptureFile(line, cl.held); // else it cannot be kept
+        if (!cl.held.isEmpty() && m_capture.appendToCaptureFile(line, cl.held))
+            cl.held.clear();
+        if (!cl.held.isEmpty() && mayWait) {
+            if (!cl.waitingForSpace)
+                m_core.LogStatus(QStringLiteral("Line") + QString::number(line) +
+                                 m_core.LoadText(kTextWaitsForSpace) + u' ' + name +
+                                 QStringLiteral(" (") + r.error + u')');
+            cl.waitingForSpace = true;
+            cl.pendingWrite = true;
+            cl.captureFileStarted = true;
+            cl.captureClosed().store(2);
+            m_timWriteFile[line]->start(kRetryWriteMs);
+            return;
+        }
+        cl.waitingForSpace = false;
         cl.held.clear();
         m_capture.ReportFailure(line, r.error);
         return;
     case RecordingFileResult::Status::Written:
         break;
     }
+    cl.waitingForSpace = false;
     cl.held.clear();
     if (cl.cutShort)
         ReportCutShort(line, r.name, QFileInfo(m_core.lineTable.saveFolder + r.name).size());

@@ -58,8 +58,13 @@ public:
     RecordingWriter(Core& core, Capture& capture, CaptureConversion& conversion);
     ~RecordingWriter();
 
+    // How often a recording that no disk takes is tried again.
+    static constexpr int kRetryWriteMs = 10000;
+
     void timWriteFile_Timer(int line);
-    void WriteRecordingFile(const QString& name, int line);
+    // `mayWait`: a recording that no disk takes while memory holds part of it
+    // waits for space (tried again every kRetryWriteMs) rather than losing it.
+    void WriteRecordingFile(const QString& name, int line, bool mayWait = true);
     // Writes at once a recording whose capture has closed but is not yet written.
     void FlushPendingWrite(int line);
 

@@ -308,6 +308,7 @@ const std::map<int, const char*>& table()
         {1760, "Free %1, recordings %2"},
         {1761, "Parlowin: the disk is nearly full"},
         {1762, "Only %1 MB are free on %2. Below %3 MB conversations are not recorded; below %4 MB calls get the announcement only."},
+        {1763, " recording waits in memory until a disk takes it:"},
 
         // Simplified Chinese (GB).
         {2002, "文件未找到"},
@@ -601,9 +602,10 @@ const std::map<int, const char*>& table()
         {2757, " 录音在内存中继续，采集文件无法写入:"},
         {2758, "保留 %1 秒，丢失 %2 秒"},
         {2759, "无法写入设置文件:"},
-        {2760, "可用 %1，录音占用 %2"},
+        {2760, "可用 %1，录音 %2"},
         {2761, "Parlowin: 磁盘几乎已满"},
         {2762, "%2 上仅剩 %1 MB 可用空间。低于 %3 MB 时不再录制通话；低于 %4 MB 时来电只播放问候语。"},
+        {2763, " 录音在内存中等待，直到磁盘可以写入:"},
 
         // Traditional Chinese (Big5).
         {3002, "檔案未找到"},
@@ -1002,9 +1004,10 @@ const std::map<int, const char*>& table()
         {3757, " 錄音在記憶體中繼續，擷取檔案無法寫入:"},
         {3758, "保留 %1 秒，遺失 %2 秒"},
         {3759, "無法寫入設定檔:"},
-        {3760, "可用 %1，錄音佔用 %2"},
+        {3760, "可用 %1，錄音 %2"},
         {3761, "Parlowin: 磁碟幾乎已滿"},
         {3762, "%2 上僅剩 %1 MB 可用空間。低於 %3 MB 時不再錄製通話；低於 %4 MB 時來電只播放問候語。"},
+        {3763, " 錄音在記憶體中等待，直到磁碟可以寫入:"},
 
         // What the windows say about themselves.
         {1980, "Address to open on a phone:"},

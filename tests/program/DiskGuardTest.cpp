@@ -279,3 +279,42 @@ TEST(DiskGuard, TheWebPageShowsTheFreeSpaceAndWhatTheRecordingsTake)
     EXPECT_TRUE(page.contains("<p class=\"meta\" id=\"disk\">Free 2 MB, recordings 1 MB</p>"))
         << page.toStdString();
 }
+
+TEST(DiskGuard, ARecordingNoDiskTakesWaitsInMemoryUntilOneDoes)
+{
+    ProgramFixture f;
+    SmallDisk capture(f.home.data() + "/tmp", 4096);
+    const QString folder = f.home.root() + "/disk";
+    SmallDisk recordings(folder, 4096);
+    if (!capture.mounted() || !recordings.mounted())
+        GTEST_SKIP() << "mounting a small file system is not permitted here";
+    Configure(f, 2, 1, 1);
+    QByteArray ini = ReadAll(f.home.settingsFile());
+    ini.replace("SaveFile=" + f.home.data().toUtf8() + "/waveFiles/",
+                "SaveFile=" + folder.toUtf8() + "/");
+    WriteAll(f.home.settingsFile(), ini);
+    ASSERT_TRUE(f.start(f.writeScenario("calls.scn", kConversationThenMessage)));
+    f.clock.advance(8000);
+    capture.fill();
+    recordings.fill();
+    // The conversation ended at 20 s; neither disk took it.
+    f.clock.advance(20000);
+    EXPECT_TRUE(QDir(folder).entryList({"*.wav"}).isEmpty());
+    const QStringList waiting =
+        f.journal().filter("recording waits in memory until a disk takes it");
+    ASSERT_EQ(waiting.size(), 1) << f.journal().join("\n").toStdString();
+    EXPECT_TRUE(waiting.front().endsWith("(No space left on device)"))
+        << waiting.front().toStdString();
+    recordings.free();
+    ASSERT_TRUE(f.runUntilEnded());
+
+    const QStringList journal = f.journal();
+    const std::string all = journal.join("\n").toStdString();
+    EXPECT_EQ(Count(journal, "recording waits in memory"), 1) << all;
+    EXPECT_EQ(Count(journal, "Recording not saved"), 0) << all;
+    const QStringList written = QDir(folder).entryList({"M*.wav"});
+    ASSERT_EQ(written.size(), 1) << all;
+    EXPECT_EQ(IniValue(f.settingsText(), "Data", "0"), written.front());
+    EXPECT_GE(DecodedSeconds(folder + "/" + written.front()), 14.0) << all;
+    EXPECT_TRUE(QDir(f.home.data() + "/tmp").entryList({"qvrt*.name"}, QDir::Files).isEmpty());
+}
