@@ -100,7 +100,16 @@ diskspace::Level DiskGuard::check()
             fullest = folder;
         }
     }
-    m_recordingsBytes = FolderFileBytes(m_core.lineTable.saveFolder);
+    // Listing a folder of years of recordings takes a noticeable moment (about
+    // 150 ms for 50 000 files): the free space is measured every time, what the
+    // recordings take now and then.
+    const std::int64_t now = m_core.clock.nowMs();
+    if (m_sizedAtMs < 0 || now - m_sizedAtMs >= kSizeEveryMs ||
+        m_sizedFolder != m_core.lineTable.saveFolder) {
+        m_recordingsBytes = FolderFileBytes(m_core.lineTable.saveFolder);
+        m_sizedAtMs = now;
+        m_sizedFolder = m_core.lineTable.saveFolder;
+    }
     m_freeBytes = least;
     m_fullestFolder = QDir::toNativeSeparators(fullest);
     const diskspace::Level before = m_level;

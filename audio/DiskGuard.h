@@ -45,6 +45,8 @@ QString SizeText(std::int64_t bytes);
 class DiskGuard {
 public:
     static constexpr int kCheckMs = 60000;
+    // How often the recording folder is listed again for what its files take.
+    static constexpr std::int64_t kSizeEveryMs = 30 * 60000;
 
     explicit DiskGuard(Core& core);
     ~DiskGuard();
@@ -63,7 +65,8 @@ public:
     // measurement; and that file system's folder.
     std::int64_t freeBytes() const { return m_freeBytes; }
     const QString& fullestFolder() const { return m_fullestFolder; }
-    // What the files of the recording folder take, as last measured.
+    // What the files of the recording folder take, as last listed (at the
+    // first check, then every kSizeEveryMs).
     std::int64_t recordingsBytes() const { return m_recordingsBytes; }
     // "Free 1234 MB, recordings 56 MB" in the interface language (SizeText); empty before
     // the first measurement.
@@ -88,5 +91,7 @@ private:
     std::int64_t m_freeBytes = -1;
     QString m_fullestFolder;
     std::int64_t m_recordingsBytes = 0;
+    std::int64_t m_sizedAtMs = -1;
+    QString m_sizedFolder;
     QDate m_mailedOn;
 };

@@ -184,6 +184,16 @@ TEST(DiskGuard, TheStatusTextGivesTheFreeSpaceAndWhatTheRecordingsTake)
     (void)f.guard.check();
     EXPECT_EQ(f.guard.statusText(), "Free 1234 MB, recordings 3 MB");
     EXPECT_EQ(f.guard.recordingsBytes(), 3 * kMB + 100);
+    // The folder is listed again after half an hour, the free space every minute.
+    QFile two(f.core.lineTable.saveFolder + "M2001-09-06~10-05-00.wav");
+    ASSERT_TRUE(two.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(two.resize(2 * kMB));
+    two.close();
+    f.captureFree = 1000 * kMB;
+    f.clock.advance(DiskGuard::kCheckMs);
+    EXPECT_EQ(f.guard.statusText(), "Free 1000 MB, recordings 3 MB");
+    f.clock.advance(DiskGuard::kSizeEveryMs);
+    EXPECT_EQ(f.guard.statusText(), "Free 1000 MB, recordings 5 MB");
     const std::map<std::int64_t, const char*> sizes = {{0, "0 MB"},
                                                        {kMB - 1, "0 MB"},
                                                        {10 * 1024 * kMB - 1, "10239 MB"},
