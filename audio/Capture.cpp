@@ -343,6 +343,9 @@ void Capture::keepBlocks(int line, const QByteArray& blocks)
 {
     CaptureLine& cl = m_lines[line];
     if (cl.cutShort) {
+        // What memory kept goes to disk as soon as it can, should the program end.
+        if (!cl.held.isEmpty() && appendToCaptureFile(line, cl.held))
+            cl.held.clear();
         cl.lostBytes += blocks.size();
         return;
     }
