@@ -14,6 +14,8 @@
 #include "telephony/sip/SipText.h"
 #include "web/WebSettings.h"
 
+#include <QDir>
+
 namespace {
 
 constexpr int kLogRollMs = 60000;
@@ -80,6 +82,7 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
         callRows->recordingDiscarded(n);
     };
     messages->callOf = [this](const QString& name) { return recordingCall(name); };
+    installDiskGuard();
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);
@@ -98,11 +101,27 @@ Program::~Program()
     // into it; all go before the core they hook into.
     web.reset();
     retention.reset();
+    settings.writeFailed = nullptr;
+    calls.diskAnnounceOnly = nullptr;
     recording->writer.discarded = nullptr;
     callRows.reset();
     messages.reset();
     player.reset();
     recording.reset();
+}
+
+void Program::installDiskGuard()
+{
+    calls.diskAnnounceOnly = [this](int n) { return recording->guard.announceOnly(n); };
+    recording->guard.mail = [this](const QString& subject, const QString& body) {
+        messages->mailNotice(subject, body);
+    };
+    // The record lists live in the settings file: a disk that stops taking it
+    // must not lose them unnoticed.
+    settings.writeFailed = [this](const QString& path, const QString& why) {
+        core.LogStatus(core.LoadText(1759) + u' ' + QDir::toNativeSeparators(path) +
+                       QStringLiteral(" (") + why + u')');
+    };
 }
 
 void Program::installHooks()
@@ -171,6 +190,8 @@ void Program::installHooks()
         RecoverCaptures(core);
         callRows->followFolder();
         retention->start();
+        // The status row shows the free space from the start.
+        (void)recording->guard.check();
         // Mails an earlier run could not send go now.
         messages->mailer.start();
         startWeb();
@@ -227,6 +248,7 @@ void Program::startWeb()
     host.keepRecording = [this](const QString& name, bool kept) {
         return callRows->keep(name, kept);
     };
+    host.diskSpace = [this] { return recording->guard.statusText(); };
     web = std::make_unique<WebServer>(std::move(host), clock);
     const QHostAddress address = settingsNow.address.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                                : QHostAddress(settingsNow.address);

@@ -114,6 +114,7 @@ public:
 
 private:
     void installHooks();
+    void installDiskGuard();
     void startWeb();
 
     std::unique_ptr<Timer> m_timLog;

@@ -135,6 +135,13 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     lblBlocked->setAlignment(Qt::AlignCenter);
     lblBlocked->setWordWrap(true);
     setBlockedToday(0);
+    // Between Setup and View Log, where the column has room for three short lines.
+    lblFreeSpace = new QLabel(this);
+    lblFreeSpace->setObjectName(QStringLiteral("lblFreeSpace"));
+    lblFreeSpace->setGeometry(twips(8070, 1880, 1395, 515));
+    lblFreeSpace->setAlignment(Qt::AlignCenter);
+    lblFreeSpace->setWordWrap(true);
+    lblFreeSpace->setStyleSheet(QStringLiteral("font: 7pt sans-serif;"));
     cmdSimLines->hide();
 
     const auto call = [](const std::function<void()>& f) {
@@ -334,6 +341,11 @@ bool frmMain::Form_Load()
 void frmMain::setBlockedToday(int count)
 {
     lblBlocked->setText(m_core.LoadText(1926) + u' ' + QString::number(count));
+}
+
+void frmMain::setFreeSpace(const QString& text)
+{
+    lblFreeSpace->setText(text);
 }
 
 void frmMain::setRecordLists(const QStringList& lastTen, int lastTenIndex,

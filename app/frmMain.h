@@ -31,6 +31,9 @@ public:
     // The record lists as the record-list code holds them; a selected index of -1
     // selects nothing. Filling them does not run the click handlers.
     void setBlockedToday(int count);
+    // The free space of the recordings' disks and what the recordings take
+    // ("Free 1234 MB, recordings 56 MB"); empty hides nothing but shows nothing.
+    void setFreeSpace(const QString& text);
     void setRecordLists(const QStringList& lastTen, int lastTenIndex, const QStringList& unread,
                         int unreadIndex);
 
@@ -70,10 +73,11 @@ public:
     QListWidget* lstLastTen = nullptr;
     QListWidget* lstUnread = nullptr;
     QListWidget* lstStatus = nullptr;
-    QFrame* Frame4 = nullptr;     // the banner's frame
-    QLabel* Picture2 = nullptr;   // the banner
-    QLabel* lblBlocked = nullptr; // how many calls were blocked today
-    QFrame* Picture1 = nullptr;   // the player's panel
+    QFrame* Frame4 = nullptr;       // the banner's frame
+    QLabel* Picture2 = nullptr;     // the banner
+    QLabel* lblBlocked = nullptr;   // how many calls were blocked today
+    QLabel* lblFreeSpace = nullptr; // free space and what the recordings take
+    QFrame* Picture1 = nullptr;     // the player's panel
     PlayerControls* player = nullptr;
     QToolButton* cmdBrows = nullptr;
     QLabel* Label1 = nullptr;

@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <new>
 #include <unistd.h>
 
 namespace {
 constexpr int kTextCaptureAlreadyLive = 1106;
 constexpr int kTextSoundStopped = 1601;
+constexpr int kTextHeldInMemory = 1757;
 constexpr int kChangeBufferMs = 1;
 constexpr int kTimeLimitTickMs = 5000;
 constexpr int kTrueSpeechBlockBytes = 32;
@@ -140,6 +142,11 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
     cl.lastBufferMs = m_core.clock.nowMs();
     cl.stoppedSeenMs = -1;
     cl.stallReported = false;
+    cl.held.clear();
+    cl.heldReported = false;
+    cl.cutShort = false;
+    cl.lostBytes = 0;
+    cl.waitingForSpace = false;
 
     const WaveFormat captureFormat{}; // PCM, mono, 8000 samples/s, 16 bits
     lt.hWaveIn = 0;
@@ -171,9 +178,10 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
     QFile::remove(path);
     cl.captureFileStarted = true;
     // The name beside the capture marks it as not yet written; recovery at
-    // start-up looks for it.
-    if (const Result marked = WriteFileAtomically(namePathOf(path), name.toUtf8()); !marked)
-        ReportFailure(line, marked.error());
+    // start-up looks for it. Without it a crash still recovers the capture,
+    // named by its time; a disk that takes no mark takes no audio either, and
+    // that is said when the first buffer goes to memory instead.
+    (void)WriteFileAtomically(namePathOf(path), name.toUtf8());
 
     if (EnableWriteFile)
         EnableWriteFile(line);
@@ -307,21 +315,68 @@ void Capture::SaveCaptureBuffer(int line, int buffer)
                                       kTrueSpeechBlockBytes);
     if (n <= 0)
         return;
+    keepBlocks(line, QByteArray(reinterpret_cast<const char*>(output.data()), n));
+}
+
+Result Capture::appendToCaptureFile(int line, const QByteArray& blocks)
+{
     QFile file(captureFilePath(line));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        ReportFailure(line, file.errorString());
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return Result::failure(FileErrorReason(file, errno));
+    const qint64 before = file.size();
+    errno = 0;
+    QString why;
+    if (file.write(blocks) != blocks.size() || !file.flush())
+        why = FileErrorReason(file, errno);
+    // On disk before the next buffer, so a power cut loses at most 1.25 s.
+    else if (::fdatasync(file.handle()) != 0)
+        why = SystemErrorText(errno);
+    if (why.isEmpty())
+        return {};
+    // A torn append would shift every later block off the 32-byte grid.
+    (void)file.resize(before); // a file that cannot shrink is cut to whole blocks when written
+    return Result::failure(why);
+}
+
+void Capture::keepBlocks(int line, const QByteArray& blocks)
+{
+    CaptureLine& cl = m_lines[line];
+    if (cl.cutShort) {
+        // What memory kept goes to disk as soon as it can, should the program end.
+        if (!cl.held.isEmpty() && appendToCaptureFile(line, cl.held))
+            cl.held.clear();
+        cl.lostBytes += blocks.size();
         return;
     }
-    const qint64 before = file.size();
-    const qint64 written = file.write(reinterpret_cast<const char*>(output.data()), n);
-    // On disk before the next buffer, so a power cut loses at most 1.25 s.
-    const bool durable = written == n && file.flush() && ::fdatasync(file.handle()) == 0;
-    if (!durable) {
-        const QString why = file.errorString();
-        // A torn append would shift every later block off the 32-byte grid.
-        file.resize(before);
-        ReportFailure(line, why);
+    // What waits in memory goes first, so the blocks stay in order.
+    Result appended;
+    if (!cl.held.isEmpty()) {
+        appended = appendToCaptureFile(line, cl.held);
+        if (appended)
+            cl.held.clear();
     }
+    if (cl.held.isEmpty()) {
+        appended = appendToCaptureFile(line, blocks);
+        if (appended)
+            return;
+    }
+    if (cl.held.size() + blocks.size() > heldLimitBytes) {
+        // Kept from here on would leave a hole in the middle of the call; the
+        // recording ends where memory did, and says so when it is written.
+        cl.cutShort = true;
+        cl.lostBytes += blocks.size();
+        return;
+    }
+    if (!cl.heldReported) {
+        cl.heldReported = true;
+        m_core.LogStatus(QStringLiteral("Line") + QString::number(line) +
+                         m_core.LoadText(kTextHeldInMemory) + u' ' + cl.recordingName +
+                         QStringLiteral(" (") + appended.error() + u')');
+        if (captureFileRefused)
+            captureFileRefused(line);
+    }
+    cl.held.append(blocks);
 }
 
 void Capture::CloseCapture(int line)

@@ -3,7 +3,9 @@
 #include "base/AudioService.h"
 #include "base/Clock.h"
 #include "base/LineTable.h"
+#include "base/Result.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -49,6 +51,19 @@ struct CaptureLine {
     std::int64_t lastBufferMs = 0;
     std::int64_t stoppedSeenMs = -1;
     bool stallReported = false;
+    // Whole blocks the capture file could not take (its disk full, its folder
+    // gone), in order after the file's: they go to the file as soon as it takes
+    // them again, else into the recording when it is written.
+    QByteArray held;
+    bool heldReported = false;
+    // The memory bound was reached: nothing more of this call is kept, and the
+    // recording says how much of it was lost.
+    bool cutShort = false;
+    std::int64_t lostBytes = 0;
+    // The call has ended, neither disk takes its recording and memory holds
+    // part of it: the writer tries again every few seconds until one does, or until
+    // the line's next capture needs the line.
+    bool waitingForSpace = false;
 };
 
 // Line audio capture (unit `Wave`): takes the call's 8 kHz 16-bit mono PCM in
@@ -67,6 +82,9 @@ public:
     // stopped delivering sound: said once; once stopped, the capture closes
     // with what it holds instead of waiting for a buffer that never comes.
     static constexpr std::int64_t kStalledMs = 5000;
+    // What a line keeps in memory while its capture file takes nothing: five
+    // minutes of TrueSpeech (10000 blocks of 30 ms), about 320 KB.
+    static constexpr qsizetype kHeldBytes = 10000 * 32;
 
     Capture(Core& core, CaptureConversion& conversion);
     ~Capture();
@@ -99,6 +117,13 @@ public:
     // text in the interface language.
     void ReportFailure(int line, const QString& why);
 
+    // Appends whole blocks to the line's capture file; why not, when it cannot
+    // (a torn append is taken back, so the file stays on the 32-byte grid).
+    [[nodiscard]] Result appendToCaptureFile(int line, const QByteArray& blocks);
+
+    // The bound of `held` per line; tests lower it.
+    qsizetype heldLimitBytes = kHeldBytes;
+
     QString captureFilePath(int line) const;
     // The folder of the capture files (tempFolder, else <data folder>/tmp/).
     static QString captureFolder(const Core& core);
@@ -109,6 +134,9 @@ public:
     // Writes a recording still pending on the line before a new capture reuses
     // its capture file.
     std::function<void(int line)> FlushPendingWrite;
+    // A line's capture file stopped taking its audio (it goes on in memory):
+    // the disk guard measures at once rather than at its next minute.
+    std::function<void(int line)> captureFileRefused;
     // Names in use by recordings not yet written, so a new one never takes them.
     bool nameInProgress(const QString& name, int exceptLine) const;
 
@@ -121,6 +149,7 @@ private:
     void TakeLastBuffer(int line);
     void watchForStall(int line);
     void keepUnsavedCapture(int line);
+    void keepBlocks(int line, const QByteArray& blocks);
 
     Core& m_core;
     CaptureConversion& m_conversion;

@@ -4,11 +4,12 @@
 
 RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion> conv)
     : core(c), conversion(std::move(conv)), lists(c.settings), capture(c, *conversion),
-      writer(c, capture, *conversion), greeting(c, capture), notice(c)
+      writer(c, capture, *conversion), greeting(c, capture), notice(c), guard(c)
 {
     core.recordLists = &lists;
     core.hooks.StartRecording = [this](int line, const QString& kind, const QString& number) {
-        const bool started = capture.StartRecording(line, kind, number);
+        const bool started =
+            guard.allowsRecording(line, kind) && capture.StartRecording(line, kind, number);
         if (started)
             notice.Start(line, kind);
         return started;
@@ -17,6 +18,7 @@ RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion>
         capture.StopRecording(line);
         notice.Stop(line);
     };
+    capture.captureFileRefused = [this](int) { (void)guard.check(); };
     core.hooks.StartGreeting = [this](int line) { greeting.StartGreeting(line); };
     core.hooks.StopGreeting = [this](int line) { greeting.StopGreeting(line); };
     core.hooks.DisableTimer2 = [this](int line) {
@@ -33,6 +35,7 @@ RecordingPipeline::~RecordingPipeline()
 {
     if (core.recordLists == &lists)
         core.recordLists = nullptr;
+    capture.captureFileRefused = nullptr;
     core.hooks.StartRecording = nullptr;
     core.hooks.StopRecording = nullptr;
     core.hooks.StartGreeting = nullptr;

@@ -2,6 +2,7 @@
 
 #include "audio/Capture.h"
 #include "audio/CaptureConversion.h"
+#include "audio/DiskGuard.h"
 #include "audio/Greeting.h"
 #include "audio/RecordingNotice.h"
 #include "audio/RecordingWriter.h"
@@ -12,8 +13,9 @@
 struct Core;
 
 // The recording pipeline of one run: capture, writer, greeting and the record
-// lists and the recording notice, wired to each other and to the core's hooks (StartRecording,
-// StopRecording, StartGreeting, DisableTimer2, DisableTimer3) and core.recordLists. The
+// lists and the recording notice, wired to each other and to the core's hooks
+// (StartRecording, StopRecording, StartGreeting, DisableTimer2, DisableTimer3) and
+// core.recordLists; the disk guard refuses a recording the disk has no room for. The
 // assembly keeps it alive for the whole run; destroying it removes the hooks.
 struct RecordingPipeline {
     RecordingPipeline(Core& core, std::unique_ptr<CaptureConversion> conversion);
@@ -27,6 +29,8 @@ struct RecordingPipeline {
     Greeting greeting;
     // Played into the line while a conversation is recorded ([Notice]).
     RecordingNotice notice;
+    // Free space: every recording asks it first.
+    DiskGuard guard;
 };
 
 std::unique_ptr<RecordingPipeline> InstallRecording(Core& core,

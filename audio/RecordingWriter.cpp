@@ -11,11 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace {
 
 constexpr int kWriteFileMs = 1000;
 constexpr qint64 kCopyPieceBytes = 5120;
+constexpr int kTextCutShort = 1756;
+constexpr int kTextKeptLost = 1758;
+constexpr int kTextWaitsForSpace = 1763;
 
 } // namespace
 
@@ -33,15 +37,16 @@ QByteArray MakeRecordingHeader(std::uint32_t dataLength)
 RecordingFileResult WriteRecordingFromCapture(const QString& capturePath, const QString& saveFolder,
                                               const QString& name,
                                               const std::function<bool(const QString&)>& taken,
-                                              bool wholeBlocksOnly)
+                                              bool wholeBlocksOnly, const QByteArray& held)
 {
     RecordingFileResult result;
     QFile capture(capturePath);
-    qint64 dataLength = 0;
+    qint64 fileLength = 0;
     if (capture.open(QIODevice::ReadOnly))
-        dataLength = capture.size();
+        fileLength = capture.size();
     if (wholeBlocksOnly)
-        dataLength -= dataLength % 32;
+        fileLength -= fileLength % 32;
+    const qint64 dataLength = fileLength + held.size();
     if (dataLength + kRecordingHeaderBytes < kMinRecordingFileBytes) {
         result.status = RecordingFileResult::Status::TooShort;
         return result;
@@ -55,30 +60,53 @@ RecordingFileResult WriteRecordingFromCapture(const QString& capturePath, const 
         return QFileInfo::exists(saveFolder + candidate) || (taken && taken(candidate));
     });
     QSaveFile out(saveFolder + result.name);
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly)) {
-        result.error = out.errorString();
+        result.error = FileErrorReason(out, errno);
         return result;
     }
-    const QByteArray header = MakeRecordingHeader(static_cast<std::uint32_t>(dataLength));
-    bool ok = out.write(header) == header.size();
-    qint64 copied = 0;
-    while (ok && copied < dataLength) {
-        const QByteArray piece = capture.read(std::min(kCopyPieceBytes, dataLength - copied));
-        if (piece.isEmpty()) {
-            result.error = capture.errorString();
-            out.cancelWriting();
-            return result;
-        }
-        ok = out.write(piece) == piece.size();
-        copied += piece.size();
-    }
-    if (!ok || !FlushSaveFile(out) || !out.commit()) {
-        result.error = out.errorString();
+    auto fail = [&](const QString& why) {
+        result.error = why;
         out.cancelWriting();
         return result;
+    };
+    const QByteArray header = MakeRecordingHeader(static_cast<std::uint32_t>(dataLength));
+    errno = 0;
+    if (out.write(header) != header.size())
+        return fail(FileErrorReason(out, errno));
+    qint64 copied = 0;
+    while (copied < fileLength) {
+        errno = 0;
+        const QByteArray piece = capture.read(std::min(kCopyPieceBytes, fileLength - copied));
+        if (piece.isEmpty())
+            return fail(FileErrorReason(capture, errno));
+        errno = 0;
+        if (out.write(piece) != piece.size())
+            return fail(FileErrorReason(out, errno));
+        copied += piece.size();
     }
+    errno = 0;
+    if (!held.isEmpty() && out.write(held) != held.size())
+        return fail(FileErrorReason(out, errno));
+    if (Result flushed = FlushSaveFile(out); !flushed)
+        return fail(flushed.error());
+    errno = 0;
+    if (!out.commit())
+        return fail(FileErrorReason(out, errno));
     result.status = RecordingFileResult::Status::Written;
     return result;
+}
+
+void RecordingWriter::ReportCutShort(int line, const QString& name, qint64 fileBytes)
+{
+    CaptureLine& cl = m_capture.lineState(line);
+    // A TrueSpeech block holds 240 samples, 30 ms.
+    auto seconds = [](qint64 bytes) { return QString::number(bytes / 32 * 3 / 100); };
+    m_core.LogStatus(QStringLiteral("Line") + QString::number(line) + u' ' + name +
+                     QStringLiteral(": ") + m_core.LoadText(kTextCutShort) + QStringLiteral(" (") +
+                     m_core.LoadText(kTextKeptLost)
+                         .arg(seconds(fileBytes - kRecordingHeaderBytes), seconds(cl.lostBytes)) +
+                     u')');
 }
 
 void AddRecordingToLists(Core& core, const QString& name, int line)
@@ -127,36 +155,64 @@ void RecordingWriter::FlushPendingWrite(int line)
         return;
     cl.captureClosed().store(0);
     m_timWriteFile[line]->stop();
-    WriteRecordingFile(cl.recordingName, line);
+    // The line's next capture needs the capture file: one last try.
+    WriteRecordingFile(cl.recordingName, line, false);
 }
 
-void RecordingWriter::WriteRecordingFile(const QString& name, int line)
+void RecordingWriter::WriteRecordingFile(const QString& name, int line, bool mayWait)
 {
     CaptureLine& cl = m_capture.lineState(line);
     const QString capturePath = m_capture.captureFilePath(line);
     cl.pendingWrite = false;
-    m_conversion.CloseTrueSpeechStream(line);
-    m_capture.FreeCaptureBuffers(line);
-    if (!cl.captureFileStarted)
-        return;
+    // A recording waiting for space closed its stream and buffers on its first try.
+    if (!cl.waitingForSpace) {
+        m_conversion.CloseTrueSpeechStream(line);
+        m_capture.FreeCaptureBuffers(line);
+        if (!cl.captureFileStarted)
+            return;
+    }
     cl.captureFileStarted = false;
 
     const RecordingFileResult r = WriteRecordingFromCapture(
         capturePath, m_core.lineTable.saveFolder, name,
-        [&](const QString& candidate) { return m_capture.nameInProgress(candidate, line); });
+        [&](const QString& candidate) { return m_capture.nameInProgress(candidate, line); }, false,
+        cl.held);
     switch (r.status) {
     case RecordingFileResult::Status::TooShort:
+        cl.waitingForSpace = false;
+        cl.held.clear();
         QFile::remove(Capture::namePathOf(capturePath));
         if (discarded)
             discarded(line, name);
         return;
     case RecordingFileResult::Status::Failed:
-        // The capture and its name stay; start-up recovers them.
+        // The capture and its name stay; start-up recovers them, with what
+        // memory held if the capture's disk takes it now.
+        if (!cl.held.isEmpty() && m_capture.appendToCaptureFile(line, cl.held))
+            cl.held.clear();
+        if (!cl.held.isEmpty() && mayWait) {
+            if (!cl.waitingForSpace)
+                m_core.LogStatus(QStringLiteral("Line") + QString::number(line) +
+                                 m_core.LoadText(kTextWaitsForSpace) + u' ' + name +
+                                 QStringLiteral(" (") + r.error + u')');
+            cl.waitingForSpace = true;
+            cl.pendingWrite = true;
+            cl.captureFileStarted = true;
+            cl.captureClosed().store(2);
+            m_timWriteFile[line]->start(kRetryWriteMs);
+            return;
+        }
+        cl.waitingForSpace = false;
+        cl.held.clear();
         m_capture.ReportFailure(line, r.error);
         return;
     case RecordingFileResult::Status::Written:
         break;
     }
+    cl.waitingForSpace = false;
+    cl.held.clear();
+    if (cl.cutShort)
+        ReportCutShort(line, r.name, QFileInfo(m_core.lineTable.saveFolder + r.name).size());
     // The mark must name the file now on disk: a crash before the mark goes would
     // otherwise make start-up write the capture a second time under a new copy name.
     // When it cannot be rewritten it goes at once: a crash before the lists are

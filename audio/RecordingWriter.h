@@ -39,10 +39,12 @@ struct [[nodiscard]] RecordingFileResult {
 // temporary name and renamed once complete and on disk, so a half-written
 // recording never appears. `taken` says whether a name is in use elsewhere.
 // `wholeBlocksOnly` drops a torn last block, which only a crash leaves behind.
+// `held`: whole blocks that follow the capture file's, kept in memory while the
+// capture's disk was full.
 [[nodiscard]] RecordingFileResult
 WriteRecordingFromCapture(const QString& capturePath, const QString& saveFolder,
                           const QString& name, const std::function<bool(const QString&)>& taken,
-                          bool wholeBlocksOnly = false);
+                          bool wholeBlocksOnly = false, const QByteArray& held = {});
 
 // Enters a written recording in the unheard list (kind "A") or the recent list
 // (other kinds), then trims and saves the lists. `line`: the line it was
@@ -56,8 +58,13 @@ public:
     RecordingWriter(Core& core, Capture& capture, CaptureConversion& conversion);
     ~RecordingWriter();
 
+    // How often a recording that no disk takes is tried again.
+    static constexpr int kRetryWriteMs = 10000;
+
     void timWriteFile_Timer(int line);
-    void WriteRecordingFile(const QString& name, int line);
+    // `mayWait`: a recording that no disk takes while memory holds part of it
+    // waits for space (tried again every kRetryWriteMs) rather than losing it.
+    void WriteRecordingFile(const QString& name, int line, bool mayWait = true);
     // Writes at once a recording whose capture has closed but is not yet written.
     void FlushPendingWrite(int line);
 
@@ -71,6 +78,9 @@ public:
     std::function<void(int line, const QString& name)> discarded;
 
 private:
+    // "recording cut short: the disk is full", with the seconds kept and lost.
+    void ReportCutShort(int line, const QString& name, qint64 fileBytes);
+
     Core& m_core;
     Capture& m_capture;
     CaptureConversion& m_conversion;

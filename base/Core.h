@@ -34,7 +34,8 @@ struct CoreHooks {
 
     // Recording pipeline. StartRecording names the file by `kind` ("A", "M",
     // "O") and `number` (as received or dialled, "" when none); it is false when
-    // the line's capture is still live (the start was refused and journaled).
+    // the line's capture is still live or the disk has no room for it (the
+    // start was refused and journaled).
     Hook<bool(int line, const QString& kind, const QString& number)> StartRecording{
         all, "StartRecording"};
     // The one way to end a line's recording, whoever ends it (the call's end, the

@@ -309,9 +309,13 @@ void SettingsStore::save()
             m_reportedWriteError = true;
             WriteDiagnostic(QStringLiteral("cannot write the settings file %1: %2")
                                 .arg(m_path, m_lastWriteError));
+            if (writeFailed)
+                writeFailed(m_path, m_lastWriteError);
         }
         return;
     }
+    // Written again: a later failure is news again.
+    m_reportedWriteError = false;
     appendJournal(lines);
 }
 

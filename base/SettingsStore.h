@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // One section of a settings file: its keys in file order.
@@ -69,6 +70,10 @@ public:
     // endBatch: a caller that stores many keys pays one atomic rewrite, not one each.
     void beginBatch() { ++m_batchDepth; }
     void endBatch();
+
+    // Told once when the file cannot be written (and again after a write that
+    // worked): the journal says so, as standard error does. Set by the assembly.
+    std::function<void(const QString& path, const QString& why)> writeFailed;
 
     // Empty when the last write reached the disk, else why it did not.
     const QString& lastWriteError() const { return m_lastWriteError; }

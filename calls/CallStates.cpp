@@ -249,11 +249,20 @@ void CallStates::SendStarTone(int n, std::uint32_t hCall)
         (void)DropCall(m_core, n); // a refusal: the caller's hang-up ends it
         return;
     }
+    if (AnnounceOnlyForDisk(n)) {
+        (void)DropCall(m_core, n); // a refusal: the caller's hang-up ends it
+        return;
+    }
     if (::SendStarTone(m_core, n) != 0) {
         StartAnsweredRecording(n);
         return;
     }
     timToneDone(n).start(kToneReportMs);
+}
+
+bool CallStates::AnnounceOnlyForDisk(int n) const
+{
+    return diskAnnounceOnly && diskAnnounceOnly(n);
 }
 
 void CallStates::timToneDone_Timer(int n)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct Core;
@@ -58,6 +59,11 @@ public:
     // SendStarTone).
     void InstallHooks();
 
+    // Asked once an answered call's greeting has played: true (and journaled)
+    // when the disk is too full to take a message, and the greeting was all the
+    // call gets. Set by the assembly; empty, every greeted call is recorded.
+    std::function<bool(int n)> diskAnnounceOnly;
+
 private:
     void OnOffering(std::uint32_t hCall);
     void OnConnected(int n);
@@ -68,6 +74,8 @@ private:
     void OnIdle(int n);
     void StartRecordingOfKind(int n, const QString& kind);
     void StartAnsweredRecording(int n);
+    // Below the disk's last limit: no tone, no recording, the call hung up.
+    bool AnnounceOnlyForDisk(int n) const;
     void CancelOutgoingRecording(int n);
 
     Core& m_core;

@@ -137,6 +137,18 @@ OutgoingMail Messages::composeMail(const NewRecording& r) const
     return mail;
 }
 
+void Messages::mailNotice(const QString& subject, const QString& body)
+{
+    if (!ReadMailSettings(m_core.settings).enabled())
+        return;
+    OutgoingMail mail;
+    mail.created = m_core.clock.localNow();
+    mail.subject = subject;
+    mail.body = body;
+    if (Result queued = mailer.queue(std::move(mail), QString()); !queued)
+        m_core.LogStatus(m_core.LoadText(kTextNotKept) + u' ' + queued.error());
+}
+
 void Messages::recordingAdded(const QString& name, int line)
 {
     const NewRecording r = describe(name, line);

@@ -54,6 +54,10 @@ public:
     void setEventLine(int n) { m_eventLine = n; }
     int eventLine() const { return m_eventLine; }
 
+    // A mail of the program's own (the disk is nearly full), without a
+    // recording, when mail is set up.
+    void mailNotice(const QString& subject, const QString& body);
+
     Mailer mailer;
     // The catalogue's facts of a recording (the name sent with caller identity).
     RecordingCallOf callOf;

@@ -147,9 +147,11 @@ QByteArray LoginPage(const WebPageTexts& t, const QString& error)
 }
 
 QByteArray ListPage(const WebPageTexts& t, const std::vector<WebRow>& rows, const WebFilter& filter,
-                    const QByteArray& csrf, int nextOffset)
+                    const QByteArray& csrf, int nextOffset, const QString& diskSpace)
 {
     QString body = QStringLiteral("<h1>%1</h1>").arg(esc(t.load(kRecordings)));
+    if (!diskSpace.isEmpty())
+        body += QStringLiteral("<p class=\"meta\" id=\"disk\">%1</p>").arg(esc(diskSpace));
     body += QStringLiteral("<form method=\"get\" action=\"/\" class=\"filter\">"
                            "<input type=\"search\" name=\"q\" value=\"%1\" placeholder=\"%2\" "
                            "aria-label=\"%2\">")

@@ -20,8 +20,9 @@ struct WebPageTexts {
 
 QByteArray LoginPage(const WebPageTexts& t, const QString& error);
 // `nextOffset` >= 0: a link to the search's next page, from that offset.
+// `diskSpace`: the free space and what the recordings take, under the heading.
 QByteArray ListPage(const WebPageTexts& t, const std::vector<WebRow>& rows, const WebFilter& filter,
-                    const QByteArray& csrf, int nextOffset = -1);
+                    const QByteArray& csrf, int nextOffset = -1, const QString& diskSpace = {});
 QByteArray PlayPage(const WebPageTexts& t, const WebRow& row, const QByteArray& csrf);
 QByteArray DaysPage(const WebPageTexts& t, const std::vector<QDate>& days, const QByteArray& csrf);
 QByteArray JournalPage(const WebPageTexts& t, const QDate& day, const QStringList& lines,

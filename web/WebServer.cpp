@@ -209,18 +209,19 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
     switch (target.route) {
     case WebRoute::List: {
         const WebFilter filter = ParseWebFilter(request.query());
+        const QString disk = m_host.diskSpace ? m_host.diskSpace() : QString();
         if (IsSearch(filter)) {
             const ResultOr<WebSearchPage> found =
                 SearchRecordings(sources, m_host.searchRecordings, filter);
             if (found) {
                 m_found.remember(found.value().rows);
-                return TextResponse(
-                    200, "text/html; charset=utf-8",
-                    ListPage(texts, found.value().rows, filter, csrf, found.value().nextOffset));
+                return TextResponse(200, "text/html; charset=utf-8",
+                                    ListPage(texts, found.value().rows, filter, csrf,
+                                             found.value().nextOffset, disk));
             }
         }
         return TextResponse(200, "text/html; charset=utf-8",
-                            ListPage(texts, WebRows(sources, filter), filter, csrf));
+                            ListPage(texts, WebRows(sources, filter), filter, csrf, -1, disk));
     }
     case WebRoute::Days: {
         std::vector<QDate> days;

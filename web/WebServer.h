@@ -48,6 +48,8 @@ public:
         // "Keep": the recording is kept whatever the retention rules say, or no
         // longer; false when the catalogue cannot note it.
         std::function<bool(const QString& fileName, bool kept)> keepRecording = {};
+        // The free space and what the recordings take, as the main window shows it.
+        std::function<QString()> diskSpace = {};
     };
     // Requests' bodies above this are refused (a login form is a few dozen bytes).
     static constexpr int kMaxBodyBytes = 4096;

@@ -90,6 +90,36 @@ void DesktopNotifier::notify(const NewRecording& r)
             });
 }
 
+void DesktopNotifier::notifyText(const QString& summary, const QString& body)
+{
+    const auto inTray = [this, summary, body] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        ensureTray();
+        m_trayRecording = NewRecording{};
+        m_tray->show();
+        m_tray->showMessage(summary, body, QSystemTrayIcon::Warning, kShowMs);
+    };
+    if (!m_bus.isConnected()) {
+        inTray();
+        return;
+    }
+    QVariantMap hints;
+    hints[QStringLiteral("desktop-entry")] = QStringLiteral("parlowin");
+    hints[QStringLiteral("urgency")] = QVariant::fromValue(uchar(2)); // critical
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    call << QStringLiteral("Parlowin") << uint(0) << QStringLiteral("parlowin") << summary << body
+         << QStringList() << hints << kShowMs;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [inTray](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (QDBusPendingReply<uint>(*w).isError())
+                    inTray();
+            });
+}
+
 void DesktopNotifier::actionInvoked(uint id, const QString& action)
 {
     const auto it = m_shown.find(id);
@@ -107,17 +137,23 @@ void DesktopNotifier::notificationClosed(uint id, uint)
     m_shown.erase(id);
 }
 
+void DesktopNotifier::ensureTray()
+{
+    if (m_tray)
+        return;
+    m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] {
+        // A notice of the program's own has no recording to play.
+        if (onPlay && !m_trayRecording.name.isEmpty())
+            onPlay(m_trayRecording);
+    });
+}
+
 void DesktopNotifier::showInTray(const NewRecording& r)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    if (!m_tray) {
-        m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
-        connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] {
-            if (onPlay)
-                onPlay(m_trayRecording);
-        });
-    }
+    ensureTray();
     m_trayRecording = r;
     m_tray->show();
     m_tray->showMessage(summary(m_core, r), body(m_core, r), QSystemTrayIcon::Information, kShowMs);

@@ -24,6 +24,8 @@ public:
     ~DesktopNotifier() override;
 
     void notify(const NewRecording& recording);
+    // A notice of the program's own (the disk is nearly full), without actions.
+    void notifyText(const QString& summary, const QString& body);
 
     std::function<void(const NewRecording&)> onPlay;
     std::function<void(const NewRecording&)> onCallBack;
@@ -41,6 +43,7 @@ private slots:
 
 private:
     void showInTray(const NewRecording& r);
+    void ensureTray();
 
     Core& m_core;
     QDBusConnection m_bus;

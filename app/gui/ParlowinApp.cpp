@@ -165,6 +165,10 @@ void addWindows(Program& program, Windows& w)
         if (window)
             window->setBlockedToday(count);
     };
+    program.recording->guard.changed = [&program, window = QPointer<frmMain>(&main)] {
+        if (window)
+            window->setFreeSpace(program.recording->guard.statusText());
+    };
     main.describeRecord = [&program](const QString& name) {
         return RecordingToolTip(program.core, program.phoneBook, name,
                                 program.recordingCall(name).sentName);
@@ -250,6 +254,10 @@ void addWindows(Program& program, Windows& w)
     w.notifier = std::make_unique<DesktopNotifier>(core);
     QObject::connect(program.messages.get(), &Messages::notify, w.notifier.get(),
                      &DesktopNotifier::notify);
+    program.recording->guard.notify = [notifier = w.notifier.get()](const QString& summary,
+                                                                    const QString& body) {
+        notifier->notifyText(summary, body);
+    };
     const auto bringUp = [&main] {
         main.showNormal();
         main.raise();

@@ -30,6 +30,15 @@ qsizetype Count(const QStringList& lines, const QString& start)
     return n;
 }
 
+// The free-space limits turned off: the capture and the writer meet the full
+// disk themselves, as they do when it fills between two checks.
+void WithoutFreeSpaceLimits(ProgramFixture& f)
+{
+    QByteArray ini = ReadAll(f.home.settingsFile());
+    ini += "\r\n[Care]\r\nFreeWarnMB=0\r\nFreeStopMB=0\r\nFreeMinMB=0\r\n";
+    WriteAll(f.home.settingsFile(), ini);
+}
+
 // The settings of a calibrated line with its recordings in `folder`.
 void RecordInto(ProgramFixture& f, const QString& folder)
 {
@@ -38,6 +47,7 @@ void RecordInto(ProgramFixture& f, const QString& folder)
     ini.replace("SaveFile=" + f.home.data().toUtf8() + "/waveFiles/",
                 "SaveFile=" + folder.toUtf8() + "/");
     WriteAll(f.home.settingsFile(), ini);
+    WithoutFreeSpaceLimits(f);
 }
 
 QStringList Marks(const ProgramFixture& f)
@@ -115,11 +125,23 @@ TEST(Faults, AFullCaptureFolderIsOneStatusLineAndTheCallGoesOn)
     if (!disk.mounted())
         GTEST_SKIP() << "mounting a small file system is not permitted here";
     disk.fill();
+    WithoutFreeSpaceLimits(f);
     ASSERT_TRUE(f.start(f.writeScenario("pickup.scn", kPickup)));
     ASSERT_TRUE(f.runUntilEnded());
     const QStringList journal = f.journal();
-    EXPECT_EQ(Count(journal, "Line0Disconnected"), 1) << journal.join("\n").toStdString();
-    EXPECT_EQ(journal.filter("Recording not saved:").size(), 1) << journal.join("\n").toStdString();
+    const std::string all = journal.join("\n").toStdString();
+    EXPECT_EQ(Count(journal, "Line0Disconnected"), 1) << all;
+    // The capture waits in memory and becomes the whole recording: nothing is
+    // lost, so nothing is said to be.
+    EXPECT_EQ(journal.filter("recording goes on in memory").size(), 1) << all;
+    EXPECT_EQ(journal.filter("(No space left on device)").size(), 1) << all;
+    EXPECT_EQ(journal.filter("Recording not saved:").size(), 0) << all;
+    ASSERT_EQ(f.recordings().size(), 1) << all;
+    std::vector<std::int16_t> pcm;
+    QString why;
+    ASSERT_TRUE(DecodeRecordingWithFfmpeg(f.recording(f.recordings().front()), pcm, &why))
+        << why.toStdString();
+    EXPECT_GT(pcm.size(), 8000u * 14);
 }
 
 TEST(Faults, TheDataFolderRemovedDuringACallEndsNothing)

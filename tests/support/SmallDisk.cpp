@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 SmallDisk::SmallDisk(const QString& folder, int kilobytes, bool readOnly) : m_folder(folder)
 {
@@ -32,6 +33,21 @@ void SmallDisk::fill()
     // The last block may have gone in part: a write of one byte must now fail.
     while (filler.write("x", 1) == 1 && filler.flush()) {
     }
+}
+
+void SmallDisk::fillLeaving(int kilobytes)
+{
+    struct statvfs fs {};
+    if (::statvfs(m_folder.toLocal8Bit().constData(), &fs) != 0)
+        return;
+    qint64 left = qint64(fs.f_bavail) * qint64(fs.f_frsize) - qint64(kilobytes) * 1024;
+    QFile filler(m_folder + QStringLiteral("/.filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QByteArray block(4096, 'x');
+    while (left > 0 && filler.write(block.constData(), std::min<qint64>(left, block.size())) > 0 &&
+           filler.flush())
+        left -= block.size();
 }
 
 void SmallDisk::free()

@@ -17,7 +17,9 @@ public:
     bool mounted() const { return m_mounted; }
     // Writes one file that takes every byte left.
     void fill();
-    // Removes what fill() wrote.
+    // Writes one file that leaves about `kilobytes` free (to a page).
+    void fillLeaving(int kilobytes);
+    // Removes what fill() or fillLeaving() wrote.
     void free();
 
 private:

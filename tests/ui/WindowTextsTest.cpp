@@ -180,6 +180,7 @@ TEST(WindowTexts, EveryWindowFitsItsTextsInEveryLanguage)
             w.program.startup.hooks().SetCaptions();
             window.setRecordLists({"M2001-09-06~10-00-00~5550123.wav"}, 0,
                                   {"A2001-09-06~11-00-00~5550188.wav"}, 0);
+            window.setFreeSpace(core.LoadText(1760).arg("9999 MB", "9999 MB"));
             Check(window, "main", languageBase);
         }
         {

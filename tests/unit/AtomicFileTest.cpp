@@ -23,7 +23,7 @@ TEST(AtomicFile, AFullDiskKeepsTheOldContentAndSaysWhy)
     for (const qsizetype size : {qsizetype(1), qsizetype(100), qsizetype(5000), qsizetype(70000)}) {
         const Result r = WriteFileAtomically(path, QByteArray(size, 'v'));
         EXPECT_FALSE(r) << size << " bytes reported as written";
-        EXPECT_FALSE(r.error().isEmpty());
+        EXPECT_EQ(r.error(), "No space left on device") << size;
         EXPECT_EQ(ReadAll(path), old) << size;
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2)
             << "a temporary file was left: "

@@ -265,3 +265,26 @@ TEST(SettingsStore, ATimeThatWouldStopEveryRecordingAtOnceIsReplacedByTheDefault
     for (const auto& [stored, seconds] : cases)
         EXPECT_EQ(MaxRecordSeconds(QString::fromLatin1(stored)), seconds) << stored;
 }
+
+TEST(SettingsStore, AFileThatCannotBeWrittenIsToldOnceUntilAWriteWorksAgain)
+{
+    TempHome home;
+    const QString blocker = home.data() + "/blocker";
+    WriteAll(blocker, "a file where the settings folder should be");
+    SettingsStore store(blocker + "/Parlowin.ini", home.data() + "/settings.txt");
+    QStringList told;
+    store.writeFailed = [&](const QString& path, const QString& why) { told << path + ": " + why; };
+    store.WriteSetting("Data", "0", "M2001-09-06~10-00-05.wav");
+    store.WriteSetting("Data", "1", "M2001-09-06~10-01-05.wav");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_FALSE(told.front().contains("Unknown error")) << told.front().toStdString();
+    EXPECT_TRUE(told.front().startsWith(blocker + "/Parlowin.ini: ")) << told.front().toStdString();
+    // The folder can be made again: the next write works, and a later failure is news.
+    ASSERT_TRUE(QFile::remove(blocker));
+    store.WriteSetting("Data", "2", "x");
+    EXPECT_TRUE(store.lastWriteError().isEmpty());
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    WriteAll(blocker, "again");
+    store.WriteSetting("Data", "3", "y");
+    EXPECT_EQ(told.size(), 2);
+}
