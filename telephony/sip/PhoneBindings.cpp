@@ -70,6 +70,6 @@ std::vector<PhoneBinding> PhoneBindings::live(int phone, std::int64_t nowMs) con
 
 bool PhoneBindings::expire(std::int64_t nowMs)
 {
-    return std::erase_if(m_bindings, [&](const PhoneBinding& b) { return b.expiresAtMs <= nowMs; }) >
-           0;
+    return std::erase_if(m_bindings,
+                         [&](const PhoneBinding& b) { return b.expiresAtMs <= nowMs; }) > 0;
 }

@@ -48,8 +48,8 @@ QList<QByteArray> HeaderList(const sip_msg* msg, int header)
 
 } // namespace
 
-int PhoneRegistrar::Start(std::unique_ptr<PhoneRegistrar>& out, sip* stack,
-                          const SipConfig& config, const sa& listen, SipStack::Shared& shared)
+int PhoneRegistrar::Start(std::unique_ptr<PhoneRegistrar>& out, sip* stack, const SipConfig& config,
+                          const sa& listen, SipStack::Shared& shared)
 {
     out.reset();
     const bool exchange = std::any_of(config.accounts.begin(), config.accounts.end(),
@@ -77,8 +77,8 @@ int PhoneRegistrar::Start(std::unique_ptr<PhoneRegistrar>& out, sip* stack,
 
 PhoneRegistrar::PhoneRegistrar(sip* stack, const SipConfig& config, SipStack::Shared& shared)
     : m_stack(stack), m_shared(shared), m_anyNetwork(config.phonesAnyNetwork),
-      m_bindings(BindingLimits{config.phoneMinExpires, config.phoneMaxExpires,
-                               config.phoneMaxExpires, 4}),
+      m_bindings(
+          BindingLimits{config.phoneMinExpires, config.phoneMaxExpires, config.phoneMaxExpires, 4}),
       m_guard(config.phoneFloodLimits)
 {
     for (const SipPhone& p : config.phones)

@@ -126,8 +126,7 @@ QByteArray DigestResponse(const DigestCredentials& c, const QByteArray& method,
                   ha2);
 }
 
-bool DigestMatches(const DigestCredentials& c, const QByteArray& method,
-                   const QByteArray& password)
+bool DigestMatches(const DigestCredentials& c, const QByteArray& method, const QByteArray& password)
 {
     const QByteArray expected = DigestResponse(c, method, password);
     return !expected.isEmpty() && EqualInConstantTime(expected, c.response.toLower());
@@ -158,8 +157,8 @@ NonceState CheckNonce(const QByteArray& secret, const QByteArray& nonce, std::in
 
 QByteArray DigestChallenge(const QByteArray& realm, const QByteArray& nonce, bool stale)
 {
-    QByteArray v = "Digest realm=\"" + realm + "\", nonce=\"" + nonce +
-                   "\", qop=\"auth\", algorithm=MD5";
+    QByteArray v =
+        "Digest realm=\"" + realm + "\", nonce=\"" + nonce + "\", qop=\"auth\", algorithm=MD5";
     if (stale)
         v += ", stale=true";
     return v;

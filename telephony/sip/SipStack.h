@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/PhoneRegistration.h"
 #include "base/Result.h"
-#include "telephony/sip/PhoneRegistration.h"
 #include "telephony/sip/SipConfig.h"
 
 #include <QString>

@@ -27,10 +27,10 @@ SipConfig HouseConfig(std::uint16_t port = 0)
     a.domain = QStringLiteral("127.0.0.1");
     a.exchange = true;
     c.accounts.push_back(a);
-    c.phones.push_back({0, QStringLiteral("201"), QStringLiteral("secret-201"), 0,
-                        QStringLiteral("Hall")});
-    c.phones.push_back({1, QStringLiteral("202"), QStringLiteral("secret-202"), 0,
-                        QStringLiteral("Desk")});
+    c.phones.push_back(
+        {0, QStringLiteral("201"), QStringLiteral("secret-201"), 0, QStringLiteral("Hall")});
+    c.phones.push_back(
+        {1, QStringLiteral("202"), QStringLiteral("secret-202"), 0, QStringLiteral("Desk")});
     c.phoneMinExpires = 1;
     c.keepAliveMs = 0;
     return c;
@@ -67,15 +67,16 @@ struct HandPhone {
             return challenge;
         const QRegularExpression nonceRe(QStringLiteral("nonce=\"([^\"]+)\""));
         const QString nonce =
-            nonceRe.match(QString::fromLatin1(SipHeader(challenge, "WWW-Authenticate"))).captured(1);
+            nonceRe.match(QString::fromLatin1(SipHeader(challenge, "WWW-Authenticate")))
+                .captured(1);
         return send(to, toUser, extra + credentials(authUser, password, nonce.toLatin1()));
     }
 
     static QByteArray credentials(const QByteArray& user, const QByteArray& password,
                                   const QByteArray& nonce)
     {
-        DigestCredentials c{user, "parlowin", nonce, "sip:127.0.0.1", {}, {}, "c0ffee",
-                            "00000001", "auth", {}};
+        DigestCredentials c{user, "parlowin", nonce,      "sip:127.0.0.1", {},
+                            {},   "c0ffee",   "00000001", "auth",          {}};
         c.response = DigestResponse(c, "REGISTER", password);
         return "Authorization: Digest username=\"" + user + "\", realm=\"parlowin\", nonce=\"" +
                nonce + "\", uri=\"sip:127.0.0.1\", response=\"" + c.response +
@@ -181,8 +182,8 @@ TEST(PhoneRegistrar, TooBriefAnExpiryIsAnswered423AndOptionsAreAnswered)
     SipStack stack(c);
     ASSERT_TRUE(stack.start(false).ok());
     HandPhone hall;
-    const QByteArray brief = hall.registerAs(stack.boundPort(), "201", "201", "secret-201",
-                                             hall.contact(";expires=10"));
+    const QByteArray brief =
+        hall.registerAs(stack.boundPort(), "201", "201", "secret-201", hall.contact(";expires=10"));
     EXPECT_TRUE(brief.startsWith("SIP/2.0 423")) << brief.constData();
     EXPECT_EQ(SipHeader(brief, "Min-Expires"), "60");
     EXPECT_TRUE(ContactsOf(stack, QStringLiteral("201")).isEmpty());
@@ -243,8 +244,8 @@ TEST(PhoneRegistrar, BaresipRegistersWithItsPasswordAndAgainAfterTheProgramResta
 
     // A phone that is shut down takes its binding with it.
     hall.stop();
-    EXPECT_TRUE(WaitUntil([&] { return ContactsOf(*stack, QStringLiteral("201")).isEmpty(); },
-                          3000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return ContactsOf(*stack, QStringLiteral("201")).isEmpty(); }, 3000));
 }
 
 TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegisters)
@@ -255,10 +256,10 @@ TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegis
     HandPhone guesser;
     int answered = 0;
     for (int i = 0; i < 40; ++i) {
-        const QByteArray a = guesser.send(
-            port, "201",
-            guesser.contact() +
-                HandPhone::credentials("201", "guess-" + QByteArray::number(i), "abc"));
+        const QByteArray a =
+            guesser.send(port, "201",
+                         guesser.contact() + HandPhone::credentials(
+                                                 "201", "guess-" + QByteArray::number(i), "abc"));
         if (a.startsWith("SIP/2.0 403"))
             ++answered;
         if (a.isEmpty())
@@ -276,8 +277,8 @@ TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegis
     QTemporaryDir dir;
     HousePhone hall(dir.path(), QStringLiteral("201"), QStringLiteral("secret-201"), port);
     ASSERT_TRUE(hall.start());
-    EXPECT_TRUE(WaitUntil([&] { return ContactsOf(stack, QStringLiteral("201")).size() == 1; },
-                          5000))
+    EXPECT_TRUE(
+        WaitUntil([&] { return ContactsOf(stack, QStringLiteral("201")).size() == 1; }, 5000))
         << hall.output().constData();
 
     // Said once, naming the address.

@@ -44,8 +44,8 @@ bool HousePhone::start()
                               "module g711.so\nmodule aufile.so\n"
                               "audio_source aufile,/dev/null\naudio_player aufile,/dev/null\n"
                               "module_app account.so\nmodule_app menu.so\n";
-    const QByteArray accounts = "<sip:" + m_user.toUtf8() + "@127.0.0.1:" +
-                                QByteArray::number(m_registrarPort) +
+    const QByteArray accounts = "<sip:" + m_user.toUtf8() +
+                                "@127.0.0.1:" + QByteArray::number(m_registrarPort) +
                                 ">;auth_pass=" + m_password.toUtf8() +
                                 ";regint=" + QByteArray::number(m_regint) + ";answermode=auto\n";
     for (const auto& [name, text] : {std::pair{QStringLiteral("/config"), config},
