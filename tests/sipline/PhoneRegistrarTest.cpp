@@ -5,6 +5,7 @@
 // passwords from one address is answered nothing while a good phone registers.
 #include "telephony/sip/SipDigest.h"
 #include "telephony/sip/SipStack.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/HousePhone.h"
 #include "tests/support/RawSip.h"
 
@@ -192,6 +193,22 @@ TEST(PhoneRegistrar, TooBriefAnExpiryIsAnswered423AndOptionsAreAnswered)
                                      "From: <sip:201@127.0.0.1>;tag=o\nTo: <sip:127.0.0.1>\n"
                                      "Call-ID: opt\nCSeq: 1 OPTIONS\nContent-Length: 0\n\n");
     EXPECT_FALSE(hall.sip.receiveMatching("200", 2000).isEmpty());
+}
+
+TEST(PhoneRegistrar, WithPhoneListenThePhonesRegisterThereAndNotAtListen)
+{
+    SipConfig c = HouseConfig();
+    c.phoneListenSet = true;
+    c.phoneListenHost = QStringLiteral("127.0.0.1");
+    c.phoneListenPort = FreeUdpPort();
+    SipStack stack(c);
+    ASSERT_TRUE(stack.start(false).ok());
+    HandPhone hall;
+    EXPECT_TRUE(hall.send(stack.boundPort(), "201", hall.contact()).startsWith("SIP/2.0 501"));
+    const QByteArray ok =
+        hall.registerAs(c.phoneListenPort, "201", "201", "secret-201", hall.contact());
+    EXPECT_TRUE(ok.startsWith("SIP/2.0 200")) << ok.constData();
+    EXPECT_EQ(ContactsOf(stack, QStringLiteral("201")).size(), 1);
 }
 
 TEST(PhoneRegistrar, ALineWithoutExchangeServesNoPhones)

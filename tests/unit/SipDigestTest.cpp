@@ -4,6 +4,7 @@
 #include "telephony/sip/SipDigest.h"
 #include "telephony/sip/FloodGuard.h"
 #include "telephony/sip/PhoneBindings.h"
+#include "telephony/sip/PhoneCredentials.h"
 #include "telephony/sip/RegisterContacts.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,93 @@ TEST(SipDigest, NoncesAreFreshForTheirLifetimeThenStaleAndForeignUnderAnotherSec
         EXPECT_EQ(CheckNonce(k.secret, k.nonce, k.now, 300), k.state) << k.nonce.constData();
     EXPECT_EQ(DigestChallenge("parlowin", "abc", true),
               "Digest realm=\"parlowin\", nonce=\"abc\", qop=\"auth\", algorithm=MD5, stale=true");
+}
+
+TEST(PhoneCredentials, OnlyAPhonesOwnPasswordOnAFreshNoncePassesAndOnlyForItsMethod)
+{
+    const std::vector<PhoneSecret> phones = {
+        {0, "201", "secret-201"}, {3, "204", "secret-204"}, {5, "205", {}}};
+    const QByteArray secret = "run secret";
+    const NonceRules rules{"parlowin", secret, 5000, 300};
+    const QByteArray fresh = MakeNonce(secret, 4900);
+    const QByteArray old = MakeNonce(secret, 4000);
+    const QByteArray otherRun = MakeNonce("the run before", 4990);
+    auto creds = [](const QByteArray& user, const QByteArray& password, const QByteArray& nonce,
+                    const QByteArray& method, const QByteArray& realm = "parlowin") {
+        DigestCredentials c{user,       realm,  nonce, "sip:5551234@127.0.0.1", {}, {}, "0a4f113b",
+                            "00000001", "auth", {}};
+        c.response = DigestResponse(c, method, password);
+        return "Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce +
+               "\", uri=\"sip:5551234@127.0.0.1\", response=\"" + c.response +
+               "\", cnonce=\"0a4f113b\", nc=00000001, qop=auth";
+    };
+    struct Case {
+        const char* what;
+        QList<QByteArray> values;
+        QByteArray method;
+        CredentialCheck check;
+        int phone;
+    };
+    const Case cases[] = {
+        {"none", {}, "INVITE", CredentialCheck::Missing, -1},
+        {"the phone's own",
+         {creds("204", "secret-204", fresh, "INVITE")},
+         "INVITE",
+         CredentialCheck::Good,
+         3},
+        {"made for REGISTER, sent with an INVITE",
+         {creds("204", "secret-204", fresh, "REGISTER")},
+         "INVITE",
+         CredentialCheck::Wrong,
+         -1},
+        {"another phone's password",
+         {creds("204", "secret-201", fresh, "INVITE")},
+         "INVITE",
+         CredentialCheck::Wrong,
+         -1},
+        {"an unknown user",
+         {creds("299", "secret-201", fresh, "INVITE")},
+         "INVITE",
+         CredentialCheck::Wrong,
+         -1},
+        {"a phone without a password",
+         {creds("205", "", fresh, "INVITE")},
+         "INVITE",
+         CredentialCheck::Wrong,
+         -1},
+        {"an old nonce",
+         {creds("201", "secret-201", old, "REGISTER")},
+         "REGISTER",
+         CredentialCheck::Stale,
+         0},
+        {"a nonce of the run before",
+         {creds("201", "secret-201", otherRun, "REGISTER")},
+         "REGISTER",
+         CredentialCheck::Stale,
+         0},
+        {"a wrong password on an old nonce",
+         {creds("201", "guess", old, "REGISTER")},
+         "REGISTER",
+         CredentialCheck::Wrong,
+         -1},
+        {"another realm only",
+         {creds("201", "secret-201", fresh, "REGISTER", "provider")},
+         "REGISTER",
+         CredentialCheck::Missing,
+         -1},
+        {"another realm's first, then ours",
+         {creds("201", "x", fresh, "REGISTER", "provider"),
+          creds("201", "secret-201", fresh, "REGISTER")},
+         "REGISTER",
+         CredentialCheck::Good,
+         0},
+        {"unreadable", {"Digest username=\"201\""}, "REGISTER", CredentialCheck::Wrong, -1},
+    };
+    for (const Case& k : cases) {
+        const CredentialVerdict v = CheckPhoneCredentials(k.values, k.method, phones, rules);
+        EXPECT_EQ(v.check, k.check) << k.what;
+        EXPECT_EQ(v.phone, k.phone) << k.what;
+    }
 }
 
 TEST(RegisterContacts, ContactsExpiresAndTheStar)
