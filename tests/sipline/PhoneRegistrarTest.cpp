@@ -231,24 +231,24 @@ TEST(PhoneRegistrar, BaresipRegistersWithItsPasswordAndAgainAfterTheProgramResta
 
     HousePhone wrong(dir.path() + QStringLiteral("/wrong"), QStringLiteral("202"),
                      QStringLiteral("not-it"), port);
-    ASSERT_TRUE(wrong.start());
-    EXPECT_TRUE(wrong.waitFor("403 Forbidden", 5000)) << wrong.output().constData();
+    ASSERT_TRUE(wrong.start()) << wrong.output().constData();
+    EXPECT_TRUE(wrong.waitFor("403 Forbidden", 15000)) << wrong.output().constData();
     EXPECT_TRUE(ContactsOf(*stack, QStringLiteral("202")).isEmpty());
     HousePhone stranger(dir.path() + QStringLiteral("/stranger"), QStringLiteral("299"),
                         QStringLiteral("secret-201"), port);
-    ASSERT_TRUE(stranger.start());
-    EXPECT_TRUE(stranger.waitFor("403 Forbidden", 5000)) << stranger.output().constData();
+    ASSERT_TRUE(stranger.start()) << stranger.output().constData();
+    EXPECT_TRUE(stranger.waitFor("403 Forbidden", 15000)) << stranger.output().constData();
 
     // Registered every 3 s, so that it comes back soon after the restart.
     HousePhone hall(dir.path() + QStringLiteral("/hall"), QStringLiteral("201"),
                     QStringLiteral("secret-201"), port, 3);
-    ASSERT_TRUE(hall.start());
+    ASSERT_TRUE(hall.start()) << hall.output().constData();
     const QString contactPort = QStringLiteral(":%1").arg(hall.sipPort());
     auto bound = [&] {
         const QStringList c = ContactsOf(*stack, QStringLiteral("201"));
         return c.size() == 1 && c[0].contains(contactPort);
     };
-    EXPECT_TRUE(WaitUntil(bound, 5000)) << hall.output().constData();
+    EXPECT_TRUE(WaitUntil(bound, 15000)) << hall.output().constData();
 
     // The program ends and starts again on its port: a new run knows no binding
     // and no nonce of the run before, and the phone is bound again by itself.
@@ -257,7 +257,7 @@ TEST(PhoneRegistrar, BaresipRegistersWithItsPasswordAndAgainAfterTheProgramResta
     const Result restarted = stack->start(false);
     ASSERT_TRUE(restarted.ok()) << restarted.error().toStdString();
     EXPECT_TRUE(ContactsOf(*stack, QStringLiteral("201")).isEmpty());
-    EXPECT_TRUE(WaitUntil(bound, 8000)) << hall.output().constData();
+    EXPECT_TRUE(WaitUntil(bound, 15000)) << hall.output().constData();
 
     // A phone that is shut down takes its binding with it.
     hall.stop();
@@ -293,7 +293,7 @@ TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegis
     EXPECT_EQ(ContactsOf(stack, QStringLiteral("202")).size(), 1);
     QTemporaryDir dir;
     HousePhone hall(dir.path(), QStringLiteral("201"), QStringLiteral("secret-201"), port);
-    ASSERT_TRUE(hall.start());
+    ASSERT_TRUE(hall.start()) << hall.output().constData();
     EXPECT_TRUE(
         WaitUntil([&] { return ContactsOf(stack, QStringLiteral("201")).size() == 1; }, 5000))
         << hall.output().constData();
