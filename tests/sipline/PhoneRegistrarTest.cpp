@@ -5,9 +5,11 @@
 // passwords from one address is answered nothing while a good phone registers.
 #include "telephony/sip/SipDigest.h"
 #include "telephony/sip/SipStack.h"
+#include "telephony/sip/SipText.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/HousePhone.h"
 #include "tests/support/RawSip.h"
+#include "tests/support/SipLineFixture.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -306,4 +308,22 @@ TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegis
             EXPECT_EQ(e.detail, "127.0.0.1");
         }
     EXPECT_EQ(said, 1);
+}
+
+TEST(PhoneRegistrar, TheJournalSaysOnceOnTheExchangeLineThatAGuessersAddressIsKeptQuiet)
+{
+    SipLineFixture f("sip:100@127.0.0.1\nExchange0=1\n"
+                     "[SipPhones]\nUser0=201\nPassword0=secret-201\nLine0=0");
+    HandPhone guesser;
+    for (int i = 0; i < 12; ++i)
+        (void)guesser.send(f.port(), "201",
+                           guesser.contact() + HandPhone::credentials(
+                                                   "201", "guess-" + QByteArray::number(i), "abc"));
+    ASSERT_TRUE(f.pumpUntil([&] { return f.said(siptext::kPhonesQuiet) > 0; }));
+    f.pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(f.said(siptext::kPhonesQuiet), 1);
+    for (const auto& [text, detail] : f.statuses)
+        if (text == siptext::kPhonesQuiet) {
+            EXPECT_EQ(detail, "127.0.0.1");
+        }
 }
