@@ -4,9 +4,30 @@
 
 #include <optional>
 
+bool NonceUses::take(const QByteArray& nonce, const QByteArray& nc, std::int64_t nowSeconds,
+                     std::int64_t lifetimeSeconds)
+{
+    std::erase_if(m_uses, [&](const auto& kv) {
+        return nowSeconds - kv.second.firstSeconds > lifetimeSeconds;
+    });
+    bool ok = nc.isEmpty();
+    const std::uint64_t count = nc.isEmpty() ? 1 : nc.toULongLong(&ok, 16);
+    if (!ok || count == 0)
+        return false;
+    auto it = m_uses.find(nonce);
+    if (it == m_uses.end()) {
+        m_uses[nonce] = {count, nowSeconds};
+        return true;
+    }
+    if (count <= it->second.count)
+        return false;
+    it->second.count = count;
+    return true;
+}
+
 CredentialVerdict CheckPhoneCredentials(const QList<QByteArray>& values, const QByteArray& method,
                                         const std::vector<PhoneSecret>& phones,
-                                        const NonceRules& nonces)
+                                        const NonceRules& nonces, NonceUses& uses)
 {
     CredentialVerdict v;
     if (values.isEmpty())
@@ -40,8 +61,12 @@ CredentialVerdict CheckPhoneCredentials(const QList<QByteArray>& values, const Q
     }
     v.phone = phone->phone;
     // The password is right; only the nonce may be old, or of a run before.
-    v.check = CheckNonce(nonces.secret, creds->nonce, nonces.nowSeconds, nonces.lifetimeSeconds) ==
-                      NonceState::Fresh
+    // A count used before: sent again by someone who saw it, or the phone
+    // confused; either way a fresh nonce is what it needs.
+    const bool fresh = CheckNonce(nonces.secret, creds->nonce, nonces.nowSeconds,
+                                  nonces.lifetimeSeconds) == NonceState::Fresh;
+    v.check = fresh && uses.take(creds->nonce, creds->qop.isEmpty() ? QByteArray() : creds->nc,
+                                 nonces.nowSeconds, nonces.lifetimeSeconds)
                   ? CredentialCheck::Good
                   : CredentialCheck::Stale;
     return v;

@@ -115,7 +115,9 @@ bool PhoneRegistrar::fromHouse(const sip_msg* msg) const
 
 void PhoneRegistrar::challenge(const sip_msg* msg, int code, bool stale)
 {
-    const QByteArray value = DigestChallenge(kRealm, MakeNonce(m_secret, nowMs() / 1000), stale);
+    const QByteArray value = DigestChallenge(
+        kRealm, MakeNonce(m_secret, nowMs() / 1000, QRandomGenerator::global()->generate64()),
+        stale);
     const char* header = code == 407 ? "Proxy-Authenticate" : "WWW-Authenticate";
     (void)sip_treplyf(nullptr, nullptr, m_stack, msg, false, static_cast<std::uint16_t>(code),
                       code == 407 ? "Proxy Authentication Required" : "Unauthorized",
@@ -145,7 +147,8 @@ CredentialVerdict PhoneRegistrar::check(const sip_msg* msg, int header)
     for (const Phone& p : m_phones)
         secrets.push_back({p.config.index, p.user, p.password});
     return CheckPhoneCredentials(HeaderList(msg, header), PlBytes(msg->met), secrets,
-                                 NonceRules{kRealm, m_secret, nowMs() / 1000, kNonceSeconds});
+                                 NonceRules{kRealm, m_secret, nowMs() / 1000, kNonceSeconds},
+                                 m_nonceUses);
 }
 
 const PhoneRegistrar::Phone* PhoneRegistrar::phoneAt(int index) const

@@ -55,6 +55,7 @@ private:
     std::uint16_t m_phonePort = 0; // PhoneListen's, 0: requests at any port are served
     std::vector<Phone> m_phones;
     QByteArray m_secret;
+    NonceUses m_nonceUses;
     PhoneBindings m_bindings;
     FloodGuard m_guard;
 };

@@ -65,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(CheckNonce("run", creds->nonce, 1000, 300) != NonceState::Fresh);
     }
     // Whoever the credentials name, without a nonce the registrar made none passes.
+    NonceUses uses;
     const CredentialVerdict v =
         CheckPhoneCredentials(credentials, "REGISTER", {{0, "201", "secret"}, {1, "202", {}}},
-                              NonceRules{"parlowin", "run", 1000, 300});
+                              NonceRules{"parlowin", "run", 1000, 300}, uses);
     FUZZ_CHECK(v.check != CredentialCheck::Good);
     FUZZ_CHECK(v.phone == -1 || v.phone == 0);
     return 0;

@@ -73,6 +73,8 @@ TEST(SipDigest, NoncesAreFreshForTheirLifetimeThenStaleAndForeignUnderAnotherSec
     const QByteArray secret = "secret of this run";
     const QByteArray nonce = MakeNonce(secret, 1000);
     EXPECT_NE(MakeNonce(secret, 1001), nonce);
+    EXPECT_NE(MakeNonce(secret, 1000, 7), nonce); // another in the same second
+    EXPECT_EQ(CheckNonce(secret, MakeNonce(secret, 1000, 7), 1000, 300), NonceState::Fresh);
     struct Case {
         QByteArray secret, nonce;
         std::int64_t now;
@@ -176,10 +178,35 @@ TEST(PhoneCredentials, OnlyAPhonesOwnPasswordOnAFreshNoncePassesAndOnlyForItsMet
         {"unreadable", {"Digest username=\"201\""}, "REGISTER", CredentialCheck::Wrong, -1},
     };
     for (const Case& k : cases) {
-        const CredentialVerdict v = CheckPhoneCredentials(k.values, k.method, phones, rules);
+        NonceUses uses;
+        const CredentialVerdict v = CheckPhoneCredentials(k.values, k.method, phones, rules, uses);
         EXPECT_EQ(v.check, k.check) << k.what;
         EXPECT_EQ(v.phone, k.phone) << k.what;
     }
+    // The same credentials again, as someone who saw them would send them: not
+    // good a second time; the phone's own next request counts higher.
+    NonceUses uses;
+    const QList<QByteArray> once = {creds("204", "secret-204", fresh, "INVITE")};
+    EXPECT_EQ(CheckPhoneCredentials(once, "INVITE", phones, rules, uses).check,
+              CredentialCheck::Good);
+    EXPECT_EQ(CheckPhoneCredentials(once, "INVITE", phones, rules, uses).check,
+              CredentialCheck::Stale);
+    QByteArray next = once[0];
+    next.replace("nc=00000001", "nc=00000002");
+    DigestCredentials c = *ParseDigestCredentials(next);
+    next.replace(c.response, DigestResponse(c, "INVITE", "secret-204"));
+    EXPECT_EQ(CheckPhoneCredentials({next}, "INVITE", phones, rules, uses).check,
+              CredentialCheck::Good);
+    // Without qop a nonce serves once.
+    const QByteArray another = MakeNonce(secret, 4950);
+    DigestCredentials plain{"201", "parlowin", another, "sip:x", {}, {}, {}, {}, {}, {}};
+    const QByteArray plainValue = "Digest username=\"201\", realm=\"parlowin\", nonce=\"" +
+                                  another + "\", uri=\"sip:x\", response=\"" +
+                                  DigestResponse(plain, "REGISTER", "secret-201") + "\"";
+    EXPECT_EQ(CheckPhoneCredentials({plainValue}, "REGISTER", phones, rules, uses).check,
+              CredentialCheck::Good);
+    EXPECT_EQ(CheckPhoneCredentials({plainValue}, "REGISTER", phones, rules, uses).check,
+              CredentialCheck::Stale);
 }
 
 TEST(RegisterContacts, ContactsExpiresAndTheStar)
