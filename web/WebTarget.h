@@ -25,6 +25,7 @@ enum class WebRoute {
     Keep,     // POST "/keep/<id>": kept whatever the retention rules say, or no longer
     Days,     // "/journal": the days with a journal
     Journal,  // "/journal/<yyyy-mm-dd>"
+    Phones,   // "/phones": the house's phones of an exchange and their registrations
     Style,    // "/style.css"
     Script,   // "/page.js"
     Icon,     // "/favicon.ico": the program's icon, for the browser's tab

@@ -105,6 +105,8 @@ int SipStack::Loop::setUp(std::uint16_t& boundPort)
     }
     if ((err = sipsess_listen(&sock, stack, 32, &Loop::OnConnect, this)))
         return err;
+    if ((err = PhoneRegistrar::Start(phones, stack, config, listen, shared)))
+        return err;
     if ((err = watchStrays()))
         return err;
     if ((err = mqueue_alloc(&mq, &Loop::OnRequest, this)))

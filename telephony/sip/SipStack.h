@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/PhoneRegistration.h"
 #include "base/Result.h"
 #include "telephony/sip/SipConfig.h"
 
@@ -27,6 +28,8 @@ struct SipEvent {
         Refused,      // an INVITE not from the registrar of `account`: detail = source
         TurnedAway,   // an INVITE for `account` refused with `code` (486 busy, 488 its
                       // audio cannot be taken): number, name
+        PhonesQuiet,  // the phones' registrar answers `detail` (an address) nothing
+                      // for a while after its failed passwords
     };
     Kind kind = Kind::Ended;
     int account = -1;
@@ -102,6 +105,14 @@ public:
     };
     Strays takeStrays();
 
+    // The house's phones of an exchange and where they registered (empty
+    // without an exchange); expired bindings may linger until the next REGISTER.
+    std::vector<PhoneRegistration> phoneRegistrations()
+    {
+        std::lock_guard<std::mutex> lock(m_shared.mutex);
+        return m_shared.phones;
+    }
+
     // The port the stack listens on (the one bound when Listen names port 0).
     std::uint16_t boundPort() const { return m_boundPort; }
 
@@ -116,6 +127,8 @@ public:
             std::uint64_t packets = 0;
         };
         std::map<int, Audio> audio;
+        // The house's phones and their bindings, as the registrar last left them.
+        std::vector<PhoneRegistration> phones;
         int nextCall = 1;
         Strays strays;
         // Run on the stack's thread, outside the mutex, when an event or the first
