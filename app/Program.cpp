@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "audio/CaptureRecovery.h"
+#include "audio/SpokenPrompts.h"
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "audio/TrueSpeechConversion.h"
 #include "base/Clock.h"
@@ -28,7 +29,17 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
       journal(c, dataFolder), backend(std::move(lines)), core(c, settings, journal, dataFolder),
       startup(core), rings(core), calls(core, rings), setupModel(core), ringRules(core),
       phoneBook(core.dataFile(QStringLiteral("PhoneBook.txt"))), callerLists(dataFolder),
-      blocking(core, callerLists), keypad(core), callerIdPopup(core), dialOut(core, phoneBook)
+      blocking(core, callerLists),
+      greetings(
+          core,
+          {[this](const QString& number) {
+               return !phoneBook.FindNames(number).isEmpty() ||
+                      callerLists.Allows({number, core.lineTable.callerName, {}});
+           },
+           [this] {
+               return SpokenPrompts(core.dataFolder, core.texts.languageBase()).builtInGreeting();
+           }}),
+      keypad(core), callerIdPopup(core), dialOut(core, phoneBook)
 {
     core.telephony = backend.telephony();
     core.audio = backend.audio();
@@ -120,6 +131,11 @@ void Program::installHooks()
     };
     setupModel.Install();
     ringRules.Install();
+    h.ChooseGreeting = [this](int n) {
+        const GreetingChooser::LineGreeting chosen = greetings.chooseForLine(n);
+        callRows->greetingChosen(n, chosen.name);
+        return chosen.path;
+    };
     keypad.InstallHooks();
 
     // Telephony.

@@ -17,6 +17,7 @@
 #include "messages/Messages.h"
 #include "playback/MediaPlayer.h"
 #include "playback/RecordingPlayer.h"
+#include "rules/GreetingChooser.h"
 #include "rules/RingRules.h"
 #include "telephony/TelephonyFactory.h"
 #include "web/WebServer.h"
@@ -91,6 +92,9 @@ public:
     // of each call against them.
     CallerLists callerLists;
     CallBlocking blocking;
+    // Which greeting an answered caller hears (Greetings.txt, Away, the
+    // caller's greeting), and whether the call ends after it.
+    GreetingChooser greetings;
     Keypad keypad;
     CallerIdPopup callerIdPopup; // frmPopCallID's rows and display time
     DialOut dialOut;             // frmDialOut's number, line, buttons and phone book lists

@@ -35,8 +35,12 @@ struct CallRow {
     QDateTime deleted; // the file vanished or was deleted; invalid while it is there
     // How the call ended: "ended" (after a conversation or message), "unanswered",
     // "elsewhere" (answered by another phone or given up at the far end before an
-    // answer), "blocked", "busy"; "" while the call lasts or when not known.
+    // answer), "blocked", "busy", "announced" (hung up after an announcement-only
+    // greeting); "" while the call lasts or when not known.
     QString ending;
+    // The greeting the caller heard: a file name of the data folder, "built-in",
+    // or "" when the call was not greeted.
+    QString greeting;
 };
 
 // What a search asks for; empty fields do not narrow it.

@@ -22,7 +22,7 @@ namespace cataloguecolumns {
 const QString kColumns = QStringLiteral(
     "line, line_kind, line_name, direction, kind, started_ms, ended_ms, number, caller_name,"
     " book_name, house_phone, file, folder, recording, seconds, heard_ms, heard_where, kept,"
-    " deleted_ms, ending");
+    " deleted_ms, ending, greeting");
 const QString kWriteColumns = kColumns + QStringLiteral(", search_text");
 
 QVariant Ms(const QDateTime& t)
@@ -57,6 +57,7 @@ QVariantList Values(const CallRow& r)
             r.kept ? 1 : 0,
             Ms(r.deleted),
             Text(r.ending),
+            Text(r.greeting),
             SearchText(r)};
 }
 
@@ -85,6 +86,7 @@ CallRow RowAt(const QSqlQuery& q)
     r.kept = q.value(i++).toInt() != 0;
     r.deleted = Time(q.value(i++));
     r.ending = q.value(i++).toString();
+    r.greeting = q.value(i++).toString();
     return r;
 }
 

@@ -46,6 +46,10 @@ const std::vector<QStringList>& Migrations()
             QStringLiteral(
                 "CREATE INDEX calls_text ON calls (started_ms, deleted_ms, search_text)"),
         },
+        // 2 -> 3: the greeting an answered caller heard.
+        {
+            QStringLiteral("ALTER TABLE calls ADD COLUMN greeting TEXT NOT NULL DEFAULT ''"),
+        },
     };
     return steps;
 }
