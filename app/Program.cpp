@@ -39,7 +39,7 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
            [this] {
                return SpokenPrompts(core.dataFolder, core.texts.languageBase()).builtInGreeting();
            }}),
-      keypad(core), callerIdPopup(core), dialOut(core, phoneBook)
+      away(core), keypad(core), callerIdPopup(core), dialOut(core, phoneBook)
 {
     core.telephony = backend.telephony();
     core.audio = backend.audio();
@@ -86,7 +86,11 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
         return recording->capture.lineState(n).recordingName;
     };
     callRows = std::make_unique<CallRows>(core, recording->lists, std::move(rowsHost));
-    recording->writer.discarded = [this](int n, const QString&) {
+    recording->writer.discarded = [this](int n, const QString& name) {
+        // A caller who hung up at once leaves nothing; the owner still learns
+        // that someone tried to leave a message.
+        if (name.startsWith(u'A'))
+            core.LogStatus(QStringLiteral("%1 %2").arg(core.LoadText(1480)).arg(n));
         callRows->recordingDiscarded(n);
     };
     messages->callOf = [this](const QString& name) { return recordingCall(name); };
@@ -186,6 +190,8 @@ void Program::installHooks()
         callRows->followFolder();
         // Mails an earlier run could not send go now.
         messages->mailer.start();
+        // An Away whose time passed while the program was not running ends now.
+        away.check();
         startWeb();
     };
     s.FindTrueSpeechDriver = [] { truespeechconversion::FindTrueSpeechDriver(); };
@@ -234,6 +240,7 @@ void Program::startWeb()
                          : base == 2000 ? QStringLiteral("zh-Hant")
                                         : QStringLiteral("en")};
     host.callOf = [this](const QString& name) { return recordingCall(name); };
+    host.away = &away;
     host.searchRecordings = [this](const CatalogueQuery& query) {
         return callRows->catalogue().search(query);
     };

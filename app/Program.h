@@ -17,6 +17,7 @@
 #include "messages/Messages.h"
 #include "playback/MediaPlayer.h"
 #include "playback/RecordingPlayer.h"
+#include "rules/Away.h"
 #include "rules/GreetingChooser.h"
 #include "rules/RingRules.h"
 #include "telephony/TelephonyFactory.h"
@@ -95,6 +96,8 @@ public:
     // Which greeting an answered caller hears (Greetings.txt, Away, the
     // caller's greeting), and whether the call ends after it.
     GreetingChooser greetings;
+    // [Greetings] AwayUntil, which ends by itself when its time has come.
+    Away away;
     Keypad keypad;
     CallerIdPopup callerIdPopup; // frmPopCallID's rows and display time
     DialOut dialOut;             // frmDialOut's number, line, buttons and phone book lists

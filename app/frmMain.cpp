@@ -128,6 +128,10 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
                                      QStringLiteral("Please Input Your Own URL:"),
                                      QLineEdit::Normal, proposed);
     };
+    askAwayUntil = [this](const QString& proposed) {
+        return QInputDialog::getText(this, QStringLiteral("Parlowin"), m_core.LoadText(1486),
+                                     QLineEdit::Normal, proposed);
+    };
     cmdSimLines = makeButton(this, "cmdSimLines", nullptr, twips(8160, 600, 1215, 405));
     lblBlocked = new QLabel(this);
     lblBlocked->setObjectName(QStringLiteral("lblBlocked"));
@@ -136,6 +140,14 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     lblBlocked->setWordWrap(true);
     setBlockedToday(0);
     cmdSimLines->hide();
+    lblAway = new QLabel(this);
+    lblAway->setObjectName(QStringLiteral("lblAway"));
+    // In the gaps of the button column: the state above Help, its switch below.
+    lblAway->setGeometry(twips(8100, 4695, 1335, 495));
+    lblAway->setAlignment(Qt::AlignCenter);
+    lblAway->setWordWrap(true);
+    cmdAway = makeButton(this, "cmdAway", nullptr, twips(8160, 5655, 1215, 435));
+    setAway(false, QString());
 
     const auto call = [](const std::function<void()>& f) {
         if (f)
@@ -149,6 +161,7 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     connect(cmdBrows, &QToolButton::clicked, this, [this, call] { call(cmdBrows_Click); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdSimLines, &QPushButton::clicked, this, [this, call] { call(cmdSimLines_Click); });
+    connect(cmdAway, &QPushButton::clicked, this, [this, call] { call(cmdAway_Click); });
 
     connectRecordList(lstLastTen, false);
     connectRecordList(lstUnread, true);
@@ -325,6 +338,14 @@ bool frmMain::Form_Load()
 void frmMain::setBlockedToday(int count)
 {
     lblBlocked->setText(m_core.LoadText(1926) + u' ' + QString::number(count));
+}
+
+void frmMain::setAway(bool on, const QString& text)
+{
+    lblAway->setText(text);
+    lblAway->setStyleSheet(on ? QStringLiteral("font: bold 7pt sans-serif; color: rgb(160, 0, 0);")
+                              : QStringLiteral("font: 7pt sans-serif;"));
+    cmdAway->setText(m_core.LoadText(on ? 1479 : 1478));
 }
 
 void frmMain::setRecordLists(const QStringList& lastTen, int lastTenIndex,

@@ -31,6 +31,9 @@ public:
     // The record lists as the record-list code holds them; a selected index of -1
     // selects nothing. Filling them does not run the click handlers.
     void setBlockedToday(int count);
+    // Whether Away is on, as `text` says it ("Away until ..."); the button
+    // beside it switches it the other way.
+    void setAway(bool on, const QString& text);
     void setRecordLists(const QStringList& lastTen, int lastTenIndex, const QStringList& unread,
                         int unreadIndex);
 
@@ -46,11 +49,15 @@ public:
     std::function<void()> cmdDialOut_Click;
     std::function<void()> cmdHelp_Click;
     std::function<void()> cmdSimLines_Click; // the button shows once this is set
+    std::function<void()> cmdAway_Click;
     std::function<void()> cmdBrows_Click;
     // The banner: opens an address in the desktop's browser, and asks for the
     // user's own address (nothing when cancelled).
     std::function<void(const QString& url)> openUrl;
     std::function<QString(const QString& proposed)> askUrl;
+    // Asks until when Away is to last ("yyyy-mm-dd hh:mm" or "always"); empty
+    // when cancelled.
+    std::function<QString(const QString& proposed)> askAwayUntil;
     // What hovering an entry of the recording lists shows; the file name alone
     // when unset.
     std::function<QString(const QString& fileName)> describeRecord;
@@ -69,7 +76,9 @@ public:
     QFrame* Frame4 = nullptr;     // the banner's frame
     QLabel* Picture2 = nullptr;   // the banner
     QLabel* lblBlocked = nullptr; // how many calls were blocked today
-    QFrame* Picture1 = nullptr;   // the player's panel
+    QLabel* lblAway = nullptr;    // whether Away is on, and until when
+    QPushButton* cmdAway = nullptr;
+    QFrame* Picture1 = nullptr; // the player's panel
     PlayerControls* player = nullptr;
     QToolButton* cmdBrows = nullptr;
     QLabel* Label1 = nullptr;

@@ -157,17 +157,16 @@ GreetingChooser::LineGreeting GreetingChooser::chooseForLine(int line)
     reportSkips(choice);
     result.path = pathOf(choice);
     result.name = nameOf(choice);
-    m_core.LogStatus(QStringLiteral("%1 %2: %3 (%4)")
-                         .arg(m_core.LoadText(kTextGreetingOnLine))
-                         .arg(line)
-                         .arg(result.name.isEmpty() ? QStringLiteral("-") : result.name,
-                              reasonText(choice)));
+    m_core.LogStatus(
+        QStringLiteral("%1 %2: %3 (%4)")
+            .arg(m_core.LoadText(kTextGreetingOnLine))
+            .arg(line)
+            .arg(result.name.isEmpty() ? QStringLiteral("-") : result.name, reasonText(choice)));
     result.announceOnly = IsAnnounceOnly(
-        {result.name, ParseAnnounceOnly(m_core.settings.ReadSetting(
-                          kSection, QStringLiteral("AnnounceOnly")))});
+        {result.name,
+         ParseAnnounceOnly(m_core.settings.ReadSetting(kSection, QStringLiteral("AnnounceOnly")))});
     state.announceOnly = result.announceOnly ? 1 : 0;
     if (result.announceOnly)
-        m_core.LogStatus(
-            QStringLiteral("%1 %2").arg(m_core.LoadText(kTextAnnounceOnly)).arg(line));
+        m_core.LogStatus(QStringLiteral("%1 %2").arg(m_core.LoadText(kTextAnnounceOnly)).arg(line));
     return result;
 }

@@ -94,8 +94,7 @@ GreetingChoice ChooseGreeting(const GreetingFacts& facts)
         return true;
     };
 
-    if (AwayIsOn(facts.awayUntil, facts.now) &&
-        tryFile(greetingfiles::kAway, GreetingReason::Away))
+    if (AwayIsOn(facts.awayUntil, facts.now) && tryFile(greetingfiles::kAway, GreetingReason::Away))
         return choice;
     const int day = WeekdayDigit(facts.now.date());
     const int seconds = facts.now.time().msecsSinceStartOfDay() / 1000;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <map>
 
+class Away;
+
 class Clock;
 class PhoneBook;
 class RecordLists;
@@ -45,6 +47,8 @@ public:
         // The catalogue's search; without it, or when it fails, the list
         // page's search looks only through the record lists.
         RecordingSearch searchRecordings = {};
+        // Away, shown on the list page and switched from it; none: not shown.
+        Away* away = nullptr;
     };
     // Requests' bodies above this are refused (a login form is a few dozen bytes).
     static constexpr int kMaxBodyBytes = 4096;

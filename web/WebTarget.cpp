@@ -25,13 +25,10 @@ struct Fixed {
     WebRoute route;
 };
 constexpr std::array kFixedRoutes{
-    Fixed{"/", WebRoute::List},
-    Fixed{"/login", WebRoute::Login},
-    Fixed{"/logout", WebRoute::Logout},
-    Fixed{"/journal", WebRoute::Days},
-    Fixed{"/style.css", WebRoute::Style},
-    Fixed{"/page.js", WebRoute::Script},
-    Fixed{"/favicon.ico", WebRoute::Icon},
+    Fixed{"/", WebRoute::List},          Fixed{"/login", WebRoute::Login},
+    Fixed{"/logout", WebRoute::Logout},  Fixed{"/away", WebRoute::Away},
+    Fixed{"/journal", WebRoute::Days},   Fixed{"/style.css", WebRoute::Style},
+    Fixed{"/page.js", WebRoute::Script}, Fixed{"/favicon.ico", WebRoute::Icon},
 };
 
 } // namespace

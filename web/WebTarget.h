@@ -22,6 +22,7 @@ enum class WebRoute {
     Heard,    // POST "/heard/<id>"
     Delete,   // POST "/delete/<id>"
     Block,    // POST "/block/<id>"
+    Away,     // POST "/away": until= a time or "always" switches Away on, empty off
     Days,     // "/journal": the days with a journal
     Journal,  // "/journal/<yyyy-mm-dd>"
     Style,    // "/style.css"

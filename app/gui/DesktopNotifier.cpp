@@ -102,6 +102,34 @@ void DesktopNotifier::actionInvoked(uint id, const QString& action)
         onCallBack(r);
 }
 
+void DesktopNotifier::notifyText(const QString& summary, const QString& body)
+{
+    const auto tray = [this, summary, body] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        if (!m_tray)
+            m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        m_tray->show();
+        m_tray->showMessage(summary, body, QSystemTrayIcon::Information, kShowMs);
+    };
+    if (!m_bus.isConnected()) {
+        tray();
+        return;
+    }
+    QVariantMap hints;
+    hints[QStringLiteral("desktop-entry")] = QStringLiteral("parlowin");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    call << QStringLiteral("Parlowin") << uint(0) << QStringLiteral("parlowin") << summary << body
+         << QStringList() << hints << kShowMs;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [tray](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (QDBusPendingReply<uint>(*w).isError())
+            tray();
+    });
+}
+
 void DesktopNotifier::notificationClosed(uint id, uint)
 {
     m_shown.erase(id);

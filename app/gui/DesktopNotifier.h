@@ -24,6 +24,8 @@ public:
     ~DesktopNotifier() override;
 
     void notify(const NewRecording& recording);
+    // A notification of something that is no recording (Away has ended): no actions.
+    void notifyText(const QString& summary, const QString& body);
 
     std::function<void(const NewRecording&)> onPlay;
     std::function<void(const NewRecording&)> onCallBack;

@@ -164,6 +164,23 @@ void addWindows(Program& program, Windows& w)
         if (window)
             window->setBlockedToday(count);
     };
+    const auto mirrorAway = [&main, &program] {
+        main.setAway(program.away.isOn(), program.away.statusText());
+    };
+    mirrorAway();
+    QObject::connect(&program.away, &Away::changed, &main, mirrorAway);
+    main.cmdAway_Click = [&main, &program, &core] {
+        if (program.away.isOn()) {
+            program.away.switchOff();
+            return;
+        }
+        const QDateTime tomorrow(core.clock.localNow().date().addDays(1), QTime(8, 0));
+        const QString until = main.askAwayUntil(FormatAwayUntil(tomorrow));
+        if (until.isEmpty())
+            return;
+        if (const Result r = program.away.switchOn(until); !r)
+            ShowMessage(r.error());
+    };
     main.describeRecord = [&program](const QString& name) {
         return RecordingToolTip(program.core, program.phoneBook, name,
                                 program.recordingCall(name).sentName);
@@ -248,6 +265,9 @@ void addWindows(Program& program, Windows& w)
         main.raise();
         main.activateWindow();
     };
+    QObject::connect(&program.away, &Away::ended, w.notifier.get(), [&core, &w] {
+        w.notifier->notifyText(core.LoadText(1473), core.LoadText(1474));
+    });
     w.notifier->onPlay = [&program, bringUp](const NewRecording& r) {
         bringUp();
         (void)program.playRecording(r.name); // gone from the lists: nothing to play

@@ -1,5 +1,5 @@
-#include "rules/GreetingChooser.h"
 #include "rules/GreetingRules.h"
+#include "rules/GreetingChooser.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/TestWave.h"
 
@@ -60,44 +60,170 @@ TEST(GreetingRules, EachStepWinsOverTheNextAndAFileThatCannotPlayIsPassedOver)
 {
     const State M = State::Missing;
     const ChoiceCase cases[] = {
-        {"away beats everything", kMonday, "2001-09-20 08:00", kEvening, true, false, {},
-         "GreetingAway.wav", Reason::Away, {}},
-        {"away always", kMonday, "always", {}, false, false, {}, "GreetingAway.wav", Reason::Away,
+        {"away beats everything",
+         kMonday,
+         "2001-09-20 08:00",
+         kEvening,
+         true,
+         false,
+         {},
+         "GreetingAway.wav",
+         Reason::Away,
          {}},
-        {"away in the past is off", kMonday, "2001-09-10 09:59", {}, false, false, {},
-         "Greeting.wav", Reason::Default, {}},
-        {"away until this very minute is off", kMonday, "2001-09-10 10:00", {}, false, false, {},
-         "Greeting.wav", Reason::Default, {}},
-        {"away junk is off", kMonday, "next week", {}, false, false, {}, "Greeting.wav",
-         Reason::Default, {}},
-        {"away file missing: the clock", At(2, "19:00:00"), "always", kEvening, false, false,
-         {{"GreetingAway.wav", M}}, "Closed.wav", Reason::Clock, {"GreetingAway.wav"}},
-        {"clock beats a known caller", At(2, "19:00:00"), {}, kEvening, true, false, {},
-         "Closed.wav", Reason::Clock, {}},
-        {"clock file empty: the caller's", At(2, "19:00:00"), {}, kEvening, true, false,
-         {{"Closed.wav", State::Empty}}, "GreetingKnown.wav", Reason::Known, {"Closed.wav"}},
-        {"first matching clock line wins", At(2, "12:30:00"), {}, kLunch, false, false, {},
-         "Lunch.wav", Reason::Clock, {}},
-        {"a matching clock line that cannot play: the next one", At(2, "12:30:00"), {}, kLunch,
-         false, false, {{"Lunch.wav", State::NotWave}}, "Noon.wav", Reason::Clock, {"Lunch.wav"}},
-        {"known caller", kMonday, {}, kEvening, true, false, {}, "GreetingKnown.wav",
-         Reason::Known, {}},
-        {"known caller's file missing", kMonday, {}, {}, true, false,
-         {{"GreetingKnown.wav", M}}, "Greeting.wav", Reason::Default, {"GreetingKnown.wav"}},
-        {"withheld caller", kMonday, {}, {}, false, true, {}, "GreetingWithheld.wav",
-         Reason::Withheld, {}},
-        {"withheld file not a wave", kMonday, {}, {}, false, true,
-         {{"GreetingWithheld.wav", State::NotWave}}, "Greeting.wav", Reason::Default,
+        {"away always",
+         kMonday,
+         "always",
+         {},
+         false,
+         false,
+         {},
+         "GreetingAway.wav",
+         Reason::Away,
+         {}},
+        {"away in the past is off",
+         kMonday,
+         "2001-09-10 09:59",
+         {},
+         false,
+         false,
+         {},
+         "Greeting.wav",
+         Reason::Default,
+         {}},
+        {"away until this very minute is off",
+         kMonday,
+         "2001-09-10 10:00",
+         {},
+         false,
+         false,
+         {},
+         "Greeting.wav",
+         Reason::Default,
+         {}},
+        {"away junk is off",
+         kMonday,
+         "next week",
+         {},
+         false,
+         false,
+         {},
+         "Greeting.wav",
+         Reason::Default,
+         {}},
+        {"away file missing: the clock",
+         At(2, "19:00:00"),
+         "always",
+         kEvening,
+         false,
+         false,
+         {{"GreetingAway.wav", M}},
+         "Closed.wav",
+         Reason::Clock,
+         {"GreetingAway.wav"}},
+        {"clock beats a known caller",
+         At(2, "19:00:00"),
+         {},
+         kEvening,
+         true,
+         false,
+         {},
+         "Closed.wav",
+         Reason::Clock,
+         {}},
+        {"clock file empty: the caller's",
+         At(2, "19:00:00"),
+         {},
+         kEvening,
+         true,
+         false,
+         {{"Closed.wav", State::Empty}},
+         "GreetingKnown.wav",
+         Reason::Known,
+         {"Closed.wav"}},
+        {"first matching clock line wins",
+         At(2, "12:30:00"),
+         {},
+         kLunch,
+         false,
+         false,
+         {},
+         "Lunch.wav",
+         Reason::Clock,
+         {}},
+        {"a matching clock line that cannot play: the next one",
+         At(2, "12:30:00"),
+         {},
+         kLunch,
+         false,
+         false,
+         {{"Lunch.wav", State::NotWave}},
+         "Noon.wav",
+         Reason::Clock,
+         {"Lunch.wav"}},
+        {"known caller",
+         kMonday,
+         {},
+         kEvening,
+         true,
+         false,
+         {},
+         "GreetingKnown.wav",
+         Reason::Known,
+         {}},
+        {"known caller's file missing",
+         kMonday,
+         {},
+         {},
+         true,
+         false,
+         {{"GreetingKnown.wav", M}},
+         "Greeting.wav",
+         Reason::Default,
+         {"GreetingKnown.wav"}},
+        {"withheld caller",
+         kMonday,
+         {},
+         {},
+         false,
+         true,
+         {},
+         "GreetingWithheld.wav",
+         Reason::Withheld,
+         {}},
+        {"withheld file not a wave",
+         kMonday,
+         {},
+         {},
+         false,
+         true,
+         {{"GreetingWithheld.wav", State::NotWave}},
+         "Greeting.wav",
+         Reason::Default,
          {"GreetingWithheld.wav"}},
         {"anyone else", kMonday, {}, {}, false, false, {}, "Greeting.wav", Reason::Default, {}},
-        {"no greeting of one's own: the built-in one", kMonday, {}, {}, false, false,
-         {{"Greeting.wav", M}}, kBuiltIn, Reason::BuiltIn, {"Greeting.wav"}},
-        {"every step missing", kMonday, "always", kEvening, true, false,
+        {"no greeting of one's own: the built-in one",
+         kMonday,
+         {},
+         {},
+         false,
+         false,
+         {{"Greeting.wav", M}},
+         kBuiltIn,
+         Reason::BuiltIn,
+         {"Greeting.wav"}},
+        {"every step missing",
+         kMonday,
+         "always",
+         kEvening,
+         true,
+         false,
          {{"GreetingAway.wav", M},
           {"GreetingKnown.wav", M},
           {"Greeting.wav", State::Empty},
           {kBuiltIn, M}},
-         {}, Reason::None, {"GreetingAway.wav", "GreetingKnown.wav", "Greeting.wav", kBuiltIn}},
+         {},
+         Reason::None,
+         {"GreetingAway.wav", "GreetingKnown.wav", "Greeting.wav", kBuiltIn}},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,21 +256,21 @@ TEST(GreetingRules, ClockLinesExcludeTheirStartAndEndSecondAndRunAcrossMidnight)
     };
     for (const Edge& e : edges) {
         SCOPED_TRACE(e.what);
-        const GreetingChoice choice = Choose({e.what, e.now, {}, kEvening, false, false, {}, {},
-                                              Reason::None, {}});
+        const GreetingChoice choice =
+            Choose({e.what, e.now, {}, kEvening, false, false, {}, {}, Reason::None, {}});
         EXPECT_EQ(choice.reason, e.closed ? Reason::Clock : Reason::Default);
     }
 }
 
 TEST(GreetingRules, ClockLinesAreReadAsRingRulesAre)
 {
-    const GreetingClockRuleLoad load = ReadGreetingClockRules(
-        "Closed.wav,18:00:00-08:00:00,2,3,4,5,6\r\n"
-        "no times here\r\n"
-        "\r\n"
-        "../etc/passwd,01:00:00-02:00:00,1\n"
-        "Late.wav,25:00:00-02:00:00,1\n"
-        "Weekend.wav,00:00:00-00:00:00,17");
+    const GreetingClockRuleLoad load =
+        ReadGreetingClockRules("Closed.wav,18:00:00-08:00:00,2,3,4,5,6\r\n"
+                               "no times here\r\n"
+                               "\r\n"
+                               "../etc/passwd,01:00:00-02:00:00,1\n"
+                               "Late.wav,25:00:00-02:00:00,1\n"
+                               "Weekend.wav,00:00:00-00:00:00,17");
     ASSERT_EQ(load.rules.size(), 2u);
     EXPECT_EQ(load.rules[0].file, "Closed.wav");
     EXPECT_EQ(load.rules[0].when.fromTime, 18 * 3600);
@@ -158,8 +284,8 @@ TEST(GreetingRules, ClockLinesAreReadAsRingRulesAre)
 TEST(GreetingRules, AwayEndingWhileACallRingsGivesTheUsualGreetingAtTheAnswer)
 {
     // Offered at 07:59:50 with Away until 08:00; answered after the rings at 08:00:05.
-    const ChoiceCase ringing{"", At(2, "07:59:50"), "2001-09-10 08:00", {}, false, false, {}, {},
-                             Reason::None, {}};
+    const ChoiceCase ringing{
+        "", At(2, "07:59:50"), "2001-09-10 08:00", {}, false, false, {}, {}, Reason::None, {}};
     EXPECT_EQ(Choose(ringing).reason, Reason::Away);
     ChoiceCase answered = ringing;
     answered.now = At(2, "08:00:05");
