@@ -5,11 +5,14 @@
 #include "audio/RecordingName.h"
 #include "base/Clock.h"
 #include "base/Core.h"
+#include "base/MessageBox.h"
 #include "base/SettingsStore.h"
 #include "base/StatusJournal.h"
 #include "base/gui/WholeLineToolTip.h"
 #include "playback/gui/PlayerControls.h"
 #include "playback/gui/PlayerIcons.h"
+#include "rules/Away.h"
+#include "rules/GreetingRules.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -338,6 +341,25 @@ bool frmMain::Form_Load()
 void frmMain::setBlockedToday(int count)
 {
     lblBlocked->setText(m_core.LoadText(1926) + u' ' + QString::number(count));
+}
+
+void frmMain::attachAway(Away& away)
+{
+    const auto mirror = [this, &away] { setAway(away.isOn(), away.statusText()); };
+    mirror();
+    connect(&away, &Away::changed, this, mirror);
+    cmdAway_Click = [this, &away] {
+        if (away.isOn()) {
+            away.switchOff();
+            return;
+        }
+        const QDateTime tomorrow(m_core.clock.localNow().date().addDays(1), QTime(8, 0));
+        const QString until = askAwayUntil ? askAwayUntil(FormatAwayUntil(tomorrow)) : QString();
+        if (until.isEmpty())
+            return;
+        if (const Result r = away.switchOn(until); !r)
+            ShowMessage(r.error());
+    };
 }
 
 void frmMain::setAway(bool on, const QString& text)

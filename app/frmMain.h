@@ -13,6 +13,7 @@ class QToolButton;
 class PlayerControls;
 class RecordingPlayer;
 class Startup;
+class Away;
 struct Core;
 
 // The program's one permanent window: the record lists, the status list, the
@@ -69,6 +70,8 @@ public:
 
     // The player panel shows and drives the program's player.
     void attachPlayer(RecordingPlayer& player);
+    // The Away label shows `away` and its button switches it (asking until when).
+    void attachAway(Away& away);
 
     QListWidget* lstLastTen = nullptr;
     QListWidget* lstUnread = nullptr;

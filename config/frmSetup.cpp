@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -102,6 +103,10 @@ void frmSetup::buildLayout()
     ringsRow->addWidget(cmdRings);
     ringsRow->addWidget(command1);
     root->addLayout(ringsRow);
+    // Until the owner records a greeting, callers hear the built-in one: say so here.
+    command1->setToolTip(m_core.LoadText(1493));
+    if (!QFileInfo::exists(m_core.dataFile(QStringLiteral("Greeting.wav"))))
+        root->addWidget(WrappedLabel(QStringLiteral("lblOwnGreeting"), m_core.LoadText(1485)));
 
     root->addWidget(WrappedLabel(QStringLiteral("Label2"), m_core.LoadText(1074)));
     m_txtSaveFile = new QLineEdit;

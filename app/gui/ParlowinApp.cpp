@@ -164,23 +164,7 @@ void addWindows(Program& program, Windows& w)
         if (window)
             window->setBlockedToday(count);
     };
-    const auto mirrorAway = [&main, &program] {
-        main.setAway(program.away.isOn(), program.away.statusText());
-    };
-    mirrorAway();
-    QObject::connect(&program.away, &Away::changed, &main, mirrorAway);
-    main.cmdAway_Click = [&main, &program, &core] {
-        if (program.away.isOn()) {
-            program.away.switchOff();
-            return;
-        }
-        const QDateTime tomorrow(core.clock.localNow().date().addDays(1), QTime(8, 0));
-        const QString until = main.askAwayUntil(FormatAwayUntil(tomorrow));
-        if (until.isEmpty())
-            return;
-        if (const Result r = program.away.switchOn(until); !r)
-            ShowMessage(r.error());
-    };
+    main.attachAway(program.away);
     main.describeRecord = [&program](const QString& name) {
         return RecordingToolTip(program.core, program.phoneBook, name,
                                 program.recordingCall(name).sentName);

@@ -45,8 +45,8 @@ struct GreetingsFixture : ProgramFixture {
         QByteArray scn = "heard folder=heard\n1000 0 ring count=10 interval=2000\n";
         if (!callerId.isEmpty())
             scn += "1500 0 callerid " + callerId + "\n";
-        scn += QByteArray::number(hangupMs) + " 0 hangup\n" +
-               QByteArray::number(hangupMs + 4000) + " quit\n";
+        scn += QByteArray::number(hangupMs) + " 0 hangup\n" + QByteArray::number(hangupMs + 4000) +
+               " quit\n";
         if (!start(writeScenario("greet.scn", scn)))
             return false;
         return runUntilEnded();
@@ -99,17 +99,37 @@ TEST(Greetings, EachCallerHearsTheGreetingTheRulesChoose)
     // The fixture's clock starts on Thursday 2001-09-06 at 10:00.
     const Case cases[] = {
         {"anyone", {}, {}, "number=5550100", 400, "Greeting.wav", "for every caller"},
-        {"a caller in the phone book", {}, {}, "number=5550188", 600, "GreetingKnown.wav",
+        {"a caller in the phone book",
+         {},
+         {},
+         "number=5550188",
+         600,
+         "GreetingKnown.wav",
          "a caller you know"},
-        {"a caller on the allow list", {}, {}, "number=5550177", 600, "GreetingKnown.wav",
+        {"a caller on the allow list",
+         {},
+         {},
+         "number=5550177",
+         600,
+         "GreetingKnown.wav",
          "a caller you know"},
         {"no number", {}, {}, {}, 1200, "GreetingWithheld.wav", "a caller without a number"},
-        {"by the clock", {}, "Closed.wav,09:00:00-11:00:00,5\r\n", "number=5550188", 1000,
-         "Closed.wav", "by the clock, line 1 of Greetings.txt"},
+        {"by the clock",
+         {},
+         "Closed.wav,09:00:00-11:00:00,5\r\n",
+         "number=5550188",
+         1000,
+         "Closed.wav",
+         "by the clock, line 1 of Greetings.txt"},
         {"away", "[Greetings]\nAwayUntil=2001-09-07 08:00\n", "Closed.wav,09:00:00-11:00:00,5\r\n",
          "number=5550188", 800, "GreetingAway.wav", "away"},
-        {"away over", "[Greetings]\nAwayUntil=2001-09-06 09:00\n", {}, "number=5550100", 400,
-         "Greeting.wav", "for every caller"},
+        {"away over",
+         "[Greetings]\nAwayUntil=2001-09-06 09:00\n",
+         {},
+         "number=5550100",
+         400,
+         "Greeting.wav",
+         "for every caller"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,8 +149,8 @@ TEST(Greetings, EachCallerHearsTheGreetingTheRulesChoose)
         const std::vector<CallRow> rows = f.rows();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows.front().greeting, c.greeting);
-        EXPECT_EQ(f.journal().filter(QStringLiteral("Greeting on line 0: %1 (%2)")
-                                         .arg(c.greeting, c.why))
+        EXPECT_EQ(f.journal()
+                      .filter(QStringLiteral("Greeting on line 0: %1 (%2)").arg(c.greeting, c.why))
                       .size(),
                   1)
             << f.journal().join(u'\n').toStdString();
@@ -148,8 +168,8 @@ TEST(Greetings, ADamagedGreetingIsPassedOverAndTheJournalSaysWhy)
              PhoneBookEntry::make("Tom Jones", "5550188").toRecord());
     ASSERT_TRUE(f.call("number=5550188"));
     EXPECT_EQ(HeardTone(f.heardAfterAnswer()), 400);
-    EXPECT_EQ(f.journal().filter("Greeting passed over: GreetingKnown.wav (not a WAVE file)").size(),
-              1);
+    EXPECT_EQ(
+        f.journal().filter("Greeting passed over: GreetingKnown.wav (not a WAVE file)").size(), 1);
 }
 
 TEST(Greetings, AnAnnouncementOnlyGreetingIsFollowedByNoToneNoRecordingAndAHangUp)
@@ -172,8 +192,8 @@ TEST(Greetings, AnAnnouncementOnlyGreetingIsFollowedByNoToneNoRecordingAndAHangU
     EXPECT_EQ(rows.front().greeting, "GreetingAway.wav");
     EXPECT_EQ(rows.front().ending, "announced");
     EXPECT_TRUE(rows.front().kind.isEmpty());
-    EXPECT_EQ(
-        f.journal().filter("Announcement only: hung up after the greeting on line 0").size(), 1);
+    EXPECT_EQ(f.journal().filter("Announcement only: hung up after the greeting on line 0").size(),
+              1);
 }
 
 TEST(Greetings, AwayEndsByItselfWhenItsTimeHasComeAndTheNextCallerHearsTheUsualGreeting)
@@ -211,8 +231,7 @@ TEST(Greetings, AFreshDataFolderGreetsWithTheBuiltInGreetingOfEachLanguage)
         SCOPED_TRACE(language);
         GreetingsFixture f({}, language);
         ASSERT_TRUE(f.call("number=5550100"));
-        const QString builtIn =
-            SpokenPrompts(f.home.data(), language * 1000).builtInGreeting();
+        const QString builtIn = SpokenPrompts(f.home.data(), language * 1000).builtInGreeting();
         const std::vector<CallRow> rows = f.rows();
         ASSERT_EQ(rows.size(), 1u);
         if (builtIn.isEmpty() || !QFileInfo::exists(builtIn)) {
