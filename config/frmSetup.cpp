@@ -102,6 +102,12 @@ void frmSetup::buildLayout()
     ringsRow->addWidget(m_txtRings);
     ringsRow->addWidget(cmdRings);
     ringsRow->addWidget(command1);
+    auto* cmdGreetingRules = Button(QStringLiteral("cmdGreetingRules"), m_core.LoadText(1487));
+    ringsRow->addWidget(cmdGreetingRules);
+    connect(cmdGreetingRules, &QPushButton::clicked, this, [this] {
+        if (openGreetingRules)
+            openGreetingRules(this);
+    });
     root->addLayout(ringsRow);
     // Until the owner records a greeting, callers hear the built-in one: say so here.
     command1->setToolTip(m_core.LoadText(1493));
@@ -188,6 +194,12 @@ void frmSetup::buildLayout()
     root->addLayout(languageRow);
 
     auto* buttons = new QHBoxLayout;
+    auto* cmdGreetings = Button(QStringLiteral("cmdGreetings"), m_core.LoadText(1481));
+    buttons->addWidget(cmdGreetings);
+    connect(cmdGreetings, &QPushButton::clicked, this, [this] {
+        if (openGreetings)
+            openGreetings(this);
+    });
     auto* cmdMessages = Button(QStringLiteral("cmdMessages"), m_core.LoadText(1813));
     buttons->addWidget(cmdMessages);
     connect(cmdMessages, &QPushButton::clicked, this, [this] {

@@ -18,6 +18,8 @@
 #include "base/QtClock.h"
 #include "calls/frmPopCallID.h"
 #include "config/frmGreeting.h"
+#include "config/frmGreetingRules.h"
+#include "config/frmGreetings.h"
 #include "config/frmSetup.h"
 #include "dialer/frmDialOut.h"
 #include "messages/frmMessages.h"
@@ -39,6 +41,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -119,6 +122,25 @@ void addWindows(Program& program, Windows& w)
         window.openRecorder = [&program](QWidget* owner, const QString& file) {
             frmGreeting recorder(program.core, file, owner);
             recorder.exec();
+        };
+        const auto recorder = window.openRecorder;
+        window.openGreetings = [&program, recorder](QWidget* owner) {
+            frmGreetings page(program.core, program.greetings, program.away, owner);
+            page.openRecorder = recorder;
+            page.play = [&program](const QString& path) {
+                program.core.hooks.PlayOneShotSound(path);
+            };
+            page.confirm = [&program, &page](const QString& question) {
+                return QMessageBox::question(&page, program.core.LoadText(1481), question) ==
+                       QMessageBox::Yes;
+            };
+            page.exec();
+        };
+        window.openGreetingRules = [&program, recorder](QWidget* owner) {
+            GreetingsPage model(program.core, program.greetings);
+            frmGreetingRules rules(program.core, model, owner);
+            rules.openRecorder = recorder;
+            rules.exec();
         };
         window.openBlockedCallers = [&program](QWidget* owner) {
             frmBlockedCallers lists(program.core, program.callerLists, owner);
