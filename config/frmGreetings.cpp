@@ -34,8 +34,7 @@ QLabel* Label(const QString& name, const QString& text = {})
 
 } // namespace
 
-frmGreetings::frmGreetings(Core& core, const GreetingChooser& chooser, Away& away,
-                           QWidget* parent)
+frmGreetings::frmGreetings(Core& core, const GreetingChooser& chooser, Away& away, QWidget* parent)
     : QDialog(parent), m_core(core), m_chooser(chooser), m_page(core, chooser), m_away(away)
 {
     setObjectName(QStringLiteral("frmGreetings"));
@@ -81,8 +80,7 @@ frmGreetings::frmGreetings(Core& core, const GreetingChooser& chooser, Away& awa
     buttons->addStretch();
     buttons->addWidget(cmdExit);
     root->addLayout(buttons);
-    connect(cmdGreetingRules, &QPushButton::clicked, this,
-            &frmGreetings::cmdGreetingRules_Click);
+    connect(cmdGreetingRules, &QPushButton::clicked, this, &frmGreetings::cmdGreetingRules_Click);
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_away, &Away::changed, this, &frmGreetings::refresh);
     refresh();
@@ -102,14 +100,11 @@ void frmGreetings::refresh()
         const QString state =
             e.state == GreetingFileState::Usable ? QString() : m_chooser.stateText(e.state);
         m_list->addWidget(Label({}, e.file), row, 0);
-        m_list->addWidget(Label({}, state.isEmpty() ? e.role : e.role + QStringLiteral(" · ") +
-                                                                  state),
-                          row, 1);
+        m_list->addWidget(
+            Label({}, state.isEmpty() ? e.role : e.role + QStringLiteral(" · ") + state), row, 1);
         auto* playButton = Button(QStringLiteral("cmdPlay_%1").arg(row), m_core.LoadText(1015));
-        auto* recordButton =
-            Button(QStringLiteral("cmdRecord_%1").arg(row), m_core.LoadText(1482));
-        auto* deleteButton =
-            Button(QStringLiteral("cmdDelete_%1").arg(row), m_core.LoadText(1483));
+        auto* recordButton = Button(QStringLiteral("cmdRecord_%1").arg(row), m_core.LoadText(1482));
+        auto* deleteButton = Button(QStringLiteral("cmdDelete_%1").arg(row), m_core.LoadText(1483));
         playButton->setEnabled(e.state == GreetingFileState::Usable);
         deleteButton->setEnabled(e.state != GreetingFileState::Missing);
         m_list->addWidget(playButton, row, 2);

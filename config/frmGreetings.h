@@ -19,8 +19,7 @@ struct Core;
 class frmGreetings : public QDialog {
     Q_OBJECT
 public:
-    frmGreetings(Core& core, const GreetingChooser& chooser, Away& away,
-                 QWidget* parent = nullptr);
+    frmGreetings(Core& core, const GreetingChooser& chooser, Away& away, QWidget* parent = nullptr);
 
     // Opens the recorder for a file of the data folder, owned by `owner`.
     std::function<void(QWidget* owner, const QString& fileName)> openRecorder;

@@ -55,14 +55,19 @@ GreetingFileState GreetingFileStateOf(const QString& path)
 
 GreetingChooser::GreetingChooser(Core& core, Host host) : m_core(core), m_host(std::move(host)) {}
 
-GreetingFacts GreetingChooser::factsNow(const GreetingCaller& caller) const
+GreetingFacts GreetingChooser::factsNow(const GreetingCaller& caller,
+                                        QList<int>* skippedLines) const
 {
     GreetingFacts facts;
     facts.now = m_core.clock.localNow();
     facts.awayUntil = m_core.settings.ReadSetting(kSection, QStringLiteral("AwayUntil"));
     QFile rules(m_core.dataFile(greetingfiles::kClockRules));
-    if (rules.open(QIODevice::ReadOnly))
-        facts.clockRules = ReadGreetingClockRules(rules.read(kMaxGreetingFileBytes)).rules;
+    if (rules.open(QIODevice::ReadOnly)) {
+        GreetingClockRuleLoad load = ReadGreetingClockRules(rules.read(kMaxGreetingFileBytes));
+        facts.clockRules = std::move(load.rules);
+        if (skippedLines)
+            *skippedLines = load.skippedLines;
+    }
     facts.callerKnown = caller.known;
     facts.callerWithheld = caller.withheld;
     facts.builtIn = m_host.builtInGreeting ? m_host.builtInGreeting() : QString();
@@ -153,7 +158,15 @@ GreetingChooser::LineGreeting GreetingChooser::chooseForLine(int line)
     caller.withheld = number.isEmpty() || number == QStringLiteral("UNKNOWN");
     caller.known = !caller.withheld && m_host.knownCaller && m_host.knownCaller(number);
 
-    const GreetingChoice choice = chooseNow(caller);
+    QList<int> skippedLines;
+    const GreetingChoice choice = ChooseGreeting(factsNow(caller, &skippedLines));
+    // Lines that are no rules are named once, and again when they change.
+    if (skippedLines != m_reportedRuleLines) {
+        m_reportedRuleLines = skippedLines;
+        for (const QString& event :
+             FileReadEvents(m_core.texts, {greetingfiles::kClockRules, {}, skippedLines, false}))
+            m_core.LogStatus(event);
+    }
     reportSkips(choice);
     result.path = pathOf(choice);
     result.name = nameOf(choice);

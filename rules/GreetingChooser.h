@@ -35,8 +35,9 @@ public:
     };
     GreetingChooser(Core& core, Host host);
 
-    // The facts as they stand now for such a caller.
-    GreetingFacts factsNow(const GreetingCaller& caller) const;
+    // The facts as they stand now for such a caller; `skippedLines`, when
+    // given, gets the lines of Greetings.txt that are no rules.
+    GreetingFacts factsNow(const GreetingCaller& caller, QList<int>* skippedLines = nullptr) const;
     // The choice for such a caller now, without a word to the journal.
     GreetingChoice chooseNow(const GreetingCaller& caller) const;
     // The full path of a chosen file; empty for none.
@@ -66,4 +67,6 @@ private:
     // Each file's state the journal last told, so a file that stays missing
     // is named once, and again only once it has changed.
     QHash<QString, GreetingFileState> m_reported;
+    // The lines of Greetings.txt last named as no rules.
+    QList<int> m_reportedRuleLines;
 };

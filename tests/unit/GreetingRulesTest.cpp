@@ -342,3 +342,16 @@ TEST(GreetingChooser, TheJournalNamesEachFilePassedOverOnceAndEveryCallsGreeting
     EXPECT_EQ(events.filter("Greeting passed over: Greeting.wav (missing)").size(), 1);
     EXPECT_EQ(events.filter("Greeting on line 1: - (no greeting)").size(), 2);
 }
+
+TEST(GreetingChooser, LinesOfGreetingsTxtThatAreNoRulesAreJournaledOnce)
+{
+    CoreFixture f;
+    GreetingChooser chooser(f.core, {});
+    WriteAll(f.core.dataFile("Greetings.txt"),
+             "Closed.wav,18:00:00-08:00:00,23456\r\nClosed.wav from six\r\n");
+    (void)chooser.chooseForLine(0);
+    (void)chooser.chooseForLine(0);
+    const QStringList named = f.events().filter("Greetings.txt");
+    ASSERT_EQ(named.size(), 1) << f.events().join('\n').toStdString();
+    EXPECT_TRUE(named.front().contains("2")) << named.front().toStdString();
+}

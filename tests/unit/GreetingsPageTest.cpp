@@ -34,9 +34,9 @@ TEST(GreetingsPage, ListsEveryGreetingAndTheClocksFilesOnceEach)
              "closed.wav,00:00:00-06:00:00,17\r\n");
     f.wave("Lunch.wav");
     const std::vector<GreetingEntry> entries = f.page.entries();
-    EXPECT_EQ(Files(entries), (QStringList{"Greeting.wav", "GreetingKnown.wav",
-                                           "GreetingWithheld.wav", "GreetingAway.wav",
-                                           "Closed.wav", "Lunch.wav"}));
+    EXPECT_EQ(Files(entries),
+              (QStringList{"Greeting.wav", "GreetingKnown.wav", "GreetingWithheld.wav",
+                           "GreetingAway.wav", "Closed.wav", "Lunch.wav"}));
     EXPECT_EQ(entries[4].role, "by the clock, line 1 of Greetings.txt");
     EXPECT_EQ(entries[4].state, GreetingFileState::Missing);
     EXPECT_EQ(entries[5].state, GreetingFileState::Usable);
