@@ -102,9 +102,12 @@ void Away::end()
 {
     m_timer->stop();
     const QString was = setting();
-    // A setting that is no time at all never was Away; it is left for the owner.
-    if (!ParseAwayUntil(was))
+    // A setting that is no time at all never was Away; it is left for the owner
+    // to mend, and said once.
+    if (!ParseAwayUntil(was)) {
+        m_core.LogStatus(m_core.LoadText(kTextAwayInvalid) + QStringLiteral(" (") + was + u')');
         return;
+    }
     m_core.settings.WriteSetting(kSection, kKey, QString());
     m_core.LogStatus(m_core.LoadText(kTextAwayEnded) + QStringLiteral(" (") + was + u')');
     emit ended();

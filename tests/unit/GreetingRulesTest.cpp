@@ -1,4 +1,5 @@
 #include "rules/GreetingRules.h"
+#include "rules/Away.h"
 #include "rules/GreetingChooser.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/TestWave.h"
@@ -354,4 +355,17 @@ TEST(GreetingChooser, LinesOfGreetingsTxtThatAreNoRulesAreJournaledOnce)
     const QStringList named = f.events().filter("Greetings.txt");
     ASSERT_EQ(named.size(), 1) << f.events().join('\n').toStdString();
     EXPECT_TRUE(named.front().contains("2")) << named.front().toStdString();
+}
+
+TEST(Away, ASettingThatIsNoTimeIsSaidOnceAndLeftAsWritten)
+{
+    CoreFixture f;
+    f.settings.WriteSetting("Greetings", "AwayUntil", "next week");
+    Away away(f.core);
+    away.check();
+    f.clock.advance(180000);
+    EXPECT_FALSE(away.isOn());
+    EXPECT_EQ(
+        f.events().filter("Away until must be yyyy-mm-dd hh:mm, or always (next week)").size(), 1);
+    EXPECT_EQ(f.settings.ReadSetting("Greetings", "AwayUntil"), "next week");
 }
