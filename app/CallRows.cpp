@@ -194,14 +194,25 @@ void CallRows::finish(int n)
         row.number = Number(line);
     if (line.blocked != 0)
         open.blocked = true;
+    if (line.announceOnly != 0)
+        open.announced = true;
     row.ended = now();
     row.ending = open.blocked     ? QStringLiteral("blocked")
+                 : open.announced ? QStringLiteral("announced")
                  : open.elsewhere ? QStringLiteral("elsewhere")
                  : open.busy      ? QStringLiteral("busy")
                  : open.connected ? QStringLiteral("ended")
                                   : QStringLiteral("unanswered");
     write(row);
     slot.reset();
+}
+
+void CallRows::greetingChosen(int n, const QString& greeting)
+{
+    if (!IsLineIndex(n) || !m_open[static_cast<std::size_t>(n)])
+        return;
+    m_open[static_cast<std::size_t>(n)]->row.greeting = greeting;
+    write(m_open[static_cast<std::size_t>(n)]->row);
 }
 
 void CallRows::recordingStarted(int n)

@@ -28,6 +28,7 @@ struct CallRowsOpenCall {
     bool elsewhere = false;
     bool busy = false;
     bool blocked = false;
+    bool announced = false;
 };
 
 // One catalogue row for every call the program sees on any line: offered,
@@ -65,6 +66,8 @@ public:
 
     // The capture of `line` started (its file name and kind are chosen).
     void recordingStarted(int line);
+    // The answered call on `line` is greeted with `greeting` ("" for none).
+    void greetingChosen(int line, const QString& greeting);
     // The capture of `line` was too short to keep.
     void recordingDiscarded(int line);
     // The line's offered call was answered by another phone or given up by

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "audio/CaptureRecovery.h"
+#include "audio/SpokenPrompts.h"
 #include "audio/TrueSpeechCaptureConversion.h"
 #include "audio/TrueSpeechConversion.h"
 #include "base/Clock.h"
@@ -30,7 +31,17 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
       journal(c, dataFolder), backend(std::move(lines)), core(c, settings, journal, dataFolder),
       startup(core), rings(core), calls(core, rings), setupModel(core), ringRules(core),
       phoneBook(core.dataFile(QStringLiteral("PhoneBook.txt"))), callerLists(dataFolder),
-      blocking(core, callerLists), keypad(core), callerIdPopup(core), dialOut(core, phoneBook)
+      blocking(core, callerLists),
+      greetings(
+          core,
+          {[this](const QString& number) {
+               return !phoneBook.FindNames(number).isEmpty() ||
+                      callerLists.Allows({number, core.lineTable.callerName, {}});
+           },
+           [this] {
+               return SpokenPrompts(core.dataFolder, core.texts.languageBase()).builtInGreeting();
+           }}),
+      away(core), keypad(core), callerIdPopup(core), dialOut(core, phoneBook)
 {
     core.telephony = backend.telephony();
     core.audio = backend.audio();
@@ -78,7 +89,11 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     };
     callRows = std::make_unique<CallRows>(core, recording->lists, std::move(rowsHost));
     retention = std::make_unique<Retention>(core, callRows->catalogue(), recording->lists);
-    recording->writer.discarded = [this](int n, const QString&) {
+    recording->writer.discarded = [this](int n, const QString& name) {
+        // A caller who hung up at once leaves nothing; the owner still learns
+        // that someone tried to leave a message.
+        if (name.startsWith(u'A'))
+            core.LogStatus(QStringLiteral("%1 %2").arg(core.LoadText(1480)).arg(n));
         callRows->recordingDiscarded(n);
     };
     messages->callOf = [this](const QString& name) { return recordingCall(name); };
@@ -141,6 +156,11 @@ void Program::installHooks()
     };
     setupModel.Install();
     ringRules.Install();
+    h.ChooseGreeting = [this](int n) {
+        const GreetingChooser::LineGreeting chosen = greetings.chooseForLine(n);
+        callRows->greetingChosen(n, chosen.name);
+        return chosen.path;
+    };
     keypad.InstallHooks();
 
     // Telephony.
@@ -198,6 +218,8 @@ void Program::installHooks()
         (void)recording->guard.check();
         // Mails an earlier run could not send go now.
         messages->mailer.start();
+        // An Away whose time passed while the program was not running ends now.
+        away.check();
         startWeb();
     };
     s.FindTrueSpeechDriver = [] { truespeechconversion::FindTrueSpeechDriver(); };
@@ -246,6 +268,7 @@ void Program::startWeb()
                          : base == 2000 ? QStringLiteral("zh-Hant")
                                         : QStringLiteral("en")};
     host.callOf = [this](const QString& name) { return recordingCall(name); };
+    host.away = &away;
     host.searchRecordings = [this](const CatalogueQuery& query) {
         return callRows->catalogue().search(query);
     };

@@ -18,6 +18,8 @@
 #include "playback/MediaPlayer.h"
 #include "playback/RecordingPlayer.h"
 #include "records/Retention.h"
+#include "rules/Away.h"
+#include "rules/GreetingChooser.h"
 #include "rules/RingRules.h"
 #include "telephony/TelephonyFactory.h"
 #include "web/WebServer.h"
@@ -92,6 +94,11 @@ public:
     // of each call against them.
     CallerLists callerLists;
     CallBlocking blocking;
+    // Which greeting an answered caller hears (Greetings.txt, Away, the
+    // caller's greeting), and whether the call ends after it.
+    GreetingChooser greetings;
+    // [Greetings] AwayUntil, which ends by itself when its time has come.
+    Away away;
     Keypad keypad;
     CallerIdPopup callerIdPopup; // frmPopCallID's rows and display time
     DialOut dialOut;             // frmDialOut's number, line, buttons and phone book lists

@@ -5,11 +5,14 @@
 #include "audio/RecordingName.h"
 #include "base/Clock.h"
 #include "base/Core.h"
+#include "base/MessageBox.h"
 #include "base/SettingsStore.h"
 #include "base/StatusJournal.h"
 #include "base/gui/WholeLineToolTip.h"
 #include "playback/gui/PlayerControls.h"
 #include "playback/gui/PlayerIcons.h"
+#include "rules/Away.h"
+#include "rules/GreetingRules.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -128,6 +131,10 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
                                      QStringLiteral("Please Input Your Own URL:"),
                                      QLineEdit::Normal, proposed);
     };
+    askAwayUntil = [this](const QString& proposed) {
+        return QInputDialog::getText(this, QStringLiteral("Parlowin"), m_core.LoadText(1486),
+                                     QLineEdit::Normal, proposed);
+    };
     cmdSimLines = makeButton(this, "cmdSimLines", nullptr, twips(8160, 600, 1215, 405));
     lblBlocked = new QLabel(this);
     lblBlocked->setObjectName(QStringLiteral("lblBlocked"));
@@ -143,6 +150,14 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     lblFreeSpace->setWordWrap(true);
     lblFreeSpace->setStyleSheet(QStringLiteral("font: 7pt sans-serif;"));
     cmdSimLines->hide();
+    lblAway = new QLabel(this);
+    lblAway->setObjectName(QStringLiteral("lblAway"));
+    // In the gaps of the button column: the state above Help, its switch below.
+    lblAway->setGeometry(twips(8100, 4695, 1335, 495));
+    lblAway->setAlignment(Qt::AlignCenter);
+    lblAway->setWordWrap(true);
+    cmdAway = makeButton(this, "cmdAway", nullptr, twips(8160, 5655, 1215, 435));
+    setAway(false, QString());
 
     const auto call = [](const std::function<void()>& f) {
         if (f)
@@ -156,6 +171,7 @@ frmMain::frmMain(Core& core, Startup& startup, QWidget* parent)
     connect(cmdBrows, &QToolButton::clicked, this, [this, call] { call(cmdBrows_Click); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdSimLines, &QPushButton::clicked, this, [this, call] { call(cmdSimLines_Click); });
+    connect(cmdAway, &QPushButton::clicked, this, [this, call] { call(cmdAway_Click); });
 
     connectRecordList(lstLastTen, false);
     connectRecordList(lstUnread, true);
@@ -346,6 +362,33 @@ void frmMain::setBlockedToday(int count)
 void frmMain::setFreeSpace(const QString& text)
 {
     lblFreeSpace->setText(text);
+}
+
+void frmMain::attachAway(Away& away)
+{
+    const auto mirror = [this, &away] { setAway(away.isOn(), away.statusText()); };
+    mirror();
+    connect(&away, &Away::changed, this, mirror);
+    cmdAway_Click = [this, &away] {
+        if (away.isOn()) {
+            away.switchOff();
+            return;
+        }
+        const QDateTime tomorrow(m_core.clock.localNow().date().addDays(1), QTime(8, 0));
+        const QString until = askAwayUntil ? askAwayUntil(FormatAwayUntil(tomorrow)) : QString();
+        if (until.isEmpty())
+            return;
+        if (const Result r = away.switchOn(until); !r)
+            ShowMessage(r.error());
+    };
+}
+
+void frmMain::setAway(bool on, const QString& text)
+{
+    lblAway->setText(text);
+    lblAway->setStyleSheet(on ? QStringLiteral("font: bold 7pt sans-serif; color: rgb(160, 0, 0);")
+                              : QStringLiteral("font: 7pt sans-serif;"));
+    cmdAway->setText(m_core.LoadText(on ? 1479 : 1478));
 }
 
 void frmMain::setRecordLists(const QStringList& lastTen, int lastTenIndex,

@@ -13,6 +13,7 @@ class QToolButton;
 class PlayerControls;
 class RecordingPlayer;
 class Startup;
+class Away;
 struct Core;
 
 // The program's one permanent window: the record lists, the status list, the
@@ -34,6 +35,9 @@ public:
     // The free space of the recordings' disks and what the recordings take
     // ("Free 1234 MB, recordings 56 MB"); empty hides nothing but shows nothing.
     void setFreeSpace(const QString& text);
+    // Whether Away is on, as `text` says it ("Away until ..."); the button
+    // beside it switches it the other way.
+    void setAway(bool on, const QString& text);
     void setRecordLists(const QStringList& lastTen, int lastTenIndex, const QStringList& unread,
                         int unreadIndex);
 
@@ -53,11 +57,15 @@ public:
     std::function<void()> cmdDialOut_Click;
     std::function<void()> cmdHelp_Click;
     std::function<void()> cmdSimLines_Click; // the button shows once this is set
+    std::function<void()> cmdAway_Click;
     std::function<void()> cmdBrows_Click;
     // The banner: opens an address in the desktop's browser, and asks for the
     // user's own address (nothing when cancelled).
     std::function<void(const QString& url)> openUrl;
     std::function<QString(const QString& proposed)> askUrl;
+    // Asks until when Away is to last ("yyyy-mm-dd hh:mm" or "always"); empty
+    // when cancelled.
+    std::function<QString(const QString& proposed)> askAwayUntil;
     // What hovering an entry of the recording lists shows; the file name alone
     // when unset.
     std::function<QString(const QString& fileName)> describeRecord;
@@ -69,6 +77,8 @@ public:
 
     // The player panel shows and drives the program's player.
     void attachPlayer(RecordingPlayer& player);
+    // The Away label shows `away` and its button switches it (asking until when).
+    void attachAway(Away& away);
 
     QListWidget* lstLastTen = nullptr;
     QListWidget* lstUnread = nullptr;
@@ -77,7 +87,9 @@ public:
     QLabel* Picture2 = nullptr;     // the banner
     QLabel* lblBlocked = nullptr;   // how many calls were blocked today
     QLabel* lblFreeSpace = nullptr; // free space and what the recordings take
-    QFrame* Picture1 = nullptr;     // the player's panel
+    QLabel* lblAway = nullptr;      // whether Away is on, and until when
+    QPushButton* cmdAway = nullptr;
+    QFrame* Picture1 = nullptr; // the player's panel
     PlayerControls* player = nullptr;
     QToolButton* cmdBrows = nullptr;
     QLabel* Label1 = nullptr;

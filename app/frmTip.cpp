@@ -67,8 +67,11 @@ frmTip::frmTip(Core& core, QWidget* parent)
 void frmTip::cmdNextTip_Click()
 {
     cmdOK->setText(m_core.LoadText(1037));
+    // A fresh install greets with the built-in greeting; the notes say how to
+    // replace it with one's own.
     lblTipText->setText(m_core.LoadText(1051) + QStringLiteral("\n") + m_core.LoadText(1052) +
-                        QStringLiteral("\n") + m_core.LoadText(1053));
+                        QStringLiteral("\n") + m_core.LoadText(1053) + QStringLiteral("\n") +
+                        m_core.LoadText(1493));
     cmdNextTip->setEnabled(false);
 }
 

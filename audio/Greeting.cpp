@@ -111,9 +111,9 @@ void Greeting::StartGreeting(int line)
     m_lines[line].greetedCall = m_core.lineTable.line[line].hCall;
     // A blocked caller hears Blocked.wav, recorded like the greeting, and no tone.
     const bool blocked = m_core.lineTable.line[line].blocked != 0;
-    LoadGreeting(
-        m_core.dataFile(blocked ? QStringLiteral("Blocked.wav") : QStringLiteral("Greeting.wav")),
-        line);
+    LoadGreeting(blocked ? m_core.dataFile(QStringLiteral("Blocked.wav"))
+                         : m_core.hooks.ChooseGreeting(line),
+                 line);
     if (m_lines[line].greetingLoaded)
         PlayGreeting(m_core.lineTable.line[line].waveDeviceId, line);
     m_timer3[line]->start(kTimer3Ms);

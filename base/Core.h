@@ -45,6 +45,9 @@ struct CoreHooks {
     // the buffer the device hands back.
     Hook<void(int line)> StopRecording{all, "StopRecording"};
     Hook<void(int line)> StartGreeting{all, "StartGreeting"};
+    // The greeting the answered call on the line hears: the full path of the
+    // file the greeting rules choose for its caller now, empty for none.
+    Hook<QString(int line)> ChooseGreeting{all, "ChooseGreeting"};
     // The call is gone: the greeting's playback and its end timer `Timer3` stop.
     Hook<void(int line)> StopGreeting{all, "StopGreeting"};
     // Call states: generate the "*" tone on the line once the greeting has played

@@ -36,6 +36,9 @@ struct LineState {
     // up, 3 left ringing. Such a call is never answered by count, never taken as
     // picked up when its rings stop, and never recorded.
     std::int16_t blocked = 0;
+    // 1: the answered call hears its greeting and is hung up, with no tone and
+    // no recording. Set when the greeting is chosen, cleared with the call.
+    std::int16_t announceOnly = 0;
     std::int32_t digitIdleTicks = 0;
 };
 

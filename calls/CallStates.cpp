@@ -131,6 +131,7 @@ void CallStates::OnOffering(std::uint32_t hCall)
     m_core.LogStatus(LineName(n) + QStringLiteral("Ring..."));
     line.callerSuffix.clear();
     line.blocked = 0;
+    line.announceOnly = 0;
     m_core.lineTable.ringsToAnswer = ToWhole32(NumericValue(m_core.txtRings()));
     m_core.hooks.ApplyRingRules();
 }
@@ -203,6 +204,7 @@ void CallStates::OnIdle(int n)
     // Not every dialled call that ends reports DISCONNECTED first.
     line.dialOutPending = 0;
     line.blocked = 0;
+    line.announceOnly = 0;
     // A capture that was started after the disconnect (a cancelled star tone
     // reported after DISCONNECTED) has no one left to end it once Timer2 is off.
     if (line.recording == 1)
@@ -245,11 +247,10 @@ void CallStates::SendStarTone(int n, std::uint32_t hCall)
         m_connectedCall[static_cast<std::size_t>(n)] != hCall)
         return;
     m_toneGivenUp[static_cast<std::size_t>(n)] = false;
-    if (m_core.lineTable.line[n].blocked != 0) {
-        (void)DropCall(m_core, n); // a refusal: the caller's hang-up ends it
-        return;
-    }
-    if (AnnounceOnlyForDisk(n)) {
+    // Blocked, an announcement-only greeting, or a disk too full to record:
+    // the greeting was all this caller gets.
+    if (m_core.lineTable.line[n].blocked != 0 || m_core.lineTable.line[n].announceOnly != 0 ||
+        AnnounceOnlyForDisk(n)) {
         (void)DropCall(m_core, n); // a refusal: the caller's hang-up ends it
         return;
     }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -102,7 +103,17 @@ void frmSetup::buildLayout()
     ringsRow->addWidget(m_txtRings);
     ringsRow->addWidget(cmdRings);
     ringsRow->addWidget(command1);
+    auto* cmdGreetingRules = Button(QStringLiteral("cmdGreetingRules"), m_core.LoadText(1487));
+    ringsRow->addWidget(cmdGreetingRules);
+    connect(cmdGreetingRules, &QPushButton::clicked, this, [this] {
+        if (openGreetingRules)
+            openGreetingRules(this);
+    });
     root->addLayout(ringsRow);
+    // Until the owner records a greeting, callers hear the built-in one: say so here.
+    command1->setToolTip(m_core.LoadText(1493));
+    if (!QFileInfo::exists(m_core.dataFile(QStringLiteral("Greeting.wav"))))
+        root->addWidget(WrappedLabel(QStringLiteral("lblOwnGreeting"), m_core.LoadText(1485)));
 
     root->addWidget(WrappedLabel(QStringLiteral("Label2"), m_core.LoadText(1074)));
     m_txtSaveFile = new QLineEdit;
@@ -186,6 +197,12 @@ void frmSetup::buildLayout()
     root->addLayout(languageRow);
 
     auto* buttons = new QHBoxLayout;
+    auto* cmdGreetings = Button(QStringLiteral("cmdGreetings"), m_core.LoadText(1481));
+    buttons->addWidget(cmdGreetings);
+    connect(cmdGreetings, &QPushButton::clicked, this, [this] {
+        if (openGreetings)
+            openGreetings(this);
+    });
     auto* cmdMessages = Button(QStringLiteral("cmdMessages"), m_core.LoadText(1813));
     buttons->addWidget(cmdMessages);
     connect(cmdMessages, &QPushButton::clicked, this, [this] {

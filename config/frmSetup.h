@@ -36,6 +36,10 @@ public:
     std::function<void(QWidget* owner)> openMessages;
     // Opens the "Web access" page, owned by `owner`.
     std::function<void(QWidget* owner)> openWebAccess;
+    // Opens the greeting page, and the window of the greetings by the clock
+    // (Greetings.txt), owned by `owner`; without them the buttons do nothing.
+    std::function<void(QWidget* owner)> openGreetings;
+    std::function<void(QWidget* owner)> openGreetingRules;
 
     void cmdSave_Click();
     void cmdExit_Click();

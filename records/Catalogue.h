@@ -35,7 +35,8 @@ struct CallRow {
     QDateTime deleted; // the file vanished or was deleted; invalid while it is there
     // How the call ended: "ended" (after a conversation or message), "unanswered",
     // "elsewhere" (answered by another phone or given up at the far end before an
-    // answer), "blocked", "busy"; "" while the call lasts or when not known.
+    // answer), "blocked", "busy", "announced" (hung up after an announcement-only
+    // greeting); "" while the call lasts or when not known.
     QString ending;
     // The entry was deleted from the lists (the window's or the web page's
     // Delete); the file stays until the retention rules remove it.
@@ -43,6 +44,9 @@ struct CallRow {
     // Who removed the file: "" (it vanished, or the browse window deleted it),
     // "retention" (a rule), "archive" (removed once its copy was checked).
     QString deletedBy;
+    // The greeting the caller heard: a file name of the data folder, "built-in",
+    // or "" when the call was not greeted.
+    QString greeting;
 };
 
 // What a search asks for; empty fields do not narrow it.

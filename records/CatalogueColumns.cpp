@@ -22,7 +22,7 @@ namespace cataloguecolumns {
 const QString kColumns = QStringLiteral(
     "line, line_kind, line_name, direction, kind, started_ms, ended_ms, number, caller_name,"
     " book_name, house_phone, file, folder, recording, seconds, heard_ms, heard_where, kept,"
-    " deleted_ms, ending, unlisted_ms, deleted_by");
+    " deleted_ms, ending, unlisted_ms, deleted_by, greeting");
 const QString kWriteColumns = kColumns + QStringLiteral(", search_text");
 
 QVariant Ms(const QDateTime& t)
@@ -59,6 +59,7 @@ QVariantList Values(const CallRow& r)
             Text(r.ending),
             Ms(r.unlisted),
             Text(r.deletedBy),
+            Text(r.greeting),
             SearchText(r)};
 }
 
@@ -89,6 +90,7 @@ CallRow RowAt(const QSqlQuery& q)
     r.ending = q.value(i++).toString();
     r.unlisted = Time(q.value(i++));
     r.deletedBy = q.value(i++).toString();
+    r.greeting = q.value(i++).toString();
     return r;
 }
 

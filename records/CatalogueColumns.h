@@ -15,7 +15,7 @@ namespace cataloguecolumns {
 extern const QString kColumns;
 // What a write sets besides them: the text a search looks in.
 extern const QString kWriteColumns;
-constexpr int kWriteColumnCount = 23;
+constexpr int kWriteColumnCount = 24;
 
 // A time as milliseconds since 1970, NULL for none.
 QVariant Ms(const QDateTime& t);

@@ -54,6 +54,10 @@ const std::vector<QStringList>& Migrations()
             QStringLiteral("ALTER TABLE calls ADD COLUMN unlisted_ms INTEGER"),
             QStringLiteral("ALTER TABLE calls ADD COLUMN deleted_by TEXT NOT NULL DEFAULT ''"),
         },
+        // 3 -> 4: the greeting an answered caller heard.
+        {
+            QStringLiteral("ALTER TABLE calls ADD COLUMN greeting TEXT NOT NULL DEFAULT ''"),
+        },
     };
     return steps;
 }

@@ -310,13 +310,18 @@ Result CallerLists::Export(List list, const QString& csvPath) const
 
 CallerLists::Decision CallerLists::Decide(const CallerIdentity& caller, bool inPhoneBook) const
 {
-    if (inPhoneBook)
+    if (inPhoneBook || Allows(caller))
         return {};
-    for (const CallerListEntry& e : m_allowed.entries)
-        if (PatternMatches(e.pattern, caller))
-            return {};
     for (const CallerListEntry& e : m_blocked.entries)
         if (PatternMatches(e.pattern, caller))
             return {true, e.pattern};
     return {};
+}
+
+bool CallerLists::Allows(const CallerIdentity& caller) const
+{
+    for (const CallerListEntry& e : m_allowed.entries)
+        if (PatternMatches(e.pattern, caller))
+            return true;
+    return false;
 }

@@ -83,6 +83,8 @@ public:
     // An entry of the allow list, or of the phone book (`inPhoneBook`), is never
     // blocked; otherwise the first matching pattern of the block list blocks.
     Decision Decide(const CallerIdentity& caller, bool inPhoneBook) const;
+    // A pattern of the allow list matches the caller.
+    bool Allows(const CallerIdentity& caller) const;
 
 private:
     CallerListFile& file(List list) { return list == List::Blocked ? m_blocked : m_allowed; }

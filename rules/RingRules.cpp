@@ -9,11 +9,10 @@
 #include <QFile>
 #include <cstdio>
 
-namespace {
-
-// "hh:mm:ss" at `pos`; -1 when it is not a time of day.
 int ParseTimeOfDay(const QString& line, int pos)
 {
+    if (pos < 0 || pos + 8 > line.size())
+        return -1;
     auto twoDigits = [&](int at, int limit) {
         const QChar a = line[pos + at];
         const QChar b = line[pos + at + 1];
@@ -31,8 +30,6 @@ int ParseTimeOfDay(const QString& line, int pos)
         return -1;
     return h * 3600 + m * 60 + s;
 }
-
-} // namespace
 
 QStringList SplitRingLines(const QByteArray& content)
 {

@@ -31,6 +31,10 @@ using RingRuleTable = std::array<RingRule, kRingRuleCount>;
 QStringList SplitRingLines(const QByteArray& content);
 QByteArray JoinRingLines(const QStringList& lines);
 
+// "hh:mm:ss" at `pos` of `line` as seconds since midnight; -1 when there is no
+// real time of day there (two digits each, 00-23:00-59:00-59).
+int ParseTimeOfDay(const QString& line, int pos);
+
 // A line is a rule when its head has the separators in place and both times are
 // real times of day (two digits each, 00-23:00-59:00-59). Anything else (a short
 // line, "ab:cd:ef", binary junk) is not a rule.

@@ -156,11 +156,26 @@ QByteArray LoginPage(const WebPageTexts& t, const QString& error)
 }
 
 QByteArray ListPage(const WebPageTexts& t, const std::vector<WebRow>& rows, const WebFilter& filter,
-                    const QByteArray& csrf, int nextOffset, const QString& diskSpace)
+                    const QByteArray& csrf, int nextOffset, const QString& diskSpace,
+                    const WebAway* away)
 {
     QString body = QStringLiteral("<h1>%1</h1>").arg(esc(t.load(kRecordings)));
     if (!diskSpace.isEmpty())
         body += QStringLiteral("<p class=\"meta\" id=\"disk\">%1</p>").arg(esc(diskSpace));
+    if (away) {
+        // Away off: an until field and the switch; on: the switch alone.
+        body += QStringLiteral("<form method=\"post\" action=\"/away\" class=\"away\">"
+                               "<span id=\"away\">%1</span> %2")
+                    .arg(esc(away->text), hiddenCsrf(csrf));
+        if (away->on)
+            body += QStringLiteral("<input type=\"hidden\" name=\"until\" value=\"\">");
+        else
+            body += QStringLiteral("<input type=\"text\" name=\"until\" value=\"%1\" "
+                                   "aria-label=\"%2\">")
+                        .arg(esc(away->proposed), esc(t.load(1486)));
+        body +=
+            QStringLiteral("<button>%1</button></form>").arg(esc(t.load(away->on ? 1479 : 1478)));
+    }
     body += QStringLiteral("<form method=\"get\" action=\"/\" class=\"filter\">"
                            "<input type=\"search\" name=\"q\" value=\"%1\" placeholder=\"%2\" "
                            "aria-label=\"%2\">")

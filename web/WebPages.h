@@ -20,10 +20,17 @@ struct WebPageTexts {
 };
 
 QByteArray LoginPage(const WebPageTexts& t, const QString& error);
+// Whether Away is on, as the list page shows it with its switch.
+struct WebAway {
+    bool on = false;
+    QString text;     // "Away until 2027-01-05 08:00"
+    QString proposed; // the until time the switch offers when Away is off
+};
 // `nextOffset` >= 0: a link to the search's next page, from that offset.
 // `diskSpace`: the free space and what the recordings take, under the heading.
 QByteArray ListPage(const WebPageTexts& t, const std::vector<WebRow>& rows, const WebFilter& filter,
-                    const QByteArray& csrf, int nextOffset = -1, const QString& diskSpace = {});
+                    const QByteArray& csrf, int nextOffset = -1, const QString& diskSpace = {},
+                    const WebAway* away = nullptr);
 QByteArray PlayPage(const WebPageTexts& t, const WebRow& row, const QByteArray& csrf);
 QByteArray DaysPage(const WebPageTexts& t, const std::vector<QDate>& days, const QByteArray& csrf);
 QByteArray JournalPage(const WebPageTexts& t, const QDate& day, const QStringList& lines,

@@ -5,6 +5,8 @@
 #include "base/Core.h"
 #include "records/LogFolder.h"
 #include "records/RecordLists.h"
+#include "rules/Away.h"
+#include "rules/GreetingRules.h"
 #include "web/ByteRange.h"
 #include "web/RecordingIds.h"
 #include "web/WebCertificate.h"
@@ -194,7 +196,7 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
 
     const bool isChange = target.route == WebRoute::Logout || target.route == WebRoute::Heard ||
                           target.route == WebRoute::Delete || target.route == WebRoute::Block ||
-                          target.route == WebRoute::Keep;
+                          target.route == WebRoute::Keep || target.route == WebRoute::Away;
     if (isChange != post)
         return TextResponse(405, "text/plain", "Method not allowed\n");
     if (isChange)
@@ -210,6 +212,12 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
     case WebRoute::List: {
         const WebFilter filter = ParseWebFilter(request.query());
         const QString disk = m_host.diskSpace ? m_host.diskSpace() : QString();
+        std::optional<WebAway> away;
+        if (m_host.away) {
+            const QDateTime now = m_host.core.clock.localNow();
+            away = WebAway{m_host.away->isOn(), m_host.away->statusText(),
+                           FormatAwayUntil(QDateTime(now.date().addDays(1), QTime(8, 0)))};
+        }
         if (IsSearch(filter)) {
             const ResultOr<WebSearchPage> found =
                 SearchRecordings(sources, m_host.searchRecordings, filter);
@@ -217,11 +225,13 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
                 m_found.remember(found.value().rows);
                 return TextResponse(200, "text/html; charset=utf-8",
                                     ListPage(texts, found.value().rows, filter, csrf,
-                                             found.value().nextOffset, disk));
+                                             found.value().nextOffset, disk,
+                                             away ? &*away : nullptr));
             }
         }
         return TextResponse(200, "text/html; charset=utf-8",
-                            ListPage(texts, WebRows(sources, filter), filter, csrf, -1, disk));
+                            ListPage(texts, WebRows(sources, filter), filter, csrf, -1, disk,
+                                     away ? &*away : nullptr));
     }
     case WebRoute::Days: {
         std::vector<QDate> days;
@@ -344,6 +354,18 @@ HttpResponse WebServer::change(const WebTarget& target, const QByteArray& token,
         r.set("Set-Cookie", QByteArray(kSessionCookie) +
                                 "=; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=0");
         return r;
+    }
+    if (target.route == WebRoute::Away) {
+        if (!m_host.away)
+            return TextResponse(404, "text/plain", "Not found\n");
+        const QString until =
+            formValue(formFields(request.body), QStringLiteral("until")).trimmed();
+        if (until.isEmpty()) {
+            m_host.away->switchOff();
+        } else if (const Result r = m_host.away->switchOn(until); !r) {
+            return TextResponse(400, "text/plain; charset=utf-8", r.error().toUtf8() + '\n');
+        }
+        return RedirectResponse("/");
     }
     const std::optional<ListedRecording> found = findRecording(target.id);
     if (!found)

@@ -17,6 +17,8 @@
 #include <functional>
 #include <map>
 
+class Away;
+
 class Clock;
 class PhoneBook;
 class RecordLists;
@@ -50,6 +52,8 @@ public:
         std::function<bool(const QString& fileName, bool kept)> keepRecording = {};
         // The free space and what the recordings take, as the main window shows it.
         std::function<QString()> diskSpace = {};
+        // Away, shown on the list page and switched from it; none: not shown.
+        Away* away = nullptr;
     };
     // Requests' bodies above this are refused (a login form is a few dozen bytes).
     static constexpr int kMaxBodyBytes = 4096;

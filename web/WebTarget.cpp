@@ -30,6 +30,7 @@ constexpr std::array kFixedRoutes{
     Fixed{"/", WebRoute::List},
     Fixed{"/login", WebRoute::Login},
     Fixed{"/logout", WebRoute::Logout},
+    Fixed{"/away", WebRoute::Away},
     Fixed{"/journal", WebRoute::Days},
     Fixed{"/phones", WebRoute::Phones},
     Fixed{"/style.css", WebRoute::Style},

@@ -23,6 +23,7 @@ enum class WebRoute {
     Delete,   // POST "/delete/<id>"
     Block,    // POST "/block/<id>"
     Keep,     // POST "/keep/<id>": kept whatever the retention rules say, or no longer
+    Away,     // POST "/away": until= a time or "always" switches Away on, empty off
     Days,     // "/journal": the days with a journal
     Journal,  // "/journal/<yyyy-mm-dd>"
     Phones,   // "/phones": the house's phones of an exchange and their registrations

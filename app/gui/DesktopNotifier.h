@@ -24,7 +24,8 @@ public:
     ~DesktopNotifier() override;
 
     void notify(const NewRecording& recording);
-    // A notice of the program's own (the disk is nearly full), without actions.
+    // A notice of the program's own (the disk is nearly full, Away has ended),
+    // without actions.
     void notifyText(const QString& summary, const QString& body);
 
     std::function<void(const NewRecording&)> onPlay;

@@ -19,6 +19,8 @@
 #include "base/QtClock.h"
 #include "calls/frmPopCallID.h"
 #include "config/frmGreeting.h"
+#include "config/frmGreetingRules.h"
+#include "config/frmGreetings.h"
 #include "config/frmSetup.h"
 #include "dialer/frmDialOut.h"
 #include "messages/frmMessages.h"
@@ -40,6 +42,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -121,6 +124,25 @@ void addWindows(Program& program, Windows& w)
             frmGreeting recorder(program.core, file, owner);
             recorder.exec();
         };
+        const auto recorder = window.openRecorder;
+        window.openGreetings = [&program, recorder](QWidget* owner) {
+            frmGreetings page(program.core, program.greetings, program.away, owner);
+            page.openRecorder = recorder;
+            page.play = [&program](const QString& path) {
+                program.core.hooks.PlayOneShotSound(path);
+            };
+            page.confirm = [&program, &page](const QString& question) {
+                return QMessageBox::question(&page, program.core.LoadText(1481), question) ==
+                       QMessageBox::Yes;
+            };
+            page.exec();
+        };
+        window.openGreetingRules = [&program, recorder](QWidget* owner) {
+            GreetingsPage model(program.core, program.greetings);
+            frmGreetingRules rules(program.core, model, owner);
+            rules.openRecorder = recorder;
+            rules.exec();
+        };
         window.openBlockedCallers = [&program](QWidget* owner) {
             frmBlockedCallers lists(program.core, program.callerLists, owner);
             lists.exec();
@@ -169,6 +191,7 @@ void addWindows(Program& program, Windows& w)
         if (window)
             window->setFreeSpace(program.recording->guard.statusText());
     };
+    main.attachAway(program.away);
     main.describeRecord = [&program](const QString& name) {
         return RecordingToolTip(program.core, program.phoneBook, name,
                                 program.recordingCall(name).sentName);
@@ -263,6 +286,9 @@ void addWindows(Program& program, Windows& w)
         main.raise();
         main.activateWindow();
     };
+    QObject::connect(&program.away, &Away::ended, w.notifier.get(), [&core, &w] {
+        w.notifier->notifyText(core.LoadText(1473), core.LoadText(1474));
+    });
     w.notifier->onPlay = [&program, bringUp](const NewRecording& r) {
         bringUp();
         (void)program.playRecording(r.name); // gone from the lists: nothing to play

@@ -41,7 +41,8 @@ TEST(DamagedFilesE2E, EachDamagedFileIsNamedAndCallsAreStillAnsweredAndRecorded)
     EXPECT_TRUE(err.contains("PhoneBook.txt")) << err.toStdString();
     EXPECT_TRUE(err.contains("Parlowin.ini")) << err.toStdString();
     const QStringList journal = run.journal();
-    EXPECT_EQ(journal.filter("Greeting not played").filter("Greeting.wav").size(), 1)
+    // The damaged greeting is named once and passed over for the next one.
+    EXPECT_EQ(journal.filter("Greeting passed over: Greeting.wav (not a WAVE file)").size(), 1)
         << journal.join("\n").toStdString();
     const QStringList recordings = run.recordings();
     ASSERT_EQ(recordings.size(), 2) << journal.join("\n").toStdString() << err.toStdString()

@@ -292,9 +292,11 @@ TEST(ModemE2E, KeypadMenuTwoCallsInARowAndARestartThatKeepsTheLines)
         // The same journal lines as a call on a simulated line.
         const qsizetype ring = journal.indexOf("Line0Ring...");
         ASSERT_GE(ring, 0) << journal.join("\n").toStdString();
-        EXPECT_EQ(journal.mid(ring, 6),
-                  QStringList({"Line0Ring...", "CallerID:5551111", "Line0Start Recording",
-                               "Line0Calling 01", "#End of Recording", "Line0Ring..."}))
+        EXPECT_EQ(journal.mid(ring, 7),
+                  QStringList({"Line0Ring...", "CallerID:5551111",
+                               "Greeting on line 0: Greeting.wav (for every caller)",
+                               "Line0Start Recording", "Line0Calling 01", "#End of Recording",
+                               "Line0Ring..."}))
             << journal.join("\n").toStdString();
         const QStringList recordings = run.recordings();
         ASSERT_EQ(recordings.size(), 3) << journal.join("\n").toStdString();

@@ -272,10 +272,12 @@ TEST(SipE2E, APhoneBookCallerHearsTheGreetingUsesTheKeypadAndCallsAgain)
     const QStringList journal = run.journal();
     const qsizetype ring = journal.indexOf("Line0Ring...");
     ASSERT_GE(ring, 0) << Joined(journal).toStdString();
-    EXPECT_EQ(journal.mid(ring, 7),
-              QStringList({"Line0Ring...", "CallerID:5551234", "Garden Centre Ann",
-                           "Line0Start Recording", "Line0Calling 01", "#End of Recording",
-                           "Line0Ring..."}))
+    EXPECT_EQ(
+        journal.mid(ring, 9),
+        QStringList({"Line0Ring...", "CallerID:5551234", "Garden Centre Ann",
+                     "Greeting passed over: GreetingKnown.wav (missing)",
+                     "Greeting on line 0: Greeting.wav (for every caller)", "Line0Start Recording",
+                     "Line0Calling 01", "#End of Recording", "Line0Ring..."}))
         << Joined(journal).toStdString();
     const QStringList recordings = run.recordings();
     ASSERT_EQ(recordings.size(), 2) << Joined(journal).toStdString();

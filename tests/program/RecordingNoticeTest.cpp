@@ -148,8 +148,11 @@ TEST(RecordingNotice, NoneForAMessageNorWhenNothingIsSet)
         ASSERT_EQ(f.recordings().size(), 1);
         const auto calls = f.heardCalls();
         ASSERT_EQ(calls.size(), 1u);
-        // A message hears at most the star tone, never the notice's.
-        EXPECT_TRUE(HeardAudio(calls.front()).empty());
+        // A message hears the greeting (the built-in one here), never the
+        // notice's tone; a conversation without a notice hears nothing.
+        if (c.notice.startsWith("Beep=0")) {
+            EXPECT_TRUE(HeardAudio(calls.front()).empty());
+        }
         EXPECT_LT(ToneShare(calls.front().pcm, 1400), 0.05);
     }
 }

@@ -50,6 +50,7 @@ TEST(WholeCalls, ShippedDemonstrationRecordsThePickedUpCallAndTheMessage)
     EXPECT_EQ(CallLines(f.journal()),
               QStringList({"Line0Ring...", "CallerID:5550123", "Line0Start Recording",
                            "Line0Disconnected", "Line0Ring...", "CallerID:5550188",
+                           "Greeting on line 0: Greeting.wav (for every caller)",
                            "Line0Start Recording", "Line0Disconnected"}));
     const QStringList recordings = f.recordings();
     ASSERT_EQ(recordings.size(), 2) << recordings.join(", ").toStdString();

@@ -212,9 +212,9 @@ TEST(frmTipWindow, EscapeBeforeAgreeRefusesAfterAgreeOnlyCloses)
             window.cmdNextTip->click();
             EXPECT_EQ(window.cmdOK->text(), f.core.LoadText(1037));
             EXPECT_FALSE(window.cmdNextTip->isEnabled());
-            EXPECT_EQ(window.lblTipText->text(), f.core.LoadText(1051) + "\n" +
-                                                     f.core.LoadText(1052) + "\n" +
-                                                     f.core.LoadText(1053));
+            EXPECT_EQ(window.lblTipText->text(),
+                      f.core.LoadText(1051) + "\n" + f.core.LoadText(1052) + "\n" +
+                          f.core.LoadText(1053) + "\n" + f.core.LoadText(1493));
         }
         QTest::keyClick(&window, Qt::Key_Escape);
         EXPECT_FALSE(window.isVisible()) << c.languageBase;

@@ -496,3 +496,30 @@ TEST(frmMainPlayer, TheMenuBlocksTheCallerOfTheHighlightedRecording)
     emit unread->customContextMenuRequested(PlayerWindow::centreOf(unread, 1));
     EXPECT_EQ(offered, QStringList({"Play", "Delete", "Save as..."}));
 }
+
+TEST(frmMainAway, TheButtonSwitchesAwayOnUntilTheTimeAskedAndOffAgain)
+{
+    PlayerWindow m;
+    m.window.attachAway(m.program.away);
+    EXPECT_EQ(m.window.lblAway->text(), "Away is off");
+    EXPECT_EQ(m.window.cmdAway->text(), "Away on");
+    QString proposed;
+    m.window.askAwayUntil = [&proposed](const QString& p) {
+        proposed = p;
+        return QStringLiteral("2001-09-10 08:00");
+    };
+    m.window.cmdAway->click();
+    EXPECT_EQ(proposed, "2001-09-07 08:00");
+    EXPECT_TRUE(m.program.away.isOn());
+    EXPECT_EQ(m.program.settings.ReadSetting("Greetings", "AwayUntil"), "2001-09-10 08:00");
+    EXPECT_EQ(m.window.lblAway->text(), "Away until 2001-09-10 08:00");
+    EXPECT_EQ(m.window.cmdAway->text(), "Away off");
+    m.window.cmdAway->click();
+    EXPECT_FALSE(m.program.away.isOn());
+    EXPECT_EQ(m.window.lblAway->text(), "Away is off");
+    // A time that is no time is refused and says so.
+    m.window.askAwayUntil = [](const QString&) { return QStringLiteral("soon"); };
+    m.window.cmdAway->click();
+    EXPECT_FALSE(m.program.away.isOn());
+    ASSERT_EQ(m.messages.size(), 1u);
+}

@@ -32,6 +32,7 @@ struct RecordingFixture : CoreFixture {
         conversion = c.get();
         pipeline = InstallRecording(core, std::move(c));
         core.hooks.EnableDropCall = [this](int l) { hooks << QStringLiteral("drop%1").arg(l); };
+        core.hooks.ChooseGreeting = [this](int) { return core.dataFile("Greeting.wav"); };
         core.hooks.SendStarTone = [this](int l, std::uint32_t) {
             hooks << QStringLiteral("tone%1").arg(l);
         };
