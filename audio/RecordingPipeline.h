@@ -3,6 +3,7 @@
 #include "audio/Capture.h"
 #include "audio/CaptureConversion.h"
 #include "audio/Greeting.h"
+#include "audio/LinePlayer.h"
 #include "audio/RecordingWriter.h"
 #include "records/RecordLists.h"
 
@@ -10,8 +11,8 @@
 
 struct Core;
 
-// The recording pipeline of one run: capture, writer, greeting and the record
-// lists, wired to each other and to the core's hooks (StartRecording,
+// The recording pipeline of one run: capture, writer, greeting, the line's
+// player and the record lists, wired to each other and to the core's hooks (StartRecording,
 // StopRecording, StartGreeting, DisableTimer2, DisableTimer3) and core.recordLists. The
 // assembly keeps it alive for the whole run; destroying it removes the hooks.
 struct RecordingPipeline {
@@ -23,6 +24,8 @@ struct RecordingPipeline {
     RecordLists lists;
     Capture capture;
     RecordingWriter writer;
+    // What plays into each line: the greeting, and the owner's calls.
+    LinePlayer player;
     Greeting greeting;
 };
 
