@@ -79,6 +79,8 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
         callRows->recordingDiscarded(n);
     };
     messages->callOf = [this](const QString& name) { return recordingCall(name); };
+    remote = std::make_unique<RemoteCalls>(core, *recording, *callRows);
+    keypad.setRemote(&remote->sessions);
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);
@@ -96,6 +98,8 @@ Program::~Program()
     // The messages and the player read the lists; the pipeline's hooks point
     // into it; all go before the core they hook into.
     web.reset();
+    keypad.setRemote(nullptr);
+    remote.reset();
     recording->writer.discarded = nullptr;
     callRows.reset();
     messages.reset();
@@ -113,6 +117,9 @@ void Program::installHooks()
     // start stays the one that decides.
     h.StartRecording = [this, start = h.StartRecording.function()](int n, const QString& kind,
                                                                    const QString& number) {
+        // The owner's call is no message.
+        if (remote && remote->sessions.active(n))
+            return false;
         const bool started = start(n, kind, number);
         if (started)
             callRows->recordingStarted(n);
@@ -132,7 +139,14 @@ void Program::installHooks()
                 const int previous = messages->eventLine();
                 if (msg == tapi::LINE_CALLSTATE || msg == tapi::LINE_CALLINFO)
                     messages->setEventLine(core.lineTable.lineOfCall(hDevice));
+                const int ending =
+                    msg == tapi::LINE_CALLSTATE && (p1 == tapi::LINECALLSTATE_DISCONNECTED ||
+                                                    p1 == tapi::LINECALLSTATE_IDLE)
+                        ? core.lineTable.lineOfCall(hDevice)
+                        : -1;
                 calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
+                if (ending >= 0)
+                    remote->sessions.callEnded(ending);
                 messages->setEventLine(previous);
                 callRows->after(hDevice, msg, p1);
             });

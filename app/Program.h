@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CallRows.h"
+#include "app/RemoteCalls.h"
 #include "app/Startup.h"
 #include "audio/RecordingPipeline.h"
 #include "base/Core.h"
@@ -107,6 +108,8 @@ public:
     // The catalogue of calls and recordings (Parlowin.sqlite), and the row of
     // each call the lines report; opened with the record lists.
     std::unique_ptr<CallRows> callRows;
+    // The owner's calls: the PIN, its lock-out and the listening by phone.
+    std::unique_ptr<RemoteCalls> remote;
 
 private:
     void installHooks();

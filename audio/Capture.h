@@ -49,6 +49,9 @@ struct CaptureLine {
     std::int64_t lastBufferMs = 0;
     std::int64_t stoppedSeenMs = -1;
     bool stallReported = false;
+    // The call turned out to be no message (the owner's call): its capture is
+    // thrown away when it closes instead of becoming a recording.
+    bool discard = false;
 };
 
 // Line audio capture (unit `Wave`): takes the call's 8 kHz 16-bit mono PCM in
@@ -82,6 +85,8 @@ public:
     // timChangeBuffer tick takes the buffer the reset hands back as the last and
     // closes the capture. A line that records nothing only has its flag cleared.
     void StopRecording(int line);
+    // Ends the line's recording and throws its capture away: no file, no entry.
+    void DiscardRecording(int line);
     // Local time now as "yyyy-mm-dd~hh-mm-ss".
     QString MakeRecordingName() const;
     // False when the device could not be opened or started (no file is made then).

@@ -37,6 +37,9 @@ struct LineState {
     // picked up when its rings stop, and never recorded.
     std::int16_t blocked = 0;
     std::int32_t digitIdleTicks = 0;
+    // When the line last sent the "*" tone (ms on the clock), -1 never: that
+    // key, or its echo, heard back is not the caller's.
+    std::int64_t ownToneMs = -1;
 };
 
 struct LineTable {

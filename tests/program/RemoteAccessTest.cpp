@@ -1,0 +1,201 @@
+// The owner's calls through the assembled program on the fake clock: a message
+// left by a first call, then the owner calling in, logging in with "*" and the
+// PIN and hearing it; what the far end heard, what the lists and the catalogue
+// say afterwards, and that the PIN is nowhere in the journal or the settings.
+#include "calls/RemoteAccess.h"
+#include "audio/AudioFileDecoder.h"
+#include "base/SettingsStore.h"
+#include "calls/RemoteSession.h"
+#include "tests/support/DemoFiles.h"
+#include "tests/support/FarEndMatch.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/TestWave.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPin = QStringLiteral("246813");
+
+void SetPin(const ProgramFixture& f, const QString& pin)
+{
+    SettingsStore settings(f.home.settingsFile(), f.home.data() + "/settings.txt");
+    ASSERT_TRUE(StoreRemotePin(settings, pin).ok());
+}
+
+void WriteGreeting(const ProgramFixture& f, int seconds)
+{
+    std::vector<std::int16_t> speech = DecodeSource(DemoFile("caller-speech.wav"));
+    speech.resize(std::size_t(seconds) * 8000);
+    WriteTestWave(f.home.data() + "/Greeting.wav", 8000, 1, speech);
+}
+
+// Call 1 (offered at 1000 ms, answered at 7000 ms) leaves message.wav after
+// the greeting; call 2 is offered at 40000 ms and answered at 46000 ms.
+QByteArray TwoCalls(const QByteArray& secondCall)
+{
+    return QByteArray("heard folder=heard\n"
+                      "1000 0 ring count=10 interval=2000\n"
+                      "18000 0 audio file=message.wav\n"
+                      "28000 0 hangup\n"
+                      "40000 0 ring count=10 interval=2000\n") +
+           secondCall + "120000 quit\n";
+}
+
+// Where `needle`'s middle second lies in `haystack`, or -1.
+qint64 Find(const std::vector<std::int16_t>& haystack, const std::vector<std::int16_t>& needle)
+{
+    if (needle.size() < 16000)
+        return -1;
+    const auto from = needle.begin() + static_cast<std::ptrdiff_t>(needle.size() / 2);
+    const auto it = std::search(haystack.begin(), haystack.end(), from, from + 8000);
+    return it == haystack.end() ? -1 : it - haystack.begin();
+}
+
+struct OwnerRun {
+    ProgramFixture f;
+    QString message; // call 1's recording
+    std::vector<HeardCall> calls;
+
+    bool go(const QByteArray& secondCall, int greetingSeconds)
+    {
+        f.writeCalibratedSettings();
+        SetPin(f, kPin);
+        if (greetingSeconds > 0)
+            WriteGreeting(f, greetingSeconds);
+        const QString script = f.writeScenario("remote.scn", TwoCalls(secondCall));
+        if (!f.start(script) || !f.runUntilEnded())
+            return false;
+        calls = f.heardCalls();
+        const QStringList recordings = f.recordings();
+        if (!recordings.isEmpty())
+            message = recordings.front();
+        return true;
+    }
+    RecordLists& lists() { return f.program->recording->lists; }
+    std::optional<CallRow> row()
+    {
+        auto found = f.program->callRows->catalogue().findFile(message);
+        return found.ok() ? found.value() : std::nullopt;
+    }
+    void expectNoPinAnywhere()
+    {
+        for (const QString& line : f.journal())
+            EXPECT_FALSE(line.contains(kPin)) << line.toStdString();
+        EXPECT_FALSE(f.settingsText().contains(kPin));
+        EXPECT_FALSE(f.journal().join("\n").contains(kPin.left(4)));
+    }
+};
+
+} // namespace
+
+TEST(RemoteAccess, TheOwnerHearsTheNewMessageAndTheCallLeavesNoRecording)
+{
+    OwnerRun r;
+    // A 10 s greeting: the PIN's entry ends while it still plays.
+    ASSERT_TRUE(r.go("47000 0 keys digits=*246813 gap=150\n", 10));
+    const QStringList journal = r.f.journal();
+    EXPECT_TRUE(journal.contains("Remote access on line 0")) << journal.join("\n").toStdString();
+    r.expectNoPinAnywhere();
+
+    // Only call 1's message: the owner's call is none.
+    ASSERT_EQ(r.f.recordings(), QStringList{r.message});
+    EXPECT_TRUE(r.lists().lstUnread().isEmpty());
+    EXPECT_TRUE(r.lists().lstLastTen().contains(r.message));
+    const auto row = r.row();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->heard.isValid());
+    EXPECT_EQ(row->heardWhere, "phone");
+
+    ASSERT_EQ(r.calls.size(), 2u);
+    const HeardCall& owner = r.calls[1];
+    const auto played = DecodeToPcm8kMono(r.f.recording(r.message));
+    ASSERT_TRUE(played.ok());
+    EXPECT_GE(Find(owner.pcm, played.value()), 0) << "the message never reached the owner";
+    EXPECT_EQ(owner.at("heard tone:*"), -1) << "the greeting went on to its tone";
+    // Goodbye 20 s after the menu, then the program hangs up.
+    EXPECT_EQ(owner.at("hangup"), -1);
+    EXPECT_GE(owner.at("idle"), 9000 + 7000 + RemoteSessions::kIdleMs);
+}
+
+TEST(RemoteAccess, ThePinDuringAMissingGreetingDiscardsTheMessageAlreadyRecording)
+{
+    OwnerRun r;
+    // No greeting: the tone at once and the recording from about 46.6 s on.
+    ASSERT_TRUE(r.go("48000 0 keys digits=*246813# gap=150\n", 0));
+    EXPECT_TRUE(r.f.journal().contains("Remote access on line 0"))
+        << r.f.journal().join("\n").toStdString();
+    r.expectNoPinAnywhere();
+    EXPECT_EQ(r.f.recordings(), QStringList{r.message});
+    EXPECT_TRUE(r.lists().lstUnread().isEmpty());
+    EXPECT_TRUE(r.f.home.data().size() > 0);
+    EXPECT_TRUE(FilesEndingWith(r.f.home, ".name").isEmpty());
+}
+
+TEST(RemoteAccess, WhatTheOwnerDoesReachesTheListsAndTheCatalogue)
+{
+    struct Case {
+        const char* name;
+        QByteArray steps; // after the login entry at 47000 ms (login about 50 s)
+        bool heard;       // the message counts as heard
+        bool listed;      // the message is in a list
+    };
+    const Case cases[] = {
+        {"the caller hangs up mid-message: nothing heard", "53000 0 hangup\n", false, true},
+        {"7 while the message plays: deleted from its list, the file stays",
+         "53000 0 keys digits=7\n70000 0 hangup\n", false, false},
+        {"9 while the message plays: kept, so heard", "53000 0 keys digits=9\n70000 0 hangup\n",
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnerRun r;
+        ASSERT_TRUE(r.go("47000 0 keys digits=*246813 gap=150\n" + c.steps, 10));
+        ASSERT_EQ(r.f.recordings(), QStringList{r.message});
+        EXPECT_TRUE(QFileInfo::exists(r.f.recording(r.message)));
+        const auto row = r.row();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->heard.isValid(), c.heard);
+        const bool listed =
+            r.lists().lstUnread().contains(r.message) || r.lists().lstLastTen().contains(r.message);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(r.lists().lstUnread().contains(r.message), !c.heard && c.listed);
+    }
+}
+
+TEST(RemoteAccess, ThreeWrongPinsOnOneCallHangItUpAndNoneIsJournaled)
+{
+    OwnerRun r;
+    ASSERT_TRUE(r.go("47000 0 keys digits=*111111 gap=150\n"
+                     "52000 0 keys digits=*222222 gap=150\n"
+                     "57000 0 keys digits=*333333 gap=150\n",
+                     3));
+    const QStringList journal = r.f.journal();
+    EXPECT_EQ(journal.filter("Wrong PIN on line 0").size(), 3) << journal.join("\n").toStdString();
+    EXPECT_FALSE(journal.contains("Remote access on line 0"));
+    for (const char* pin : {"111111", "222222", "333333"})
+        EXPECT_FALSE(journal.join("\n").contains(pin));
+    ASSERT_EQ(r.calls.size(), 2u);
+    // The program hung up, about 3 s after the third entry's last key.
+    EXPECT_EQ(r.calls[1].at("hangup"), -1);
+    EXPECT_LE(r.calls[1].at("idle"), 57900 + 3200 + 500 + 1000 - 40000);
+    // The message of call 1 is still new.
+    EXPECT_TRUE(r.lists().lstUnread().contains(r.message));
+}
+
+TEST(RemoteAccess, WithoutAPinNobodyGetsIn)
+{
+    ProgramFixture f;
+    f.writeCalibratedSettings();
+    const QString script = f.writeScenario("nopin.scn", TwoCalls("48000 0 keys digits=*000000\n"
+                                                                 "70000 0 hangup\n"));
+    ASSERT_TRUE(f.start(script));
+    ASSERT_TRUE(f.runUntilEnded());
+    EXPECT_TRUE(f.journal().contains("Wrong PIN on line 0"))
+        << f.journal().join("\n").toStdString();
+    EXPECT_FALSE(f.journal().join("\n").contains("000000"));
+    EXPECT_EQ(f.program->recording->lists.lstUnread().size(), 2)
+        << "the second caller's message was not recorded";
+}
