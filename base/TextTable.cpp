@@ -979,6 +979,11 @@ const std::map<int, const char*>& table()
         {3440, "開啟網頁存取前請先設定密碼"},
         {3441, "更多"},
 
+        // The toll saver.
+        {1450, "Toll saver: answer after 2 rings while messages wait unheard"},
+        {2450, "省话费: 有未听留言时响 2 声即接听"},
+        {3450, "省話費: 有未聽留言時響 2 聲即接聽"},
+
         // What the windows say about themselves.
         {1980, "Address to open on a phone:"},
         {1981, "A change takes effect at the next start of Parlowin."},

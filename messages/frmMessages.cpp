@@ -4,7 +4,9 @@
 #include "base/SettingsStore.h"
 #include "base/gui/TextRoom.h"
 #include "messages/Mailer.h"
+#include "rules/TollSaver.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@ constexpr int kTextEveryRecording = 1824;
 constexpr int kTextNotify = 1825;
 constexpr int kTextNone = 1826;
 constexpr int kTextSending = 1834;
+constexpr int kTextTollSaver = 1450;
 constexpr int kTextSave = 1077;
 constexpr int kTextExit = 1014;
 
@@ -78,6 +81,10 @@ frmMessages::frmMessages(Core& core, Mailer& mailer, QWidget* parent)
     form->addRow(core.LoadText(kTextMail), cboMail);
     form->addRow(core.LoadText(kTextNotify), cboNotify);
     root->addLayout(form);
+    chkTollSaver = new QCheckBox(core.LoadText(kTextTollSaver));
+    chkTollSaver->setObjectName(QStringLiteral("chkTollSaver"));
+    chkTollSaver->setChecked(ReadTollSaver(core.settings));
+    root->addWidget(chkTollSaver);
 
     cmdTest = new QPushButton(core.LoadText(kTextSendTest));
     cmdTest->setObjectName(QStringLiteral("cmdTest"));
@@ -142,5 +149,7 @@ void frmMessages::cmdSave_Click()
 {
     WriteMailSettings(m_core.settings, mailSettings());
     WriteNotifyWhat(m_core.settings, notifyWhat());
+    if (chkTollSaver->isChecked() != ReadTollSaver(m_core.settings))
+        WriteTollSaver(m_core.settings, chkTollSaver->isChecked());
     accept();
 }

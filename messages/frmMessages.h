@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,6 +35,8 @@ public:
     QLineEdit* txtPassword = nullptr;
     QComboBox* cboMail = nullptr;
     QComboBox* cboNotify = nullptr;
+    // [Remote] TollSaver.
+    QCheckBox* chkTollSaver = nullptr;
     QPushButton* cmdTest = nullptr;
     QLabel* lblTest = nullptr;
 

@@ -29,6 +29,11 @@ if(PARLOWIN_HELP_FILES)
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION ${PARLOWIN_SHARE}/help)
 endif()
 
+# The spoken prompts (audio/prompts/Prompts.cmake), made by the build with espeak-ng
+# and sox: building the package needs both, running it neither.
+install(DIRECTORY ${PARLOWIN_PROMPTS_DIR}/ DESTINATION ${PARLOWIN_SHARE}/prompts
+    FILES_MATCHING PATTERN "*.wav")
+
 # Menu entry, icons, software-centre description, manual pages, modem rule.
 install(FILES ${PARLOWIN_PACKAGING_DIR}/parlowin.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -3,6 +3,8 @@
 #include "base/Clock.h"
 #include "base/Core.h"
 #include "base/FileReadReport.h"
+#include "records/RecordLists.h"
+#include "rules/TollSaver.h"
 
 #include <QFile>
 #include <cstdio>
@@ -153,6 +155,10 @@ void RingRules::ApplyRingRules()
     const int index = FindRingRule(m_table, m_core.clock.localNow());
     if (index >= 0)
         m_core.lineTable.ringsToAnswer = m_table[index].rings;
+    const int unheard =
+        m_core.recordLists ? static_cast<int>(m_core.recordLists->lstUnread().size()) : 0;
+    m_core.lineTable.ringsToAnswer =
+        TollSaverRings(m_core.lineTable.ringsToAnswer, ReadTollSaver(m_core.settings), unheard);
 }
 
 void RingRules::Install()

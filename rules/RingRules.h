@@ -65,7 +65,7 @@ public:
     // stops here.
     void LoadRingRules();
     // May replace lineTable.ringsToAnswer with the ring count of the first rule
-    // that applies now.
+    // that applies now; the toll saver (TollSaver.h) then has the last word.
     void ApplyRingRules();
     // Installs ApplyRingRules as the core hook. The hook refers to this object,
     // which must outlive the core's use of it.

@@ -83,7 +83,9 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
 in_root dpkg -L parlowin >"$WORK/package-files.txt"
 for f in /usr/bin/parlowin /usr/bin/parlowin-tsenc /usr/share/applications/parlowin.desktop \
     /usr/share/icons/hicolor/scalable/apps/parlowin.svg /usr/share/parlowin/demo/demo.scn \
-    /usr/share/man/man1/parlowin.1.gz /usr/share/metainfo/org.parlowin.parlowin.metainfo.xml; do
+    /usr/share/man/man1/parlowin.1.gz /usr/share/metainfo/org.parlowin.parlowin.metainfo.xml \
+    /usr/share/parlowin/prompts/en/greeting.wav /usr/share/parlowin/prompts/zh-Hans/greeting.wav \
+    /usr/share/parlowin/prompts/zh-Hant/greeting.wav; do
     grep -qx "$f" "$WORK/package-files.txt" || { echo "FAIL: the package lacks $f"; exit 1; }
 done
 echo "  $(grep -c . "$WORK/package-files.txt") paths; $(in_root dpkg-query -W -f='${Installed-Size}' parlowin) KiB installed"

@@ -10,6 +10,7 @@
 # readable reports) build and run the sanitizer job; clang-format checks the
 # layout of the code, and ccache lets a second build reuse the first one's work.
 # qt6-translations-l10n puts Qt's own buttons into Chinese.
+# espeak-ng and sox speak the prompts the build makes (audio/prompts/).
 # libqt6sql6-sqlite is the SQLite driver of the catalogue of calls and recordings.
 # libre-dev and librem-dev are the SIP lines' user agent, RTP and G.711; baresip,
 # sip-tester (SIPp) and kamailio are the far ends and the registrar of their tests.

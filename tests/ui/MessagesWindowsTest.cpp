@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
@@ -106,6 +107,21 @@ TEST(frmMessages, SaveStoresTheContractKeysAndKeepsThePasswordPrivate)
     EXPECT_EQ(again.cboMail->currentIndex(), 1);
     EXPECT_EQ(again.cboNotify->currentIndex(), 2);
     EXPECT_EQ(again.txtPassword->echoMode(), QLineEdit::Password);
+}
+
+TEST(frmMessages, TheTollSaverBoxStoresRemoteTollSaver)
+{
+    MessagesPage m;
+    EXPECT_FALSE(m.page.chkTollSaver->isChecked());
+    m.page.chkTollSaver->setChecked(true);
+    m.page.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_EQ(m.settings.ReadSetting("Remote", "TollSaver"), "1");
+
+    frmMessages again(m.core, m.mailer);
+    EXPECT_TRUE(again.chkTollSaver->isChecked());
+    again.chkTollSaver->setChecked(false);
+    again.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_EQ(m.settings.ReadSetting("Remote", "TollSaver"), "0");
 }
 
 struct SaveAsFixture : CoreFixture {

@@ -1,4 +1,5 @@
 #include "rules/RingRules.h"
+#include "records/RecordLists.h"
 #include "tests/support/CoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -169,3 +170,40 @@ TEST(RingRules, ABinaryFileLoadsWithoutStopping)
     RulesFixture f(junk + "\r\n2,00:00:00-23:59:59,1,2,3,4,5,6,7\r\n" + junk);
     EXPECT_EQ(f.ringsAt(At(2, "10:00:00")), 2);
 }
+
+struct TollSaverCase {
+    const char* setting; // [Remote] TollSaver, nullptr for none
+    int unheard;
+    QByteArray rules;
+    int fromSetup;
+    int rings;
+};
+
+class TollSaver : public ::testing::TestWithParam<TollSaverCase> {};
+
+// Messages waiting unheard shorten the rings to two, after the ring rules had
+// their say; nothing else does.
+TEST_P(TollSaver, AnswersAfterTwoRingsOnlyWhenMessagesWaitUnheard)
+{
+    const TollSaverCase& c = GetParam();
+    RulesFixture f(c.rules);
+    if (c.setting)
+        f.settings.WriteSetting("Remote", "TollSaver", c.setting);
+    RecordLists lists(f.settings);
+    for (int i = 0; i < c.unheard; ++i)
+        lists.AddRecording(QStringLiteral("A20010906100%1000.wav").arg(i));
+    f.core.recordLists = &lists;
+    EXPECT_EQ(f.ringsAt(At(2, "10:00:00"), c.fromSetup), c.rings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TollSaver,
+    ::testing::Values(TollSaverCase{"1", 1, "", 4, 2}, TollSaverCase{"1", 3, "", 9, 2},
+                      TollSaverCase{"1", 0, "", 4, 4}, TollSaverCase{"0", 1, "", 4, 4},
+                      TollSaverCase{nullptr, 1, "", 4, 4}, TollSaverCase{"yes", 1, "", 4, 4},
+                      // Fewer rings than two, or never by count, stay.
+                      TollSaverCase{"1", 1, "", 1, 1}, TollSaverCase{"1", 1, "", 0, 0},
+                      TollSaverCase{"1", 1, "", 2, 2},
+                      // A ring rule's count is shortened as the setting's is.
+                      TollSaverCase{"1", 1, "7,00:00:00-23:59:59,2", 4, 2},
+                      TollSaverCase{"1", 0, "7,00:00:00-23:59:59,2", 4, 7}));
