@@ -1,8 +1,10 @@
 #include "app/RemoteCalls.h"
 
 #include "app/CallRows.h"
+#include "audio/PcmWaveWriter.h"
 #include "audio/RecordingPipeline.h"
 #include "audio/SpokenPrompts.h"
+#include "base/AtomicFile.h"
 #include "base/Core.h"
 #include "base/SettingsStore.h"
 
@@ -66,6 +68,18 @@ RemoteHost MakeHost(Core& core, RecordingPipeline& pipeline, CallRows& rows)
     host.header = [prompts](int ordinal, const QDateTime& when, const QString& number) {
         return prompts().messageHeader(ordinal, when, number);
     };
+    host.writeReview = [&core](int line, const QByteArray& samples) {
+        const QString path =
+            Capture::captureFolder(core) + QStringLiteral("greeting-by-phone%1.wav").arg(line);
+        const QByteArray file =
+            PcmWaveWriter::Header(8000, static_cast<quint32>(samples.size())) + samples;
+        return WriteFileAtomically(path, file).ok() ? path : QString();
+    };
+    host.keepGreeting = [&core](const QByteArray& samples) {
+        const QByteArray file =
+            PcmWaveWriter::Header(8000, static_cast<quint32>(samples.size())) + samples;
+        return WriteFileAtomically(core.dataFile(QStringLiteral("Greeting.wav")), file).ok();
+    };
     return host;
 }
 
@@ -73,7 +87,7 @@ RemoteHost MakeHost(Core& core, RecordingPipeline& pipeline, CallRows& rows)
 
 RemoteCalls::RemoteCalls(Core& core, RecordingPipeline& pipeline, CallRows& rows)
     : access(core.settings, [&core] { return core.clock.localNow(); }),
-      sessions(core, pipeline.player, access, MakeHost(core, pipeline, rows))
+      sessions(core, pipeline.player, pipeline.lineRecorder, access, MakeHost(core, pipeline, rows))
 {
     sessions.discardMessage = [&pipeline](int n) { pipeline.capture.DiscardRecording(n); };
     access.lockedOut = [&core](const QDateTime& until) {

@@ -4,7 +4,8 @@
 
 RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion> conv)
     : core(c), conversion(std::move(conv)), lists(c.settings), capture(c, *conversion),
-      writer(c, capture, *conversion), player(c, capture), greeting(c, capture, player)
+      writer(c, capture, *conversion), player(c, capture), lineRecorder(c, capture),
+      greeting(c, capture, player)
 {
     core.recordLists = &lists;
     core.hooks.StartRecording = [this](int line, const QString& kind, const QString& number) {

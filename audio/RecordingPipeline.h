@@ -4,6 +4,7 @@
 #include "audio/CaptureConversion.h"
 #include "audio/Greeting.h"
 #include "audio/LinePlayer.h"
+#include "audio/LineRecorder.h"
 #include "audio/RecordingWriter.h"
 #include "records/RecordLists.h"
 
@@ -26,6 +27,8 @@ struct RecordingPipeline {
     RecordingWriter writer;
     // What plays into each line: the greeting, and the owner's calls.
     LinePlayer player;
+    // A greeting spoken by phone.
+    LineRecorder lineRecorder;
     Greeting greeting;
 };
 

@@ -1,6 +1,7 @@
 #include "calls/RemoteSession.h"
 
 #include "audio/LinePlayer.h"
+#include "audio/LineRecorder.h"
 #include "base/Core.h"
 #include "calls/CallOperations.h"
 #include "calls/RemoteAccess.h"
@@ -13,9 +14,10 @@ constexpr int kLockedText = 1252;       // "Remote access locked, PIN refused on
 
 } // namespace
 
-RemoteSessions::RemoteSessions(Core& core, LinePlayer& player, RemoteAccess& access,
-                               RemoteHost host)
-    : m_core(core), m_player(player), m_access(access), m_host(std::move(host))
+RemoteSessions::RemoteSessions(Core& core, LinePlayer& player, LineRecorder& recorder,
+                               RemoteAccess& access, RemoteHost host)
+    : m_core(core), m_player(player), m_recorder(recorder), m_access(access),
+      m_host(std::move(host))
 {
     for (int n = 0; n < kLineCount; ++n) {
         Line& l = lineOf(n);
@@ -194,6 +196,18 @@ bool RemoteSessions::onKey(int n, QChar key)
     Line& l = lineOf(n);
     if (l.phase == Phase::Goodbye)
         return true;
+    if (l.phase == Phase::Recording) {
+        if (key == u'#' && m_recorder.isRecording(n))
+            m_recorder.stop(n, [this, n, call = l.call](QByteArray samples) {
+                if (active(n) && lineOf(n).call == call)
+                    greetingRecorded(n, samples);
+            });
+        return true;
+    }
+    if (l.phase == Phase::Choice) {
+        greetingChoice(n, key);
+        return true;
+    }
     const int count = static_cast<int>(l.list.size());
     switch (key.unicode()) {
     case u'4':
@@ -245,6 +259,9 @@ bool RemoteSessions::onKey(int n, QChar key)
              [this, n] { playMessage(n, 0); });
         break;
     }
+    case u'8':
+        recordGreeting(n);
+        break;
     case u'*':
         playThenMenu(n, m_host.sentence(QStringLiteral("help")));
         break;
@@ -258,6 +275,51 @@ bool RemoteSessions::onKey(int n, QChar key)
     return true;
 }
 
+void RemoteSessions::recordGreeting(int n)
+{
+    Line& l = lineOf(n);
+    l.phase = Phase::Recording;
+    l.greeting.clear();
+    play(n, m_host.sentence(QStringLiteral("record-greeting")) + m_host.sentence("beep"),
+         [this, n] {
+             // The line's capture may still be closing: a device that will not
+             // record leaves the old greeting, and says so.
+             if (!m_recorder.start(n))
+                 greetingRecorded(n, {});
+         });
+}
+
+void RemoteSessions::greetingRecorded(int n, const QByteArray& samples)
+{
+    Line& l = lineOf(n);
+    const QString review = samples.isEmpty() ? QString() : m_host.writeReview(n, samples);
+    if (review.isEmpty()) {
+        l.phase = Phase::Menu;
+        playThenMenu(n, m_host.sentence(QStringLiteral("greeting-unchanged")));
+        return;
+    }
+    l.greeting = samples;
+    l.phase = Phase::Choice;
+    play(n,
+         m_host.sentence(QStringLiteral("greeting-review")) + QStringList{review} +
+             m_host.sentence(QStringLiteral("greeting-choice")),
+         [this, n] { lineOf(n).idle->start(kIdleMs); });
+}
+
+void RemoteSessions::greetingChoice(int n, QChar key)
+{
+    Line& l = lineOf(n);
+    l.phase = Phase::Menu;
+    if (key == u'2') {
+        recordGreeting(n);
+        return;
+    }
+    const bool kept = key == u'1' && m_host.keepGreeting(l.greeting);
+    l.greeting.clear();
+    playThenMenu(n, m_host.sentence(kept ? QStringLiteral("greeting-kept")
+                                         : QStringLiteral("greeting-unchanged")));
+}
+
 void RemoteSessions::callEnded(int n)
 {
     if (!IsLineIndex(n))
@@ -267,6 +329,8 @@ void RemoteSessions::callEnded(int n)
         return;
     if (l.loggedIn || m_player.isPlaying(n))
         m_player.stop(n);
+    if (l.loggedIn)
+        m_recorder.cancel(n);
     resetLine(n);
 }
 
@@ -281,4 +345,5 @@ void RemoteSessions::resetLine(int n)
     l.list.clear();
     l.listUnheard = true;
     l.index = -1;
+    l.greeting.clear();
 }

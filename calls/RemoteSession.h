@@ -15,6 +15,7 @@
 
 struct Core;
 class LinePlayer;
+class LineRecorder;
 class RemoteAccess;
 
 // A message the owner can hear by phone: its file and what the catalogue knows.
@@ -40,6 +41,11 @@ struct RemoteHost {
     std::function<QStringList(const QString& id)> sentence;
     std::function<QStringList(int count)> count;
     std::function<QStringList(int ordinal, const QDateTime& when, const QString& number)> header;
+    // A greeting recorded by phone (8 kHz 16-bit mono samples): written to a
+    // file to be played back (its path, empty when it could not be), and kept
+    // as the greeting (false when it could not be written).
+    std::function<QString(int line, const QByteArray& samples)> writeReview;
+    std::function<bool(const QByteArray& samples)> keepGreeting;
 };
 
 // The owner's calls: on a call the program answered, the keypad entry "*" and
@@ -48,6 +54,8 @@ struct RemoteHost {
 //
 //   4 previous   5 repeat   6 next   7 delete   9 keep (heard, next)
 //   0 the heard messages, newest first   * help   # goodbye
+//   8 a new greeting: recorded after the beep until "#", played back, then
+//     1 keeps it as the greeting, 2 records again, any other key keeps the old
 //
 // A message heard to its end, or kept, is heard. The owner's call is not a
 // message: it leaves no recording. Three wrong PINs on one call hang it up.
@@ -57,7 +65,8 @@ public:
     static constexpr int kWrongPerCall = 3;
     static constexpr int kIdleMs = 20000;
 
-    RemoteSessions(Core& core, LinePlayer& player, RemoteAccess& access, RemoteHost host);
+    RemoteSessions(Core& core, LinePlayer& player, LineRecorder& recorder, RemoteAccess& access,
+                   RemoteHost host);
     ~RemoteSessions();
     RemoteSessions(const RemoteSessions&) = delete;
     RemoteSessions& operator=(const RemoteSessions&) = delete;
@@ -80,7 +89,7 @@ public:
     std::function<void(int n)> discardMessage;
 
 private:
-    enum class Phase { None, Listening, Menu, Goodbye };
+    enum class Phase { None, Listening, Menu, Goodbye, Recording, Choice };
     struct Line {
         std::uint32_t call = 0; // the call the counts and the session belong to
         int wrong = 0;          // wrong PINs on that call
@@ -89,6 +98,7 @@ private:
         std::vector<RemoteMessage> list;
         bool listUnheard = true; // the list is of new messages
         int index = -1;          // the message playing or last played
+        QByteArray greeting;     // recorded by phone, not yet kept
         std::unique_ptr<Timer> idle;
     };
 
@@ -103,9 +113,13 @@ private:
     void goodbye(int n);
     void play(int n, const QStringList& files, std::function<void()> then);
     void markHeard(int n, int index);
+    void recordGreeting(int n);
+    void greetingRecorded(int n, const QByteArray& samples);
+    void greetingChoice(int n, QChar key);
 
     Core& m_core;
     LinePlayer& m_player;
+    LineRecorder& m_recorder;
     RemoteAccess& m_access;
     RemoteHost m_host;
     std::array<Line, kLineCount> m_lines;

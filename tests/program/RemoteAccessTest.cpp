@@ -4,6 +4,7 @@
 // say afterwards, and that the PIN is nowhere in the journal or the settings.
 #include "calls/RemoteAccess.h"
 #include "audio/AudioFileDecoder.h"
+#include "audio/SpokenPrompts.h"
 #include "base/SettingsStore.h"
 #include "calls/RemoteSession.h"
 #include "tests/support/DemoFiles.h"
@@ -44,14 +45,25 @@ QByteArray TwoCalls(const QByteArray& secondCall)
            secondCall + "120000 quit\n";
 }
 
-// Where `needle`'s middle second lies in `haystack`, or -1.
-qint64 Find(const std::vector<std::int16_t>& haystack, const std::vector<std::int16_t>& needle)
+// Where the middle of `needle` (at most a second of it) lies in `haystack`
+// from sample `from` on, or -1. The far end hears the samples played exactly.
+qint64 Find(const std::vector<std::int16_t>& haystack, const std::vector<std::int16_t>& needle,
+            qint64 from = 0)
 {
-    if (needle.size() < 16000)
+    if (needle.size() < 800 || from < 0 || from >= static_cast<qint64>(haystack.size()))
         return -1;
-    const auto from = needle.begin() + static_cast<std::ptrdiff_t>(needle.size() / 2);
-    const auto it = std::search(haystack.begin(), haystack.end(), from, from + 8000);
+    const std::size_t length = std::min<std::size_t>(needle.size() / 2, 8000);
+    const auto middle = needle.begin() + static_cast<std::ptrdiff_t>(needle.size() / 4);
+    const auto it = std::search(haystack.begin() + from, haystack.end(), middle,
+                                middle + static_cast<std::ptrdiff_t>(length));
     return it == haystack.end() ? -1 : it - haystack.begin();
+}
+
+std::vector<std::int16_t> Decoded(const QString& path)
+{
+    const auto pcm = DecodeToPcm8kMono(path);
+    EXPECT_TRUE(pcm.ok()) << path.toStdString();
+    return pcm.ok() ? pcm.value() : std::vector<std::int16_t>{};
 }
 
 struct OwnerRun {
@@ -111,9 +123,20 @@ TEST(RemoteAccess, TheOwnerHearsTheNewMessageAndTheCallLeavesNoRecording)
 
     ASSERT_EQ(r.calls.size(), 2u);
     const HeardCall& owner = r.calls[1];
-    const auto played = DecodeToPcm8kMono(r.f.recording(r.message));
-    ASSERT_TRUE(played.ok());
-    EXPECT_GE(Find(owner.pcm, played.value()), 0) << "the message never reached the owner";
+    // In order: how many, the message's announcement, the message, the menu,
+    // goodbye.
+    const SpokenPrompts prompts(r.f.home.data(), 0);
+    const QStringList before = prompts.newMessageCount(1) +
+                               prompts.messageHeader(1, row->started, row->number) +
+                               QStringList{r.f.recording(r.message)};
+    const QStringList after{prompts.sentence("menu"), prompts.sentence("goodbye")};
+    qint64 at = 0;
+    for (const QString& path : before + after) {
+        SCOPED_TRACE(path.toStdString());
+        const qint64 found = Find(owner.pcm, Decoded(path), at);
+        ASSERT_GE(found, 0) << "not heard, or out of order";
+        at = found + 1;
+    }
     EXPECT_EQ(owner.at("heard tone:*"), -1) << "the greeting went on to its tone";
     // Goodbye 20 s after the menu, then the program hangs up.
     EXPECT_EQ(owner.at("hangup"), -1);
@@ -143,10 +166,10 @@ TEST(RemoteAccess, WhatTheOwnerDoesReachesTheListsAndTheCatalogue)
         bool listed;      // the message is in a list
     };
     const Case cases[] = {
-        {"the caller hangs up mid-message: nothing heard", "53000 0 hangup\n", false, true},
+        {"the caller hangs up mid-message: nothing heard", "60000 0 hangup\n", false, true},
         {"7 while the message plays: deleted from its list, the file stays",
-         "53000 0 keys digits=7\n70000 0 hangup\n", false, false},
-        {"9 while the message plays: kept, so heard", "53000 0 keys digits=9\n70000 0 hangup\n",
+         "60000 0 keys digits=7\n80000 0 hangup\n", false, false},
+        {"9 while the message plays: kept, so heard", "60000 0 keys digits=9\n80000 0 hangup\n",
          true, true},
     };
     for (const Case& c : cases) {
@@ -178,9 +201,9 @@ TEST(RemoteAccess, ThreeWrongPinsOnOneCallHangItUpAndNoneIsJournaled)
     for (const char* pin : {"111111", "222222", "333333"})
         EXPECT_FALSE(journal.join("\n").contains(pin));
     ASSERT_EQ(r.calls.size(), 2u);
-    // The program hung up, about 3 s after the third entry's last key.
+    // The program hung up once the third entry had run and its prompt was said.
     EXPECT_EQ(r.calls[1].at("hangup"), -1);
-    EXPECT_LE(r.calls[1].at("idle"), 57900 + 3200 + 500 + 1000 - 40000);
+    EXPECT_LE(r.calls[1].at("idle"), 57900 + 3200 + 5000 - 40000);
     // The message of call 1 is still new.
     EXPECT_TRUE(r.lists().lstUnread().contains(r.message));
 }
@@ -198,4 +221,40 @@ TEST(RemoteAccess, WithoutAPinNobodyGetsIn)
     EXPECT_FALSE(f.journal().join("\n").contains("000000"));
     EXPECT_EQ(f.program->recording->lists.lstUnread().size(), 2)
         << "the second caller's message was not recorded";
+}
+
+TEST(RemoteAccess, TheOwnerRecordsANewGreetingByPhone)
+{
+    struct Case {
+        const char* name;
+        const char* choice;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"1 after the playback keeps it as the greeting", "1", true},
+        {"any other key keeps the old greeting", "3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnerRun r;
+        const QByteArray choice = QByteArray("80000 0 keys digits=") + c.choice + "\n";
+        ASSERT_TRUE(r.go("47000 0 keys digits=*246813 gap=150\n"
+                         "52000 0 keys digits=8\n"
+                         "57000 0 audio file=caller-speech.wav\n"
+                         "64000 0 keys digits=#\n" +
+                             choice + "90000 0 hangup\n",
+                         10));
+        const QString greetingPath = r.f.home.data() + "/Greeting.wav";
+        const std::vector<std::int16_t> greeting = Decoded(greetingPath);
+        ASSERT_EQ(r.calls.size(), 2u);
+        if (c.kept) {
+            // What was said between the beep and "#", and played back to the owner.
+            EXPECT_GE(greeting.size(), 5u * 8000);
+            EXPECT_LE(greeting.size(), 12u * 8000 + 4000); // from the key 8 to "#" at most
+            EXPECT_GE(Find(r.calls[1].pcm, greeting), 0);
+        } else {
+            EXPECT_EQ(greeting.size(), 10u * 8000) << "the old greeting was replaced";
+        }
+        EXPECT_EQ(r.f.recordings(), QStringList{r.message});
+    }
 }
