@@ -81,6 +81,10 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     messages->callOf = [this](const QString& name) { return recordingCall(name); };
     remote = std::make_unique<RemoteCalls>(core, *recording, *callRows);
     keypad.setRemote(&remote->sessions);
+    remote->access.lockedOut = [this, journal = remote->access.lockedOut](const QDateTime& until) {
+        journal(until);
+        messages->tellOwner(core.LoadText(1254), core.LoadText(1253) + RemoteLockEndText(until));
+    };
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);

@@ -85,13 +85,17 @@ RemoteHost MakeHost(Core& core, RecordingPipeline& pipeline, CallRows& rows)
 
 } // namespace
 
+QString RemoteLockEndText(const QDateTime& until)
+{
+    return until.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
 RemoteCalls::RemoteCalls(Core& core, RecordingPipeline& pipeline, CallRows& rows)
     : access(core.settings, [&core] { return core.clock.localNow(); }),
       sessions(core, pipeline.player, pipeline.lineRecorder, access, MakeHost(core, pipeline, rows))
 {
     sessions.discardMessage = [&pipeline](int n) { pipeline.capture.DiscardRecording(n); };
     access.lockedOut = [&core](const QDateTime& until) {
-        core.LogStatus(core.LoadText(kLockedOutText) +
-                       until.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        core.LogStatus(core.LoadText(kLockedOutText) + RemoteLockEndText(until));
     };
 }

@@ -13,6 +13,9 @@ struct RecordingPipeline;
 // The owner's calls joined to the program: the record lists say which messages
 // there are and take what the owner did, the catalogue says when each came and
 // from whom, the spoken prompts say it in the interface language.
+// When a lock-out ends, as the journal and the owner's notice say it.
+QString RemoteLockEndText(const QDateTime& until);
+
 struct RemoteCalls {
     RemoteCalls(Core& core, RecordingPipeline& pipeline, CallRows& rows);
 

@@ -27,12 +27,13 @@ class RemoteSessions;
 //             but the timer still runs out)
 //
 // Once the owner is logged in on a call, its keys go to the owner's session at
-// once. A "*" heard within a second of the line's own "*" tone is that tone.
+// once. A "*" heard within half a second of the line's own "*" tone is that tone.
 class Keypad {
 public:
     static constexpr int kTickMs = 800;
     static constexpr int kIdleTicks = 4;
-    static constexpr std::int64_t kOwnToneMs = 1000;
+    // The tone lasts 250 ms; its echo comes during it or just after.
+    static constexpr std::int64_t kOwnToneMs = 500;
 
     explicit Keypad(Core& core);
     ~Keypad();

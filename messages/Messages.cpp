@@ -150,3 +150,17 @@ void Messages::recordingAdded(const QString& name, int line)
     if (Result queued = mailer.queue(composeMail(r), r.path); !queued)
         m_core.LogStatus(m_core.LoadText(kTextNotKept) + u' ' + queued.error());
 }
+
+void Messages::tellOwner(const QString& summary, const QString& body)
+{
+    emit ownerNotice(summary, body);
+    const MailSettings mail = ReadMailSettings(m_core.settings);
+    if (!mail.enabled())
+        return;
+    OutgoingMail m;
+    m.created = m_core.clock.localNow();
+    m.subject = summary;
+    m.body = summary + QStringLiteral("\n\n") + body + u'\n';
+    if (Result queued = mailer.queue(m, QString()); !queued)
+        m_core.LogStatus(m_core.LoadText(kTextNotKept) + u' ' + queued.error());
+}

@@ -54,6 +54,11 @@ public:
     void setEventLine(int n) { m_eventLine = n; }
     int eventLine() const { return m_eventLine; }
 
+    // What the owner must learn that is no recording (remote access locked by
+    // wrong PINs): a notification, whatever Notify What= says, and a mail when
+    // mail is set up.
+    void tellOwner(const QString& summary, const QString& body);
+
     Mailer mailer;
     // The catalogue's facts of a recording (the name sent with caller identity).
     RecordingCallOf callOf;
@@ -61,6 +66,8 @@ public:
 signals:
     // A new recording the settings want a notification for.
     void notify(const NewRecording& recording);
+    // A notice of tellOwner.
+    void ownerNotice(const QString& summary, const QString& body);
 
 private:
     struct JournalLine {

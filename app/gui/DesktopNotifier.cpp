@@ -90,6 +90,24 @@ void DesktopNotifier::notify(const NewRecording& r)
             });
 }
 
+void DesktopNotifier::notice(const QString& summary, const QString& body)
+{
+    if (!m_bus.isConnected()) {
+        if (QSystemTrayIcon::isSystemTrayAvailable() && m_tray)
+            m_tray->showMessage(summary, body, QSystemTrayIcon::Warning, kShowMs);
+        return;
+    }
+    QVariantMap hints;
+    hints[QStringLiteral("desktop-entry")] = QStringLiteral("parlowin");
+    hints[QStringLiteral("urgency")] = QVariant::fromValue(uchar(2));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    call << QStringLiteral("Parlowin") << uint(0) << QStringLiteral("parlowin") << summary << body
+         << QStringList{} << hints << kShowMs;
+    // Nothing to act on afterwards: the answer is not waited for.
+    m_bus.asyncCall(call);
+}
+
 void DesktopNotifier::actionInvoked(uint id, const QString& action)
 {
     const auto it = m_shown.find(id);

@@ -24,6 +24,8 @@ public:
     ~DesktopNotifier() override;
 
     void notify(const NewRecording& recording);
+    // A notice that is no recording: its summary and body, no actions.
+    void notice(const QString& summary, const QString& body);
 
     std::function<void(const NewRecording&)> onPlay;
     std::function<void(const NewRecording&)> onCallBack;

@@ -243,6 +243,8 @@ void addWindows(Program& program, Windows& w)
     w.notifier = std::make_unique<DesktopNotifier>(core);
     QObject::connect(program.messages.get(), &Messages::notify, w.notifier.get(),
                      &DesktopNotifier::notify);
+    QObject::connect(program.messages.get(), &Messages::ownerNotice, w.notifier.get(),
+                     &DesktopNotifier::notice);
     const auto bringUp = [&main] {
         main.showNormal();
         main.raise();

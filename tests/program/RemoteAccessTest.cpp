@@ -7,6 +7,7 @@
 #include "audio/SpokenPrompts.h"
 #include "base/SettingsStore.h"
 #include "calls/RemoteSession.h"
+#include "messages/Messages.h"
 #include "tests/support/DemoFiles.h"
 #include "tests/support/FarEndMatch.h"
 #include "tests/support/ProgramFixture.h"
@@ -257,4 +258,47 @@ TEST(RemoteAccess, TheOwnerRecordsANewGreetingByPhone)
         }
         EXPECT_EQ(r.f.recordings(), QStringList{r.message});
     }
+}
+
+TEST(RemoteAccess, TheTenthWrongPinLocksItAcrossARestartAndTheOwnerIsTold)
+{
+    ProgramFixture f;
+    f.writeCalibratedSettings();
+    SetPin(f, kPin);
+    {
+        // Nine wrong PINs on earlier calls.
+        SettingsStore settings(f.home.settingsFile(), f.home.data() + "/settings.txt");
+        settings.WriteSetting("Remote", "WrongPins", "9");
+    }
+    const QByteArray call = "1000 0 ring count=10 interval=2000\n"
+                            "9000 0 keys digits=*999999\n"
+                            "20000 0 hangup\n"
+                            "30000 quit\n";
+    ASSERT_TRUE(f.start(f.writeScenario("wrong.scn", call)));
+    QStringList notices;
+    QObject::connect(
+        f.program->messages.get(), &Messages::ownerNotice,
+        [&](const QString& summary, const QString& body) { notices << summary + " / " + body; });
+    ASSERT_TRUE(f.runUntilEnded());
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(f.journal().filter("remote access locked until").size(), 1)
+        << f.journal().join("\n").toStdString();
+    f.stop();
+
+    // After a restart the right PIN is refused too, and the call is a message.
+    const QByteArray owner = QByteArray("heard folder=heard\n"
+                                        "1000 0 ring count=10 interval=2000\n"
+                                        "9000 0 keys digits=*") +
+                             kPin.toLatin1() +
+                             "\n"
+                             "12000 0 audio file=message.wav\n"
+                             "30000 0 hangup\n"
+                             "40000 quit\n";
+    ASSERT_TRUE(f.start(f.writeScenario("locked.scn", owner)));
+    ASSERT_TRUE(f.runUntilEnded());
+    EXPECT_TRUE(f.journal().contains("Remote access locked, PIN refused on line 0"))
+        << f.journal().join("\n").toStdString();
+    EXPECT_FALSE(f.journal().contains("Remote access on line 0"));
+    EXPECT_EQ(f.program->recording->lists.lstUnread().size(), 2) << "both calls are messages";
+    EXPECT_FALSE(f.journal().join("\n").contains(kPin));
 }
