@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calls/RemoteAccess.h"
 #include "calls/RemoteSession.h"
+#include "messages/RemoteAccess.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 #include "base/DataFolder.h"
 #include "base/ProcessExit.h"
 #include "base/SettingsStore.h"
-#include "calls/RemotePinCommand.h"
+#include "messages/RemotePinCommand.h"
 #include "telephony/modem/ModemList.h"
 #include "telephony/sip/SipCheck.h"
 #include "web/WebPasswordCommand.h"

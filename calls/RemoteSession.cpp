@@ -4,7 +4,7 @@
 #include "audio/LineRecorder.h"
 #include "base/Core.h"
 #include "calls/CallOperations.h"
-#include "calls/RemoteAccess.h"
+#include "messages/RemoteAccess.h"
 
 namespace {
 

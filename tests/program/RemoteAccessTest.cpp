@@ -2,7 +2,7 @@
 // left by a first call, then the owner calling in, logging in with "*" and the
 // PIN and hearing it; what the far end heard, what the lists and the catalogue
 // say afterwards, and that the PIN is nowhere in the journal or the settings.
-#include "calls/RemoteAccess.h"
+#include "messages/RemoteAccess.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/SpokenPrompts.h"
 #include "base/SettingsStore.h"

@@ -1,9 +1,9 @@
 // The PIN of remote access: what may be a PIN, how it is kept, and the lock-out
 // after ten wrong PINs in a row, which a restart does not lift.
-#include "calls/RemoteAccess.h"
+#include "messages/RemoteAccess.h"
 #include "base/SettingsStore.h"
 #include "base/SlowHash.h"
-#include "calls/RemotePinCommand.h"
+#include "messages/RemotePinCommand.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

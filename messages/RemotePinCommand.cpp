@@ -1,7 +1,7 @@
-#include "calls/RemotePinCommand.h"
+#include "messages/RemotePinCommand.h"
 
 #include "base/SettingsStore.h"
-#include "calls/RemoteAccess.h"
+#include "messages/RemoteAccess.h"
 
 #include <QByteArray>
 #include <QString>

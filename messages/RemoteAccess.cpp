@@ -1,4 +1,4 @@
-#include "calls/RemoteAccess.h"
+#include "messages/RemoteAccess.h"
 
 #include "base/SettingsStore.h"
 #include "base/SlowHash.h"
