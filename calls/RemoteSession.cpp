@@ -80,17 +80,22 @@ void RemoteSessions::refuse(int n, int textId, const QString& prompt)
     const std::uint32_t call = l.call;
     const bool last = l.wrong >= kWrongPerCall;
     // Said over the message as it is recorded; a greeting stops for it, and the
-    // tone and the message follow.
-    const bool greeting = m_core.lineTable.line[n].greetingPlaying != 0;
-    if (greeting)
+    // tone and the message follow once it is said (once the last one is, when
+    // one PIN follows another while its answer is still being said).
+    if (m_core.lineTable.line[n].greetingPlaying != 0) {
         m_core.hooks.StopGreeting(n);
-    m_player.play(n, m_host.sentence(prompt), [this, n, call, last, greeting] {
-        if (m_core.lineTable.line[n].hCall != call)
+        l.toneOwed = true;
+    }
+    m_player.play(n, m_host.sentence(prompt), [this, n, call, last] {
+        Line& now = lineOf(n);
+        if (m_core.lineTable.line[n].hCall != call || now.call != call)
             return;
-        if (last)
+        if (last) {
             m_core.hooks.EnableDropCall(n);
-        else if (greeting)
+        } else if (now.toneOwed) {
+            now.toneOwed = false;
             m_core.hooks.SendStarTone(n, call);
+        }
     });
 }
 
@@ -99,6 +104,7 @@ void RemoteSessions::start(int n)
     Line& l = lineOf(n);
     l.loggedIn = true;
     l.wrong = 0;
+    l.toneOwed = false;
     m_core.hooks.StopGreeting(n);
     if (discardMessage)
         discardMessage(n);
@@ -346,4 +352,5 @@ void RemoteSessions::resetLine(int n)
     l.listUnheard = true;
     l.index = -1;
     l.greeting.clear();
+    l.toneOwed = false;
 }

@@ -93,6 +93,7 @@ private:
     struct Line {
         std::uint32_t call = 0; // the call the counts and the session belong to
         int wrong = 0;          // wrong PINs on that call
+        bool toneOwed = false;  // a wrong PIN stopped the greeting: tone and message follow
         bool loggedIn = false;
         Phase phase = Phase::None;
         std::vector<RemoteMessage> list;
