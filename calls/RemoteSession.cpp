@@ -42,9 +42,12 @@ bool RemoteSessions::onEntry(int n, const QString& keys)
         return false;
     const LineState& state = m_core.lineTable.line[n];
     // Only a call the program answered itself; the owner's own phone in the
-    // house, or a call out, is no way in.
-    if (state.autoAnswered == 0 || state.blocked != 0 || state.hCall == 0)
-        return false;
+    // house, or a call out, is no way in. What was typed there is not
+    // journaled either: it may be the PIN.
+    if (state.autoAnswered == 0 || state.blocked != 0 || state.hCall == 0) {
+        m_core.LogStatus(m_core.LoadText(kWrongPinText) + QString::number(n));
+        return true;
+    }
     Line& l = lineOf(n);
     if (l.call != state.hCall) {
         resetLine(n);

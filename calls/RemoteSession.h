@@ -72,8 +72,8 @@ public:
     RemoteSessions& operator=(const RemoteSessions&) = delete;
 
     // A keypad entry that starts with "*" and holds more (the menu's pause ended
-    // it). True when it was taken as a PIN, right or wrong: it is then not
-    // journaled as keys.
+    // it): taken as a PIN, right or wrong, and never journaled as keys. On a
+    // call the program did not answer it is only journaled as a wrong PIN.
     bool onEntry(int n, const QString& keys);
     // A key on line n: true when the line's owner is logged in (the key is
     // acted on here, not gathered).

@@ -302,3 +302,25 @@ TEST(RemoteAccess, TheTenthWrongPinLocksItAcrossARestartAndTheOwnerIsTold)
     EXPECT_EQ(f.program->recording->lists.lstUnread().size(), 2) << "both calls are messages";
     EXPECT_FALSE(f.journal().join("\n").contains(kPin));
 }
+
+TEST(RemoteAccess, OnACallPickedUpInTheHouseThePinIsNoWayInAndIsNotJournaled)
+{
+    ProgramFixture f;
+    f.writeCalibratedSettings();
+    SetPin(f, kPin);
+    const QString script = f.writeScenario("pickup.scn", "1000 0 ring count=10 interval=2000\n"
+                                                         "1000 0 audio file=caller-speech.wav\n"
+                                                         "3500 0 pickup\n"
+                                                         "6000 0 keys digits=*246813\n"
+                                                         "20000 0 hangup\n"
+                                                         "30000 quit\n");
+    ASSERT_TRUE(f.start(script));
+    ASSERT_TRUE(f.runUntilEnded());
+    EXPECT_TRUE(f.journal().contains("Wrong PIN on line 0"))
+        << f.journal().join("\n").toStdString();
+    EXPECT_FALSE(f.journal().contains("Remote access on line 0"));
+    EXPECT_FALSE(f.journal().join("\n").contains(kPin));
+    // The conversation is recorded as ever.
+    ASSERT_EQ(f.recordings().size(), 1);
+    EXPECT_TRUE(f.recordings().front().startsWith(u'M'));
+}
