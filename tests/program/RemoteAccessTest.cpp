@@ -6,6 +6,7 @@
 #include "audio/AudioFileDecoder.h"
 #include "audio/SpokenPrompts.h"
 #include "base/SettingsStore.h"
+#include "base/TextTable.h"
 #include "calls/RemoteSession.h"
 #include "messages/Messages.h"
 #include "tests/support/DemoFiles.h"
@@ -43,7 +44,7 @@ QByteArray TwoCalls(const QByteArray& secondCall)
                       "18000 0 audio file=message.wav\n"
                       "28000 0 hangup\n"
                       "40000 0 ring count=10 interval=2000\n") +
-           secondCall + "120000 quit\n";
+           secondCall + "130000 quit\n";
 }
 
 // Where the middle of `needle` (at most a second of it) lies in `haystack`
@@ -71,10 +72,16 @@ struct OwnerRun {
     ProgramFixture f;
     QString message; // call 1's recording
     std::vector<HeardCall> calls;
+    int languageBase = 0; // as the text table's: 0, 1000, 2000
 
     bool go(const QByteArray& secondCall, int greetingSeconds)
     {
         f.writeCalibratedSettings();
+        if (languageBase != 0)
+            WriteAll(
+                f.home.settingsFile(),
+                ReadAll(f.home.settingsFile())
+                    .replace("Language=0", "Language=" + QByteArray::number(languageBase / 1000)));
         SetPin(f, kPin);
         if (greetingSeconds > 0)
             WriteGreeting(f, greetingSeconds);
@@ -106,42 +113,48 @@ struct OwnerRun {
 
 TEST(RemoteAccess, TheOwnerHearsTheNewMessageAndTheCallLeavesNoRecording)
 {
-    OwnerRun r;
-    // A 10 s greeting: the PIN's entry ends while it still plays.
-    ASSERT_TRUE(r.go("47000 0 keys digits=*246813 gap=150\n", 10));
-    const QStringList journal = r.f.journal();
-    EXPECT_TRUE(journal.contains("Remote access on line 0")) << journal.join("\n").toStdString();
-    r.expectNoPinAnywhere();
+    // In each language: English, and Mandarin for both Chinese interfaces.
+    for (const int base : {0, 1000, 2000}) {
+        SCOPED_TRACE(base);
+        OwnerRun r;
+        r.languageBase = base;
+        // A 10 s greeting: the PIN's entry ends while it still plays.
+        ASSERT_TRUE(r.go("47000 0 keys digits=*246813 gap=150\n", 10));
+        const QStringList journal = r.f.journal();
+        EXPECT_TRUE(journal.contains(QString::fromUtf8(TextTable::Entry(1250 + base)) + "0"))
+            << journal.join("\n").toStdString();
+        r.expectNoPinAnywhere();
 
-    // Only call 1's message: the owner's call is none.
-    ASSERT_EQ(r.f.recordings(), QStringList{r.message});
-    EXPECT_TRUE(r.lists().lstUnread().isEmpty());
-    EXPECT_TRUE(r.lists().lstLastTen().contains(r.message));
-    const auto row = r.row();
-    ASSERT_TRUE(row);
-    EXPECT_TRUE(row->heard.isValid());
-    EXPECT_EQ(row->heardWhere, "phone");
+        // Only call 1's message: the owner's call is none.
+        ASSERT_EQ(r.f.recordings(), QStringList{r.message});
+        EXPECT_TRUE(r.lists().lstUnread().isEmpty());
+        EXPECT_TRUE(r.lists().lstLastTen().contains(r.message));
+        const auto row = r.row();
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->heard.isValid());
+        EXPECT_EQ(row->heardWhere, "phone");
 
-    ASSERT_EQ(r.calls.size(), 2u);
-    const HeardCall& owner = r.calls[1];
-    // In order: how many, the message's announcement, the message, the menu,
-    // goodbye.
-    const SpokenPrompts prompts(r.f.home.data(), 0);
-    const QStringList before = prompts.newMessageCount(1) +
-                               prompts.messageHeader(1, row->started, row->number) +
-                               QStringList{r.f.recording(r.message)};
-    const QStringList after{prompts.sentence("menu"), prompts.sentence("goodbye")};
-    qint64 at = 0;
-    for (const QString& path : before + after) {
-        SCOPED_TRACE(path.toStdString());
-        const qint64 found = Find(owner.pcm, Decoded(path), at);
-        ASSERT_GE(found, 0) << "not heard, or out of order";
-        at = found + 1;
+        ASSERT_EQ(r.calls.size(), 2u);
+        const HeardCall& owner = r.calls[1];
+        // In order: how many, the message's announcement, the message, the menu,
+        // goodbye.
+        const SpokenPrompts prompts(r.f.home.data(), base);
+        const QStringList before = prompts.newMessageCount(1) +
+                                   prompts.messageHeader(1, row->started, row->number) +
+                                   QStringList{r.f.recording(r.message)};
+        const QStringList after{prompts.sentence("menu"), prompts.sentence("goodbye")};
+        qint64 at = 0;
+        for (const QString& path : before + after) {
+            SCOPED_TRACE(path.toStdString());
+            const qint64 found = Find(owner.pcm, Decoded(path), at);
+            ASSERT_GE(found, 0) << "not heard, or out of order";
+            at = found + 1;
+        }
+        EXPECT_EQ(owner.at("heard tone:*"), -1) << "the greeting went on to its tone";
+        // Goodbye 20 s after the menu, then the program hangs up.
+        EXPECT_EQ(owner.at("hangup"), -1);
+        EXPECT_GE(owner.at("idle"), 9000 + 7000 + RemoteSessions::kIdleMs);
     }
-    EXPECT_EQ(owner.at("heard tone:*"), -1) << "the greeting went on to its tone";
-    // Goodbye 20 s after the menu, then the program hangs up.
-    EXPECT_EQ(owner.at("hangup"), -1);
-    EXPECT_GE(owner.at("idle"), 9000 + 7000 + RemoteSessions::kIdleMs);
 }
 
 TEST(RemoteAccess, ThePinDuringAMissingGreetingDiscardsTheMessageAlreadyRecording)
@@ -228,22 +241,24 @@ TEST(RemoteAccess, TheOwnerRecordsANewGreetingByPhone)
 {
     struct Case {
         const char* name;
-        const char* choice;
+        const char* steps; // after "#" at 64000 ms ends the first recording
         bool kept;
+        double maxSeconds; // from the last key 8 or 2 to its "#"
     };
     const Case cases[] = {
-        {"1 after the playback keeps it as the greeting", "1", true},
-        {"any other key keeps the old greeting", "3", false},
+        {"1 after the playback keeps it as the greeting", "80000 0 keys digits=1\n", true, 12.5},
+        {"2 records again; 1 keeps the second one",
+         "70000 0 keys digits=2\n80000 0 keys digits=#\n95000 0 keys digits=1\n", true, 10.5},
+        {"any other key keeps the old greeting", "80000 0 keys digits=3\n", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OwnerRun r;
-        const QByteArray choice = QByteArray("80000 0 keys digits=") + c.choice + "\n";
-        ASSERT_TRUE(r.go("47000 0 keys digits=*246813 gap=150\n"
-                         "52000 0 keys digits=8\n"
-                         "57000 0 audio file=caller-speech.wav\n"
-                         "64000 0 keys digits=#\n" +
-                             choice + "90000 0 hangup\n",
+        ASSERT_TRUE(r.go(QByteArray("47000 0 keys digits=*246813 gap=150\n"
+                                    "52000 0 keys digits=8\n"
+                                    "57000 0 audio file=caller-speech.wav\n"
+                                    "64000 0 keys digits=#\n") +
+                             c.steps + "100000 0 hangup\n",
                          10));
         const QString greetingPath = r.f.home.data() + "/Greeting.wav";
         const std::vector<std::int16_t> greeting = Decoded(greetingPath);
@@ -251,7 +266,7 @@ TEST(RemoteAccess, TheOwnerRecordsANewGreetingByPhone)
         if (c.kept) {
             // What was said between the beep and "#", and played back to the owner.
             EXPECT_GE(greeting.size(), 5u * 8000);
-            EXPECT_LE(greeting.size(), 12u * 8000 + 4000); // from the key 8 to "#" at most
+            EXPECT_LE(double(greeting.size()), c.maxSeconds * 8000);
             EXPECT_GE(Find(r.calls[1].pcm, greeting), 0);
         } else {
             EXPECT_EQ(greeting.size(), 10u * 8000) << "the old greeting was replaced";
