@@ -98,6 +98,12 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     };
     messages->callOf = [this](const QString& name) { return recordingCall(name); };
     installDiskGuard();
+    remote = std::make_unique<RemoteCalls>(core, *recording, *callRows);
+    keypad.setRemote(&remote->sessions);
+    remote->access.lockedOut = [this, journal = remote->access.lockedOut](const QDateTime& until) {
+        journal(until);
+        messages->tellOwner(core.LoadText(1254), core.LoadText(1253) + RemoteLockEndText(until));
+    };
 
     m_timLog = clock.createTimer([this] { journal.RollDailyLog(); });
     m_timLog->start(kLogRollMs);
@@ -118,6 +124,8 @@ Program::~Program()
     retention.reset();
     settings.writeFailed = nullptr;
     calls.diskAnnounceOnly = nullptr;
+    keypad.setRemote(nullptr);
+    remote.reset();
     recording->writer.discarded = nullptr;
     callRows.reset();
     messages.reset();
@@ -149,6 +157,9 @@ void Program::installHooks()
     // start stays the one that decides.
     h.StartRecording = [this, start = h.StartRecording.function()](int n, const QString& kind,
                                                                    const QString& number) {
+        // The owner's call is no message.
+        if (remote && remote->sessions.active(n))
+            return false;
         const bool started = start(n, kind, number);
         if (started)
             callRows->recordingStarted(n);
@@ -173,7 +184,14 @@ void Program::installHooks()
                 const int previous = messages->eventLine();
                 if (msg == tapi::LINE_CALLSTATE || msg == tapi::LINE_CALLINFO)
                     messages->setEventLine(core.lineTable.lineOfCall(hDevice));
+                const int ending =
+                    msg == tapi::LINE_CALLSTATE && (p1 == tapi::LINECALLSTATE_DISCONNECTED ||
+                                                    p1 == tapi::LINECALLSTATE_IDLE)
+                        ? core.lineTable.lineOfCall(hDevice)
+                        : -1;
                 calls.LineCallback(hDevice, msg, instance, p1, p2, p3);
+                if (ending >= 0)
+                    remote->sessions.callEnded(ending);
                 messages->setEventLine(previous);
                 callRows->after(hDevice, msg, p1);
             });

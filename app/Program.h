@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CallRows.h"
+#include "app/RemoteCalls.h"
 #include "app/Startup.h"
 #include "audio/RecordingPipeline.h"
 #include "base/Core.h"
@@ -118,6 +119,8 @@ public:
     // The retention rules over the catalogue's recordings: at start-up, once
     // the rows follow the folder, and once a day after.
     std::unique_ptr<Retention> retention;
+    // The owner's calls: the PIN, its lock-out and the listening by phone.
+    std::unique_ptr<RemoteCalls> remote;
 
 private:
     void installHooks();

@@ -3,6 +3,7 @@
 #include "base/DataFolder.h"
 #include "base/ProcessExit.h"
 #include "base/SettingsStore.h"
+#include "messages/RemotePinCommand.h"
 #include "telephony/modem/ModemList.h"
 #include "telephony/sip/SipCheck.h"
 #include "web/WebPasswordCommand.h"
@@ -44,6 +45,14 @@ int main(int argc, char** argv)
             SettingsStore settings(datafolder::settingsFile(),
                                    datafolder::file(QStringLiteral("settings.txt")));
             return RunWebPasswordCommand(settings, stdin, stdout);
+        }
+        // The owner's PIN for listening to the messages by phone, set the same way.
+        if (std::strcmp(argv[i], "--remote-pin") == 0) {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Parlowin"));
+            SettingsStore settings(datafolder::settingsFile(),
+                                   datafolder::file(QStringLiteral("settings.txt")));
+            return RunRemotePinCommand(settings, stdin, stdout);
         }
     }
     // Without a desktop session (a systemd user service started at boot): no

@@ -123,6 +123,14 @@ void Capture::StopRecording(int line)
         (void)m_core.audio->waveInReset(lt.hWaveIn);
 }
 
+void Capture::DiscardRecording(int line)
+{
+    if (line < 0 || line >= kLineCount || m_core.lineTable.line[line].recording != 1)
+        return;
+    m_lines[line].discard = true;
+    StopRecording(line);
+}
+
 bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
 {
     CaptureLine& cl = m_lines[line];
@@ -134,6 +142,7 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
 
     m_conversion.OpenTrueSpeechStream(line);
     cl.nextBuffer = 0;
+    cl.discard = false;
     cl.recordingName = name;
     cl.failureReported = false;
     cl.captureFileStarted = false;

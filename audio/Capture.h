@@ -64,6 +64,9 @@ struct CaptureLine {
     // part of it: the writer tries again every few seconds until one does, or until
     // the line's next capture needs the line.
     bool waitingForSpace = false;
+    // The call turned out to be no message (the owner's call): its capture is
+    // thrown away when it closes instead of becoming a recording.
+    bool discard = false;
 };
 
 // Line audio capture (unit `Wave`): takes the call's 8 kHz 16-bit mono PCM in
@@ -100,6 +103,8 @@ public:
     // timChangeBuffer tick takes the buffer the reset hands back as the last and
     // closes the capture. A line that records nothing only has its flag cleared.
     void StopRecording(int line);
+    // Ends the line's recording and throws its capture away: no file, no entry.
+    void DiscardRecording(int line);
     // Local time now as "yyyy-mm-dd~hh-mm-ss".
     QString MakeRecordingName() const;
     // False when the device could not be opened or started (no file is made then).

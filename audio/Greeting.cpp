@@ -1,6 +1,7 @@
 #include "audio/Greeting.h"
 
 #include "audio/Capture.h"
+#include "audio/LinePlayer.h"
 #include "base/Core.h"
 
 #include <QFile>
@@ -16,9 +17,6 @@ namespace {
 constexpr int kTimer3Ms = 500;
 // A greeting longer than this is not a greeting; it would only pin memory.
 constexpr qint64 kMaxGreetingFileBytes = 64ll * 1024 * 1024;
-// How long past its length a playback may go unreported before the tone
-// follows anyway: a device that never says "done" must not hold the call.
-constexpr std::int64_t kPlaybackGraceMs = 5000;
 
 struct Chunk {
     qint64 dataOffset = 0;
@@ -85,7 +83,8 @@ std::optional<GreetingWave> ReadGreetingWave(const QByteArray& file)
     return wave;
 }
 
-Greeting::Greeting(Core& core, Capture& capture) : m_core(core), m_capture(capture)
+Greeting::Greeting(Core& core, Capture& capture, LinePlayer& player)
+    : m_core(core), m_capture(capture), m_player(player)
 {
     for (int n = 0; n < kLineCount; ++n) {
         m_timer3[n] = core.clock.createTimer([this, n] { Timer3_Timer(n); });
@@ -98,7 +97,6 @@ Greeting::~Greeting() = default;
 void Greeting::freeMemory(int line)
 {
     m_lines[line].greetingMemory = QByteArray();
-    m_lines[line].greetingHeader = WaveHeader{};
 }
 
 void Greeting::StartGreeting(int line)
@@ -109,14 +107,18 @@ void Greeting::StartGreeting(int line)
     if (m_core.lineTable.line[line].greetingPlaying != 0)
         return;
     m_lines[line].greetedCall = m_core.lineTable.line[line].hCall;
-    // A blocked caller hears Blocked.wav, recorded like the greeting, and no tone.
-    const bool blocked = m_core.lineTable.line[line].blocked != 0;
-    LoadGreeting(blocked ? m_core.dataFile(QStringLiteral("Blocked.wav"))
-                         : m_core.hooks.ChooseGreeting(line),
-                 line);
+    LoadGreeting(greetingFile(line), line);
     if (m_lines[line].greetingLoaded)
         PlayGreeting(m_core.lineTable.line[line].waveDeviceId, line);
     m_timer3[line]->start(kTimer3Ms);
+}
+
+QString Greeting::greetingFile(int line) const
+{
+    // A blocked caller hears Blocked.wav, recorded like the greeting, and no tone.
+    const bool blocked = m_core.lineTable.line[line].blocked != 0;
+    return blocked ? m_core.dataFile(QStringLiteral("Blocked.wav"))
+                   : m_core.hooks.ChooseGreeting(line);
 }
 
 void Greeting::LoadGreeting(const QString& path, int line)
@@ -201,42 +203,12 @@ void Greeting::reportOnce(int textId, const QString& path, const QString& why)
 void Greeting::PlayGreeting(std::int32_t deviceId, int line)
 {
     GreetingLine& g = m_lines[line];
-    // An empty greeting would be a buffer the device may never report as done.
-    if (!m_core.audio || g.greetingBlocks <= 0) {
+    const std::uint32_t bytes =
+        static_cast<std::uint32_t>(m_greetingFormat.blockAlign) * std::uint32_t(g.greetingBlocks);
+    if (g.greetingBlocks <= 0 ||
+        !m_player.writeBuffer(line, deviceId, m_greetingFormat, g.greetingMemory, bytes,
+                              m_core.lineTable.line[line].greetingPlaying))
         freeMemory(line);
-        return;
-    }
-    g.hWaveOut = 0;
-    if (m_core.audio->waveOutOpen(g.hWaveOut, deviceId, m_greetingFormat,
-                                  [this, line](std::uint32_t, std::uint32_t msg, WaveHeader*) {
-                                      WaveOutCallback(line, msg);
-                                  }) != 0) {
-        freeMemory(line);
-        return;
-    }
-    g.greetingHeader = WaveHeader{};
-    g.greetingHeader.data = g.greetingMemory.data();
-    g.greetingHeader.bufferLength =
-        static_cast<std::uint32_t>(m_greetingFormat.blockAlign) * g.greetingBlocks;
-    if (m_core.audio->waveOutPrepareHeader(g.hWaveOut, &g.greetingHeader) != 0)
-        return;
-    if (m_core.audio->waveOutWrite(g.hWaveOut, &g.greetingHeader) == 0) {
-        m_core.lineTable.line[line].greetingPlaying = -1;
-        const std::int64_t lengthMs = m_greetingFormat.avgBytesPerSec
-                                          ? std::int64_t(g.greetingHeader.bufferLength) * 1000 /
-                                                m_greetingFormat.avgBytesPerSec
-                                          : 0;
-        g.playEndsMs = m_core.clock.nowMs() + lengthMs;
-    } else {
-        freeMemory(line);
-    }
-}
-
-void Greeting::WaveOutCallback(int line, std::uint32_t msg)
-{
-    // Runs on the audio thread: one store, nothing else.
-    if (msg == wave::WOM_DONE)
-        std::atomic_ref<std::int16_t>(m_core.lineTable.line[line].greetingPlaying).store(0);
 }
 
 void Greeting::StopGreeting(int line)
@@ -258,7 +230,7 @@ void Greeting::Timer3_Timer(int line)
     }
     std::atomic_ref<std::int16_t> playing(m_core.lineTable.line[line].greetingPlaying);
     if (playing.load() != 0) {
-        if (m_core.clock.nowMs() <= m_lines[line].playEndsMs + kPlaybackGraceMs)
+        if (m_core.clock.nowMs() <= m_player.endsMs(line) + LinePlayer::kGraceMs)
             return;
         playing.store(0);
     }
@@ -275,13 +247,7 @@ void Greeting::Timer3_Timer(int line)
 
 void Greeting::CloseGreetingPlayback(int line)
 {
-    GreetingLine& g = m_lines[line];
-    if (!m_core.audio || g.hWaveOut == 0)
-        return;
     // The greeting is over either way; a device that refuses to close has nothing
     // more of ours to play.
-    (void)m_core.audio->waveOutReset(g.hWaveOut);
-    (void)m_core.audio->waveOutUnprepareHeader(g.hWaveOut, &g.greetingHeader);
-    (void)m_core.audio->waveOutClose(g.hWaveOut);
-    g.hWaveOut = 0;
+    m_player.closeBuffer(line);
 }

@@ -14,6 +14,7 @@
 
 struct Core;
 class Capture;
+class LinePlayer;
 
 // A greeting file's format and sample bytes, as they stand in its "data" chunk.
 struct GreetingWave {
@@ -31,30 +32,30 @@ std::optional<GreetingWave> ReadGreetingWave(const QByteArray& file);
 
 // Per-line state of the greeting playback.
 struct GreetingLine {
-    std::uint32_t hWaveOut = 0;
-    WaveHeader greetingHeader{};
     QByteArray greetingMemory; // the greeting's samples, in the line's format
     std::int32_t greetingBlocks = 0;
     std::int16_t greetingLoaded = 0; // -1 when the last LoadGreeting succeeded
-    std::int64_t playEndsMs = 0;     // when the device should have played it all
     std::uint32_t greetedCall = 0;   // the call the greeting was started for
 };
 
 // Greeting playback on the line (unit `Wave`): on a call the system answered,
-// Greeting.wav of the data folder is played into the line in one buffer;
-// `Timer3` notices the end, closes the device and asks for the "*" tone.
+// Greeting.wav of the data folder is played into the line in one buffer through
+// the line's player; `Timer3` notices the end, closes the device and asks for
+// the "*" tone.
 //
 // The greeting is held in the line's own format, 8 kHz 16-bit mono: a file of
 // another PCM or float format is converted when loaded.
 class Greeting {
 public:
-    Greeting(Core& core, Capture& capture);
+    Greeting(Core& core, Capture& capture, LinePlayer& player);
     ~Greeting();
 
     void StartGreeting(int line);
     // The call has gone: `Timer3` stops and the playback is closed, so no tone
     // reaches whatever call the line has next, and that call is greeted afresh.
     void StopGreeting(int line);
+    // The file a call the system answered is greeted with.
+    QString greetingFile(int line) const;
     // Reads the file through ReadGreetingWave and converts it to the line's
     // format. Sets greetingLoaded: 0 for a file cut short, one whose sizes point
     // past its end, or one without a whole block of samples.
@@ -69,11 +70,11 @@ public:
 
 private:
     void CloseGreetingPlayback(int line);
-    void WaveOutCallback(int line, std::uint32_t msg);
     void freeMemory(int line);
 
     Core& m_core;
     Capture& m_capture;
+    LinePlayer& m_player;
     WaveFormat m_greetingFormat;
     // Says once why the greeting file cannot be played; again only when the
     // reason changes (another file put there), not at every call.

@@ -4,7 +4,8 @@
 
 RecordingPipeline::RecordingPipeline(Core& c, std::unique_ptr<CaptureConversion> conv)
     : core(c), conversion(std::move(conv)), lists(c.settings), capture(c, *conversion),
-      writer(c, capture, *conversion), greeting(c, capture), notice(c), guard(c)
+      writer(c, capture, *conversion), player(c, capture), lineRecorder(c, capture),
+      greeting(c, capture, player), notice(c), guard(c)
 {
     core.recordLists = &lists;
     core.hooks.StartRecording = [this](int line, const QString& kind, const QString& number) {

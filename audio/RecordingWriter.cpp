@@ -172,6 +172,14 @@ void RecordingWriter::WriteRecordingFile(const QString& name, int line, bool may
             return;
     }
     cl.captureFileStarted = false;
+    if (cl.discard) {
+        cl.discard = false;
+        QFile::remove(capturePath);
+        QFile::remove(Capture::namePathOf(capturePath));
+        if (discarded)
+            discarded(line, name);
+        return;
+    }
 
     const RecordingFileResult r = WriteRecordingFromCapture(
         capturePath, m_core.lineTable.saveFolder, name,

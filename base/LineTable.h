@@ -40,6 +40,9 @@ struct LineState {
     // no recording. Set when the greeting is chosen, cleared with the call.
     std::int16_t announceOnly = 0;
     std::int32_t digitIdleTicks = 0;
+    // When the line last sent the "*" tone (ms on the clock), -1 never: that
+    // key, or its echo, heard back is not the caller's.
+    std::int64_t ownToneMs = -1;
 };
 
 struct LineTable {

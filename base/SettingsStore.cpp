@@ -111,7 +111,9 @@ void KeepPrivateIfSecret(const QString& path, const std::vector<SettingsSection>
     bool secret = false;
     for (const SettingsSection& section : sections)
         for (const SettingsEntry& e : section.entries)
-            secret = secret || (e.key.startsWith(QLatin1String("Password"), Qt::CaseInsensitive) &&
+            // The remote access PIN's hash too: it is guessed faster than a password's.
+            secret = secret || ((e.key.startsWith(QLatin1String("Password"), Qt::CaseInsensitive) ||
+                                 (section.name == QLatin1String("Remote") && e.key == "Pin")) &&
                                 !e.value.isEmpty());
     if (!secret)
         return;

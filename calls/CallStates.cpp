@@ -254,6 +254,7 @@ void CallStates::SendStarTone(int n, std::uint32_t hCall)
         (void)DropCall(m_core, n); // a refusal: the caller's hang-up ends it
         return;
     }
+    m_core.lineTable.line[n].ownToneMs = m_core.clock.nowMs();
     if (::SendStarTone(m_core, n) != 0) {
         StartAnsweredRecording(n);
         return;

@@ -2,6 +2,7 @@
 
 #include "base/Core.h"
 #include "calls/CallOperations.h"
+#include "calls/RemoteSession.h"
 
 Keypad::Keypad(Core& core) : m_core(core)
 {
@@ -23,9 +24,13 @@ void Keypad::OnDigit(int n, QChar key)
 {
     if (!IsLineIndex(n))
         return;
+    LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
+    if (key == u'*' && line.ownToneMs >= 0 && m_core.clock.nowMs() - line.ownToneMs < kOwnToneMs)
+        return;
+    if (m_remote && m_remote->onKey(n, key))
+        return;
     if (!timTollSaver(n).isEnabled())
         timTollSaver(n).start(kTickMs);
-    LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
     line.digits += key;
     line.digitIdleTicks = 0;
 }
@@ -57,6 +62,9 @@ void Keypad::RunKeypadCommand(int n)
         return;
     }
     if (keys == QLatin1String("*"))
+        return;
+    // The PIN is never journaled, right or wrong.
+    if (m_remote && keys.startsWith(u'*') && m_remote->onEntry(n, keys))
         return;
     if (keys == QLatin1String("#")) {
         // A line that is not recording is still hung up.

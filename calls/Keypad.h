@@ -5,9 +5,11 @@
 
 #include <QChar>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 struct Core;
+class RemoteSessions;
 
 // The keypad menu of a connected call. Keys are gathered per line from the
 // first key on; the line's `timTollSaver` ticks every 800 ms and, at its fourth
@@ -19,13 +21,19 @@ struct Core;
 //   "*"       nothing at all
 //   "#"       the recording ends (recording 0, wave-in reset) and the call is
 //             dropped 500 ms later; "#End of Recording"
+//   "*"+PIN   the owner's login (RemoteSessions), journaled without the keys
 //   other     journaled as "[ " + keys + " ]", the empty entry included (a key
 //             just before the caller hung up: the disconnect empties the keys
 //             but the timer still runs out)
+//
+// Once the owner is logged in on a call, its keys go to the owner's session at
+// once. A "*" heard within half a second of the line's own "*" tone is that tone.
 class Keypad {
 public:
     static constexpr int kTickMs = 800;
     static constexpr int kIdleTicks = 4;
+    // The tone lasts 250 ms; its echo comes during it or just after.
+    static constexpr std::int64_t kOwnToneMs = 500;
 
     explicit Keypad(Core& core);
     ~Keypad();
@@ -42,8 +50,11 @@ public:
 
     // Installs core.hooks.OnDigit.
     void InstallHooks();
+    // The owner's calls, when the assembly has them.
+    void setRemote(RemoteSessions* remote) { m_remote = remote; }
 
 private:
     Core& m_core;
+    RemoteSessions* m_remote = nullptr;
     std::array<std::unique_ptr<Timer>, kLineCount> m_timTollSaver;
 };

@@ -162,3 +162,9 @@ void Messages::recordingAdded(const QString& name, int line)
     if (Result queued = mailer.queue(composeMail(r), r.path); !queued)
         m_core.LogStatus(m_core.LoadText(kTextNotKept) + u' ' + queued.error());
 }
+
+void Messages::tellOwner(const QString& summary, const QString& body)
+{
+    emit ownerNotice(summary, body);
+    mailNotice(summary, summary + QStringLiteral("\n\n") + body + u'\n');
+}

@@ -57,6 +57,10 @@ public:
     // A mail of the program's own (the disk is nearly full), without a
     // recording, when mail is set up.
     void mailNotice(const QString& subject, const QString& body);
+    // What the owner must learn that is no recording (remote access locked by
+    // wrong PINs): a notification, whatever Notify What= says, and a mail when
+    // mail is set up.
+    void tellOwner(const QString& summary, const QString& body);
 
     Mailer mailer;
     // The catalogue's facts of a recording (the name sent with caller identity).
@@ -65,6 +69,8 @@ public:
 signals:
     // A new recording the settings want a notification for.
     void notify(const NewRecording& recording);
+    // A notice of tellOwner.
+    void ownerNotice(const QString& summary, const QString& body);
 
 private:
     struct JournalLine {

@@ -4,6 +4,7 @@
 #include "base/SettingsStore.h"
 #include "base/gui/TextRoom.h"
 #include "messages/Mailer.h"
+#include "messages/RemoteAccess.h"
 #include "rules/TollSaver.h"
 
 #include <QCheckBox>
@@ -35,6 +36,11 @@ constexpr int kTextNone = 1826;
 constexpr int kTextSending = 1834;
 constexpr int kTextTollSaver = 1450;
 constexpr int kTextSave = 1077;
+constexpr int kTextPin = 1255;
+constexpr int kTextPinSet = 1256;
+constexpr int kTextPinNotSet = 1257;
+constexpr int kTextClearPin = 1258;
+constexpr int kTextPinRefused = 1259;
 constexpr int kTextExit = 1014;
 
 QLineEdit* Field(const char* name, const QString& text)
@@ -85,6 +91,20 @@ frmMessages::frmMessages(Core& core, Mailer& mailer, QWidget* parent)
     chkTollSaver->setObjectName(QStringLiteral("chkTollSaver"));
     chkTollSaver->setChecked(ReadTollSaver(core.settings));
     root->addWidget(chkTollSaver);
+    // The PIN is never shown: the field only ever takes a new one.
+    auto* pinForm = new QFormLayout;
+    txtPin = Field("txtPin", QString());
+    txtPin->setEchoMode(QLineEdit::Password);
+    txtPin->setMaxLength(kRemotePinMaxDigits);
+    txtPin->setPlaceholderText(
+        core.LoadText(RemotePinSet(core.settings) ? kTextPinSet : kTextPinNotSet));
+    MakeRoomForPlaceholder(*txtPin);
+    pinForm->addRow(core.LoadText(kTextPin), txtPin);
+    root->addLayout(pinForm);
+    chkClearPin = new QCheckBox(core.LoadText(kTextClearPin));
+    chkClearPin->setObjectName(QStringLiteral("chkClearPin"));
+    chkClearPin->setEnabled(RemotePinSet(core.settings));
+    root->addWidget(chkClearPin);
 
     cmdTest = new QPushButton(core.LoadText(kTextSendTest));
     cmdTest->setObjectName(QStringLiteral("cmdTest"));
@@ -147,6 +167,14 @@ void frmMessages::cmdTest_Click()
 
 void frmMessages::cmdSave_Click()
 {
+    const QString pin = chkClearPin->isChecked() ? QString() : txtPin->text();
+    if (chkClearPin->isChecked() || !pin.isEmpty()) {
+        if (const Result stored = StoreRemotePin(m_core.settings, pin); !stored) {
+            lblTest->setText(m_core.LoadText(kTextPinRefused) + u' ' + stored.error());
+            txtPin->clear();
+            return;
+        }
+    }
     WriteMailSettings(m_core.settings, mailSettings());
     WriteNotifyWhat(m_core.settings, notifyWhat());
     if (chkTollSaver->isChecked() != ReadTollSaver(m_core.settings))

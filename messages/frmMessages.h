@@ -37,6 +37,9 @@ public:
     QComboBox* cboNotify = nullptr;
     // [Remote] TollSaver.
     QCheckBox* chkTollSaver = nullptr;
+    // A new PIN of remote access (empty: unchanged), and turning it off.
+    QLineEdit* txtPin = nullptr;
+    QCheckBox* chkClearPin = nullptr;
     QPushButton* cmdTest = nullptr;
     QLabel* lblTest = nullptr;
 

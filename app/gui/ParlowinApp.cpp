@@ -281,6 +281,8 @@ void addWindows(Program& program, Windows& w)
                                                                     const QString& body) {
         notifier->notifyText(summary, body);
     };
+    QObject::connect(program.messages.get(), &Messages::ownerNotice, w.notifier.get(),
+                     &DesktopNotifier::notifyText);
     const auto bringUp = [&main] {
         main.showNormal();
         main.raise();

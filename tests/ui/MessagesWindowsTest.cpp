@@ -6,6 +6,7 @@
 #include "audio/PhoneAudio.h"
 #include "base/SettingsStore.h"
 #include "messages/Mailer.h"
+#include "messages/RemoteAccess.h"
 #include "messages/frmMessages.h"
 #include "playback/frmBrows.h"
 #include "playback/gui/SaveAsPhoneAudio.h"
@@ -217,3 +218,31 @@ TEST(SaveAs, TheRecordListsMenusOfferIt)
 }
 
 } // namespace
+
+TEST(frmMessages, ThePinIsSetAndClearedThereAndNeverShown)
+{
+    MessagesPage m;
+    EXPECT_EQ(m.page.txtPin->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(m.page.txtPin->placeholderText(), "No PIN: listening by phone is off");
+    EXPECT_FALSE(m.page.chkClearPin->isEnabled());
+
+    m.page.txtPin->setText("12ab56");
+    m.page.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_TRUE(m.page.lblTest->text().startsWith("The PIN was not kept: a PIN is digits only"))
+        << m.page.lblTest->text().toStdString();
+    EXPECT_FALSE(RemotePinSet(m.core.settings));
+    EXPECT_TRUE(m.page.txtPin->text().isEmpty());
+
+    m.page.txtPin->setText("246813");
+    m.page.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_TRUE(RemotePinSet(m.core.settings));
+    EXPECT_FALSE(m.core.settings.ReadSetting("Remote", "Pin").contains("246813"));
+
+    frmMessages again{m.core, m.mailer};
+    EXPECT_TRUE(again.txtPin->text().isEmpty());
+    EXPECT_EQ(again.txtPin->placeholderText(), "A PIN is set; type a new one to change it");
+    ASSERT_TRUE(again.chkClearPin->isEnabled());
+    again.chkClearPin->setChecked(true);
+    again.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_FALSE(RemotePinSet(m.core.settings));
+}

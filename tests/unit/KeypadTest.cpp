@@ -116,3 +116,31 @@ TEST(Keypad, PromptTextsFollowTheLanguage)
               QStringList({"Line0" + f.core.LoadText(1066), "#" + f.core.LoadText(1033)}));
     EXPECT_NE(f.core.LoadText(1066), "Calling 03");
 }
+
+TEST(Keypad, TheLinesOwnStarToneHeardBackIsNoKey)
+{
+    struct Case {
+        const char* name;
+        int afterToneMs; // when the "*" is heard, from the tone; -1: no tone sent
+        const char* journaled;
+    };
+    const Case cases[] = {
+        {"during the tone: its echo", 100, "[ 9 ]"},
+        {"just after the tone: its echo", 450, "[ 9 ]"},
+        {"later: the caller's", 600, "[ *9 ]"},
+        {"no tone sent: the caller's", -1, "[ *9 ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeypadFixture f;
+        f.clock.advance(10000);
+        if (c.afterToneMs >= 0) {
+            f.core.lineTable.line[0].ownToneMs = f.clock.nowMs();
+            f.clock.advance(c.afterToneMs);
+        }
+        f.core.hooks.OnDigit(0, u'*');
+        f.core.hooks.OnDigit(0, u'9');
+        f.clock.advance(4000);
+        EXPECT_EQ(f.events(), QStringList{c.journaled});
+    }
+}
