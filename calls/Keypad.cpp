@@ -4,6 +4,23 @@
 #include "calls/CallOperations.h"
 #include "calls/RemoteSession.h"
 
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+bool MayBePin(const QString& keys)
+{
+    QString digits = keys;
+    if (digits.endsWith(u'#'))
+        digits.chop(1);
+    if (digits.size() < 6 || digits.size() > 12)
+        return false;
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
 Keypad::Keypad(Core& core) : m_core(core)
 {
     for (int n = 0; n < kLineCount; ++n) {
@@ -25,8 +42,11 @@ void Keypad::OnDigit(int n, QChar key)
     if (!IsLineIndex(n))
         return;
     LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
-    if (key == u'*' && line.ownToneMs >= 0 && m_core.clock.nowMs() - line.ownToneMs < kOwnToneMs)
+    if (key == u'*' && line.ownToneMs >= 0 && m_core.clock.nowMs() - line.ownToneMs < kOwnToneMs) {
+        if (line.digits.isEmpty())
+            m_afterOwnStar[static_cast<std::size_t>(n)] = true;
         return;
+    }
     if (m_remote && m_remote->onKey(n, key))
         return;
     if (!timTollSaver(n).isEnabled())
@@ -55,6 +75,11 @@ void Keypad::RunKeypadCommand(int n)
         return;
     LineState& line = m_core.lineTable.line[static_cast<std::size_t>(n)];
     const QString& keys = line.digits;
+    const bool afterOwnStar = std::exchange(m_afterOwnStar[static_cast<std::size_t>(n)], false);
+    // A PIN's length of digits after a "*" the tone hid is the owner's entry,
+    // whose "*" came at the tone's moment: never journaled as keys.
+    if (afterOwnStar && m_remote && MayBePin(keys) && m_remote->onEntry(n, u'*' + keys))
+        return;
     if (keys.size() == 1 && keys[0] >= u'1' && keys[0] <= u'4') {
         const int k = keys[0].digitValue();
         m_core.LogStatus(QStringLiteral("Line") + QString::number(n) + m_core.LoadText(1063 + k));

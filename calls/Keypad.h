@@ -56,5 +56,8 @@ public:
 private:
     Core& m_core;
     RemoteSessions* m_remote = nullptr;
+    // The entry in hand began with a "*" taken for the line's own tone. An
+    // owner quick off the mark may have pressed it: what follows could be the PIN.
+    std::array<bool, kLineCount> m_afterOwnStar{};
     std::array<std::unique_ptr<Timer>, kLineCount> m_timTollSaver;
 };

@@ -171,6 +171,28 @@ TEST(RemoteAccess, ThePinDuringAMissingGreetingDiscardsTheMessageAlreadyRecordin
     EXPECT_TRUE(FilesEndingWith(r.f.home, ".name").isEmpty());
 }
 
+TEST(RemoteAccess, AnOwnerWhosePressedStarMeetsTheLinesOwnToneStillLogsIn)
+{
+    // When the line's own tone goes out on the owner's call.
+    qint64 toneAt = -1;
+    {
+        OwnerRun first;
+        ASSERT_TRUE(first.go("", 3));
+        ASSERT_EQ(first.calls.size(), 2u);
+        toneAt = first.calls[1].at("heard tone:*");
+        ASSERT_GT(toneAt, 0);
+    }
+    // The owner's "*" lands within the tone, so it is taken for its echo; the
+    // PIN after it must neither be journaled nor lost.
+    OwnerRun r;
+    const QByteArray keys =
+        QByteArray::number(40000 + toneAt + 100) + " 0 keys digits=*246813 gap=150\n";
+    ASSERT_TRUE(r.go(keys, 3));
+    EXPECT_TRUE(r.f.journal().contains("Remote access on line 0"))
+        << r.f.journal().join("\n").toStdString();
+    r.expectNoPinAnywhere();
+}
+
 TEST(RemoteAccess, WhatTheOwnerDoesReachesTheListsAndTheCatalogue)
 {
     struct Case {
