@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "telephony/sip/SipConfig.h"
+#include "telephony/sip/SipRequest.h"
 
 #include <QString>
 #include <cstdint>
@@ -105,7 +106,7 @@ public:
     // The port the stack listens on (the one bound when Listen names port 0).
     std::uint16_t boundPort() const { return m_boundPort; }
 
-    struct Loop; // the libre side (SipStack.cpp)
+    struct Loop; // the libre side (SipStackLoop.h)
     struct Shared {
         std::mutex mutex;
         std::deque<SipEvent> events;
@@ -128,7 +129,7 @@ public:
     void setWake(std::function<void()> wake) { m_shared.wake = std::move(wake); }
 
 private:
-    void request(int what, int call, int account = -1, const QString& text = {});
+    void request(SipRequest r);
 
     SipConfig m_config;
     Shared m_shared;
