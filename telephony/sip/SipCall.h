@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 struct SipCall {
@@ -66,4 +67,14 @@ struct SipCall {
     std::uint32_t keyTs = 0;
     std::vector<std::int16_t> lastFrame;
     int concealed = 0;
+
+    // On an exchange line. A call from the provider rings the house's phones,
+    // one leg each (`forks`); the first to answer is bridged to it (`bridge`),
+    // and each leg then sends what the other heard (`fromBridge`).
+    std::vector<int> forks;
+    int forkOf = 0;        // a phone's leg: the provider's call it rings for
+    int bridge = 0;        // the other leg of a bridged call
+    bool answered = false; // our 200 went out (by the lines' or a phone's answer)
+    std::string phoneUser, phoneName;
+    std::deque<std::int16_t> fromBridge;
 };

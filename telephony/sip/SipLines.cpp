@@ -316,6 +316,18 @@ void SipLines::handle(const SipEvent& e)
         break;
     case Kind::Ringing:
         break; // the call shows as calling from the dial on
+    case Kind::PickedUp:
+        // As a handset lifted on an extension: connected without the
+        // program's answer, so the call is recorded as picked up.
+        if (c->state != Call::State::Offering)
+            break;
+        postStatus(siptext::kPickedUpOnPhone, l->index, e.name);
+        c->state = Call::State::Connected;
+        c->keyEvents = false; // keys belong to the phone's conversation
+        c->lastPacketMs = m_clock.nowMs();
+        l->queued = 0;
+        postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+        break;
     case Kind::Answered:
         c->state = Call::State::Connected;
         c->keyEvents = e.keyEvents;
@@ -403,6 +415,21 @@ std::int32_t SipLines::lineAnswer(std::uint32_t hCall)
     c.answering = true;
     m_stack.answer(c.sip);
     m_wake->post();
+    return 0;
+}
+
+std::int32_t SipLines::lineRingExtensions(std::uint32_t hCall, const QString& number,
+                                          const QString& name)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    if (!l->account.exchange)
+        return LINEERR_OPERATIONUNAVAIL;
+    Call& c = l->calls.at(hCall);
+    if (c.state != Call::State::Offering || c.answering || c.sip == 0)
+        return LINEERR_INVALCALLSTATE;
+    m_stack.ringPhones(c.sip, number, name);
     return 0;
 }
 

@@ -49,6 +49,8 @@ public:
 
     // Binds the Listen address and registers the accounts.
     Result start();
+    // The house's phones an exchange line rings; before start() only.
+    void setPhoneDirectory(PhoneDirectory* directory) { m_stack.setPhoneDirectory(directory); }
 
     // Status lines (onStatus) never hold a password.
     const SipConfig& config() const { return m_config; }
@@ -65,6 +67,8 @@ public:
                           std::uint32_t privileges, std::uint32_t mediaModes) override;
     std::int32_t lineAnswer(std::uint32_t hCall) override;
     std::int32_t lineDrop(std::uint32_t hCall) override;
+    std::int32_t lineRingExtensions(std::uint32_t hCall, const QString& number,
+                                    const QString& name) override;
     std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall, const QString& number,
                               std::uint32_t countryCode) override;
     std::int32_t lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes) override;

@@ -29,7 +29,15 @@ struct SipSendKeys {
     int toneMs = 0;
 };
 
+// Rings the house's phones of an exchange line for an offered call, each
+// showing the caller's `number` and `name`.
+struct SipRingPhones {
+    int call = 0;
+    std::string number;
+    std::string name;
+};
+
 // Ends every call and the stack's loop.
 struct SipStop {};
 
-using SipRequest = std::variant<SipAnswer, SipHangUp, SipDial, SipSendKeys, SipStop>;
+using SipRequest = std::variant<SipAnswer, SipHangUp, SipDial, SipSendKeys, SipRingPhones, SipStop>;

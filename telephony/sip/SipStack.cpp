@@ -25,6 +25,7 @@ Result SipStack::start(bool registerAccounts)
         return {};
     m_loop = std::make_unique<Loop>(m_shared, m_config);
     m_loop->registerAccounts = registerAccounts;
+    m_loop->directory = m_directory;
     std::promise<int> ready;
     std::future<int> started = ready.get_future();
     std::uint16_t bound = 0;
@@ -114,6 +115,11 @@ int SipStack::dial(int account, const QString& number)
     }
     request(SipDial{id, account, Utf8(number)});
     return id;
+}
+
+void SipStack::ringPhones(int call, const QString& number, const QString& name)
+{
+    request(SipRingPhones{call, Utf8(number), Utf8(name)});
 }
 
 void SipStack::play(int call, const std::vector<std::int16_t>& pcm)

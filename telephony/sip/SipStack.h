@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "telephony/sip/PhoneDirectory.h"
 #include "telephony/sip/SipConfig.h"
 #include "telephony/sip/SipRequest.h"
 
@@ -28,6 +29,8 @@ struct SipEvent {
         Refused,      // an INVITE not from the registrar of `account`: detail = source
         TurnedAway,   // an INVITE for `account` refused with `code` (486 busy, 488 its
                       // audio cannot be taken): number, name
+        PickedUp,     // an exchange line's phone answered the call: name (the phone's
+                      // name), detail (its user); its audio is both legs from now on
     };
     Kind kind = Kind::Ended;
     int account = -1;
@@ -74,6 +77,15 @@ public:
     // An outgoing call to `number` at the account's domain; its events carry the
     // id returned.
     int dial(int account, const QString& number);
+
+    // An exchange line's offered call rings the house's phones of its line
+    // that are registered, each showing `number` and `name`. The first phone to
+    // answer takes the call (PickedUp), the others stop ringing; the lines'
+    // answer or hang-up stops them all.
+    void ringPhones(int call, const QString& number, const QString& name);
+    // The house's phones as the exchange finds them, used on the stack's thread
+    // only; before start() only. Without one no phone rings.
+    void setPhoneDirectory(PhoneDirectory* directory) { m_directory = directory; }
 
     // Call audio, 8 kHz 16-bit mono. Played samples go out 20 ms at a time;
     // silence is sent while none wait.
@@ -136,4 +148,5 @@ private:
     std::unique_ptr<Loop> m_loop;
     std::thread m_thread;
     std::uint16_t m_boundPort = 0;
+    PhoneDirectory* m_directory = nullptr;
 };

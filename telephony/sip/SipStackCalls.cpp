@@ -155,7 +155,8 @@ int SipStack::Loop::OnAnswer(const sip_msg* msg, void* arg)
 void SipStack::Loop::OnProgress(const sip_msg* msg, void* arg)
 {
     auto* c = static_cast<Call*>(arg);
-    if (msg->scode != 180 && msg->scode != 183)
+    // A phone ringing for the exchange rings for the line already.
+    if (c->forkOf != 0 || (msg->scode != 180 && msg->scode != 183))
         return;
     SipEvent e;
     e.kind = SipEvent::Kind::Ringing;
@@ -168,7 +169,13 @@ void SipStack::Loop::OnEstablished(const sip_msg* msg, void* arg)
     (void)msg;
     auto* c = static_cast<Call*>(arg);
     c->established = true;
+    if (c->forkOf != 0) {
+        c->loop->phoneAnswered(c);
+        return;
+    }
     c->loop->startMedia(c);
+    if (c->bridge != 0)
+        return; // a phone's answer, told when it came
     SipEvent e;
     e.kind = SipEvent::Kind::Answered;
     e.call = c->id;
@@ -186,6 +193,10 @@ void SipStack::Loop::OnInfo(struct sip* sip, const sip_msg* msg, void* arg)
     (void)sip_reply(sip, msg, key ? 200 : 415, key ? "OK" : "Unsupported Media Type");
     if (!key)
         return;
+    if (c->bridge != 0) {
+        c->loop->relayKey(c, key);
+        return;
+    }
     SipEvent e;
     e.kind = SipEvent::Kind::Key;
     e.call = c->id;
@@ -197,6 +208,11 @@ void SipStack::Loop::OnClose(int err, const sip_msg* msg, void* arg)
 {
     auto* c = static_cast<Call*>(arg);
     Loop* loop = c->loop;
+    if (c->forkOf != 0) {
+        loop->phoneLegClosed(c);
+        return;
+    }
+    loop->endBridge(c);
     SipEvent e;
     e.call = c->id;
     if (c->incoming && !c->established && err == ECONNRESET) {

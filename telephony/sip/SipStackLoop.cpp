@@ -121,10 +121,13 @@ void SipStack::Loop::handle(const SipStop& r)
 void SipStack::Loop::handle(const SipAnswer& r)
 {
     Call* c = callOf(r.call);
-    if (!c || !c->incoming || c->established)
+    if (!c || !c->incoming || c->established || c->answered)
         return;
+    // The program answers itself: the house's phones stop ringing.
+    stopForks(c);
     mbuf* desc = nullptr;
     if (sdp_encode(&desc, c->sdp, false) == 0) {
+        c->answered = true;
         (void)sipsess_answer(c->sess, 200, "OK", desc, nullptr);
         startMedia(c);
     }
@@ -140,7 +143,8 @@ void SipStack::Loop::handle(const SipHangUp& r)
     // still offered is refused as the lines ask: 603 for a caller the
     // program turns away, 480 for a line that did not come free or open,
     // 486 for one that is busy.
-    if (c->incoming && !c->established) {
+    endBridge(c);
+    if (c->incoming && !c->established && !c->answered) {
         const int code = r.refusal == 480 || r.refusal == 486 ? r.refusal : 603;
         (void)sipsess_reject(c->sess, static_cast<std::uint16_t>(code),
                              code == 480   ? "Temporarily Unavailable"

@@ -52,6 +52,7 @@ struct SipStack::Loop {
     sipsess_sock* sock = nullptr;
     mqueue* mq = nullptr;
     sa listen{};
+    PhoneDirectory* directory = nullptr;
     std::vector<std::unique_ptr<Account>> accounts;
     std::map<int, std::unique_ptr<Call>> calls;
     // What arrives that is no call (SipStackIncoming.cpp).
@@ -79,6 +80,14 @@ struct SipStack::Loop {
     void handle(const SipDial& r);
     void handle(const SipSendKeys& r);
     void handle(const SipStop& r);
+    void handle(const SipRingPhones& r);
+    // The exchange (SipStackExchange.cpp).
+    void ringPhone(Call* provider, const RegisteredPhone& phone, const SipRingPhones& r);
+    void phoneAnswered(Call* leg);
+    void phoneLegClosed(Call* leg);
+    void stopForks(Call* provider);
+    void endBridge(Call* c);
+    void relayKey(Call* c, char key);
     Call* callOf(int id);
     void incoming(const sip_msg* msg);
     Call* newCall(int account, bool incoming, const sa& peer, int id = 0);

@@ -14,6 +14,14 @@ constexpr int kFrameSamples = SipCall::kFrameSamples;
 constexpr std::uint64_t kFrameMs = SipCall::kFrameMs;
 // Audio held for the lines when they fetch none (a stalled window): 2 s.
 constexpr std::size_t kRxHold = 16000;
+// What one leg of a bridge holds of the other's audio before the oldest goes:
+// the two legs' clocks drift, and the delay between them stays under 60 ms.
+constexpr std::size_t kBridgeHold = 3 * kFrameSamples;
+
+std::int16_t Mixed(std::int16_t a, std::int16_t b)
+{
+    return static_cast<std::int16_t>(std::clamp(a + b, -32768, 32767));
+}
 
 } // namespace
 
@@ -113,6 +121,16 @@ void SipStack::Loop::tickMedia(Call* c)
                 it->second.played += static_cast<std::int64_t>(n);
             }
         }
+        Call* other = c->bridge != 0 ? callOf(c->bridge) : nullptr;
+        if (other) {
+            // What the other leg heard goes out on this one, the lines' own
+            // sound over it.
+            const std::size_t n = std::min<std::size_t>(c->fromBridge.size(), kFrameSamples);
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = Mixed(out[i], c->fromBridge[i]);
+            c->fromBridge.erase(c->fromBridge.begin(),
+                                c->fromBridge.begin() + static_cast<std::ptrdiff_t>(n));
+        }
         mbuf* mb = sendKeyEvent(c) ? nullptr : mbuf_alloc(RTP_HEADER_SIZE + kFrameSamples);
         if (mb) {
             mb->pos = mb->end = RTP_HEADER_SIZE;
@@ -151,8 +169,19 @@ void SipStack::Loop::tickMedia(Call* c)
             frame.assign(kFrameSamples, 0);
         }
         mem_deref(mem);
-        if (c->televPt < 0 && c->dec)
+        if (other) {
+            auto& to = other->fromBridge;
+            to.insert(to.end(), frame.begin(), frame.end());
+            if (to.size() > kBridgeHold)
+                to.erase(to.begin(), to.end() - static_cast<std::ptrdiff_t>(kBridgeHold));
+        } else if (c->televPt < 0 && c->dec) {
             dtmf_dec_probe(c->dec, frame.data(), frame.size());
+        }
+        if (c->forkOf != 0)
+            continue; // a phone's leg: the provider's leg records both
+        if (other)    // both parties in the recording
+            for (std::size_t i = 0; i < frame.size() && i < kFrameSamples; ++i)
+                frame[i] = Mixed(frame[i], out[i]);
         heard.insert(heard.end(), frame.begin(), frame.end());
     }
     {
@@ -207,6 +236,10 @@ void SipStack::Loop::received(Call* c, const sa* src, const rtp_header* hdr, mbu
         const char key = KeyOfEventCode(event);
         if (!key)
             return;
+        if (c->bridge != 0) {
+            relayKey(c, key);
+            return;
+        }
         SipEvent e;
         e.kind = SipEvent::Kind::Key;
         e.call = c->id;

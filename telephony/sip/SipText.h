@@ -13,4 +13,5 @@ constexpr int kTurnedAwayBusy = 1707;
 constexpr int kTurnedAwayAudio = 1708;
 constexpr int kTurnedAwayUnavailable = 1709;
 constexpr int kTurnedAwayUncounted = 1710;
+constexpr int kPickedUpOnPhone = 1150;
 } // namespace siptext
