@@ -8,7 +8,7 @@ bool KeyIs(const QString& key, const char* name, int k)
 }
 
 std::vector<SipPhone> SipPhonesFromSettings(const SettingsFileContent& content,
-                                            QStringList& problems)
+                                            QStringList& problems, bool& anyNetwork)
 {
     SipPhone parsed[kMaxSipPhones];
     for (int n = 0; n < kMaxSipPhones; ++n)
@@ -18,6 +18,8 @@ std::vector<SipPhone> SipPhonesFromSettings(const SettingsFileContent& content,
         if (section.name.compare(QLatin1String("SipPhones"), Qt::CaseInsensitive) != 0)
             continue;
         for (const SettingsEntry& e : section.entries) {
+            if (e.key.compare(QLatin1String("AnyNetwork"), Qt::CaseInsensitive) == 0)
+                anyNetwork = e.value.trimmed() == QLatin1String("1");
             for (int n = 0; n < kMaxSipPhones; ++n) {
                 SipPhone& p = parsed[n];
                 if (KeyIs(e.key, "User", n))
@@ -153,7 +155,7 @@ SipConfig SipConfigFromSettings(const SettingsFileContent& content)
             }
         }
     }
-    config.phones = SipPhonesFromSettings(content, config.problems);
+    config.phones = SipPhonesFromSettings(content, config.problems, config.phonesAnyNetwork);
     for (SipAccount& a : parsed) {
         if (a.aor.isEmpty())
             continue;

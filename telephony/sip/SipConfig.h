@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SettingsStore.h"
+#include "telephony/sip/FloodGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,14 @@ struct SipConfig {
     QString phoneListenHost;
     std::uint16_t phoneListenPort = 0;
     std::vector<SipPhone> phones; // in phone order, only those with a user and a line
+    // "AnyNetwork" of "SipPhones" (1: phones may register from any address, not
+    // only from the house's own networks).
+    bool phonesAnyNetwork = false;
+    // How long a phone's binding may last, in seconds, and how the registrar
+    // slows down a guesser. Not settings; tests shorten them.
+    int phoneMinExpires = 60;
+    int phoneMaxExpires = 3600;
+    FloodLimits phoneFloodLimits;
     // How often a line registered over UDP tells its registrar it is still there
     // (an empty datagram line), so that a NAT router keeps the way in open
     // between registrations. Not a setting; tests shorten it.

@@ -258,6 +258,15 @@ void SipLines::handle(const SipEvent& e)
             report(*l, e);
         return;
     }
+    if (e.kind == Kind::PhonesQuiet) {
+        // Said on the first exchange line: the phones' registrar serves them all.
+        for (auto& l : m_lines)
+            if (l->account.exchange) {
+                postStatus(siptext::kPhonesQuiet, l->index, e.detail);
+                break;
+            }
+        return;
+    }
     if (e.kind == Kind::TurnedAway) {
         if (Line* l = lineOfAccount(e.account))
             turnedAway(*l, e.code == 488 ? siptext::kTurnedAwayAudio : siptext::kTurnedAwayBusy,

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "telephony/sip/PhoneDirectory.h"
+#include "telephony/sip/PhoneRegistration.h"
 #include "telephony/sip/SipConfig.h"
 #include "telephony/sip/SipRequest.h"
 
@@ -31,6 +32,8 @@ struct SipEvent {
                       // audio cannot be taken): number, name
         PickedUp,     // an exchange line's phone answered the call: name (the phone's
                       // name), detail (its user); its audio is both legs from now on
+        PhonesQuiet,  // the phones' registrar answers `detail` (an address) nothing
+                      // for a while after its failed passwords
     };
     Kind kind = Kind::Ended;
     int account = -1;
@@ -115,6 +118,14 @@ public:
     };
     Strays takeStrays();
 
+    // The house's phones of an exchange and where they registered (empty
+    // without an exchange); expired bindings may linger until the next REGISTER.
+    std::vector<PhoneRegistration> phoneRegistrations()
+    {
+        std::lock_guard<std::mutex> lock(m_shared.mutex);
+        return m_shared.phones;
+    }
+
     // The port the stack listens on (the one bound when Listen names port 0).
     std::uint16_t boundPort() const { return m_boundPort; }
 
@@ -129,6 +140,8 @@ public:
             std::uint64_t packets = 0;
         };
         std::map<int, Audio> audio;
+        // The house's phones and their bindings, as the registrar last left them.
+        std::vector<PhoneRegistration> phones;
         int nextCall = 1;
         Strays strays;
         // Run on the stack's thread, outside the mutex, when an event or the first

@@ -48,6 +48,11 @@ int SipStack::Loop::setUp(std::uint16_t& boundPort)
     }
     if ((err = sipsess_listen(&sock, stack, 32, &Loop::OnConnect, this)))
         return err;
+    if ((err = PhoneRegistrar::Start(phones, stack, config, listen, shared)))
+        return err;
+    // A test may bring phones of its own; otherwise the registrar's are rung.
+    if (!directory)
+        directory = phones.get();
     if ((err = watchStrays()))
         return err;
     if ((err = mqueue_alloc(&mq, &Loop::OnRequest, this)))

@@ -8,6 +8,7 @@
 // and SipStackIncoming.cpp (what arrives unasked: INVITEs, and datagrams that
 // are no call).
 
+#include "telephony/sip/PhoneRegistrar.h"
 #include "telephony/sip/SipCall.h"
 #include "telephony/sip/SipLibre.h"
 #include "telephony/sip/SipRequest.h"
@@ -58,6 +59,8 @@ struct SipStack::Loop {
     // What arrives that is no call (SipStackIncoming.cpp).
     udp_helper* strayFilter = nullptr;
     std::string probeId;
+    // The house's phones of an exchange (PhoneRegistrar.cpp); null without one.
+    std::unique_ptr<PhoneRegistrar> phones;
 
     Loop(SipStack::Shared& s, SipConfig c) : shared(s), config(std::move(c)) {}
 

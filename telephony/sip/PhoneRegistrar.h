@@ -1,0 +1,60 @@
+#pragma once
+
+#include "telephony/sip/FloodGuard.h"
+#include "telephony/sip/PhoneBindings.h"
+#include "telephony/sip/PhoneDirectory.h"
+#include "telephony/sip/SipStack.h"
+
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+struct sa;
+struct sip;
+
+// The registrar of the house's phones on the SIP stack's thread: REGISTER with
+// digest authentication, their bindings, the challenge of their INVITEs. Made,
+// used and freed on the stack's thread; it holds no libre object, so it may
+// outlive the stack that calls it (libre frees its listener with the stack).
+class PhoneRegistrar : public PhoneDirectory {
+public:
+    // Serves the phones of `config` on `stack` (and a transport on PhoneListen
+    // when that differs from Listen `listen`) when one of its accounts is an
+    // exchange; otherwise leaves `out` empty. Before the stack's other
+    // listeners of requests but after its sessions'. 0 or an errno.
+    static int Start(std::unique_ptr<PhoneRegistrar>& out, sip* stack, const SipConfig& config,
+                     const sa& listen, SipStack::Shared& shared);
+
+    PhoneRegistrar(sip* stack, const SipConfig& config, SipStack::Shared& shared);
+
+    std::vector<RegisteredPhone> registeredPhones(int line) const override;
+    std::optional<RegisteredPhone> phoneByUser(const std::string& user) const override;
+    std::optional<RegisteredPhone> authorizeRequest(const sip_msg* msg) override;
+
+private:
+    struct Phone {
+        SipPhone config;
+        QByteArray user, password;
+    };
+    // What a request's credentials come to.
+    enum class Check { Missing, Wrong, Stale, Good };
+
+    static bool OnRequest(const sip_msg* msg, void* arg);
+    bool handleRegister(const sip_msg* msg);
+    Check check(const sip_msg* msg, int header, const QByteArray& method, const Phone*& phone);
+    void challenge(const sip_msg* msg, int code, bool stale);
+    void failed(const sip_msg* msg);
+    bool fromHouse(const sip_msg* msg) const;
+    void publish();
+    RegisteredPhone describe(const Phone& p, std::int64_t nowMs) const;
+    static std::int64_t nowMs();
+
+    sip* m_stack;
+    SipStack::Shared& m_shared;
+    bool m_anyNetwork = false;
+    std::uint16_t m_phonePort = 0; // PhoneListen's, 0: requests at any port are served
+    std::vector<Phone> m_phones;
+    QByteArray m_secret;
+    PhoneBindings m_bindings;
+    FloodGuard m_guard;
+};
