@@ -51,6 +51,24 @@ bool TakenByLibre(mbuf* mb)
     return taken;
 }
 
+// What of the extensions an INVITE requires the stack lacks: libre 1.1 has
+// neither reliable provisional answers (100rel) nor session timers (timer).
+QByteArray UnsupportedRequired(const sip_msg* msg)
+{
+    QByteArrayList lacking;
+    const auto collect = [](const sip_hdr* hdr, const sip_msg*, void* arg) -> bool {
+        auto* out = static_cast<QByteArrayList*>(arg);
+        for (const QByteArray& part : PlBytes(hdr->val).split(',')) {
+            const QByteArray option = part.trimmed().toLower();
+            if ((option == "100rel" || option == "timer") && !out->contains(option))
+                out->append(option);
+        }
+        return false;
+    };
+    (void)sip_msg_hdr_apply(msg, true, SIP_HDR_REQUIRE, collect, &lacking);
+    return lacking.join(", ");
+}
+
 } // namespace
 
 int SipStack::Loop::accountFor(const sip_msg* msg) const
@@ -77,6 +95,11 @@ void SipStack::Loop::incoming(const sip_msg* msg)
     // Without a Via an answer has nowhere to go: no call, whatever it says.
     if (!sip_msg_hdr(msg, SIP_HDR_VIA) || !pl_isset(&msg->via.sentby)) {
         stray(msg->src);
+        return;
+    }
+    if (const QByteArray lacking = UnsupportedRequired(msg); !lacking.isEmpty()) {
+        (void)sip_treplyf(nullptr, nullptr, stack, msg, false, 420, "Bad Extension",
+                          "Unsupported: %s\r\nContent-Length: 0\r\n\r\n", lacking.constData());
         return;
     }
     const int index = accountFor(msg);

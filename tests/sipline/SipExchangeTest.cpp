@@ -221,3 +221,19 @@ TEST(SipExchange, APhoneThatAnswersInTheSameInstantAsAnotherGetsItsBye)
     EXPECT_EQ(f.statuses.back().second, "Kitchen");
     EXPECT_TRUE(x.phones[0].receiveMatching("BYE", 500).isEmpty());
 }
+
+TEST(SipExchange, AnInviteThatRequiresAnExtensionTheStackLacksIsRefusedWithUnsupported)
+{
+    for (const char* required : {"100rel", "timer", "timer, 100rel"}) {
+        SCOPED_TRACE(required);
+        Fixture f;
+        f.invite("r1", "<sip:5551234@127.0.0.1>",
+                 QByteArray("Require: ") + required + "\nSupported: timer\n");
+        const QByteArray refused = f.far.receiveMatching("420", 3000);
+        ASSERT_FALSE(refused.isEmpty());
+        EXPECT_TRUE(SipHeader(refused, "Unsupported").contains(QByteArray(required).left(5)))
+            << refused.constData();
+        f.pumpUntil([] { return false; }, 200);
+        EXPECT_EQ(f.rings(), 0);
+    }
+}
