@@ -46,7 +46,8 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
             status(textId, first + line, detail);
             if (textId == siptext::kAnsweredElsewhere && callRows)
                 callRows->answeredElsewhere(first + line);
-            if (textId == siptext::kPickedUpOnPhone && callRows)
+            if ((textId == siptext::kPickedUpOnPhone || textId == siptext::kDialledOnPhone) &&
+                callRows)
                 callRows->pickedUpOnPhone(first + line, detail);
         };
     }

@@ -111,6 +111,10 @@ struct LineCallInfo {
     std::uint32_t callerIdFlags = 0;
     QString callerId; // number
     QString callerIdName;
+    // A call dialled on a phone of the line's own (a house phone of an
+    // exchange line), not by lineMakeCall: the number it dialled. Reported
+    // first as DIALING on a call handle the program has not seen.
+    QString calledId;
 };
 
 class TelephonyService {

@@ -73,6 +73,7 @@ struct SipCall {
     // and each leg then sends what the other heard (`fromBridge`).
     std::vector<int> forks;
     int forkOf = 0;        // a phone's leg: the provider's call it rings for
+    bool houseLeg = false; // a leg to or from a house phone: the other leg records
     int bridge = 0;        // the other leg of a bridged call
     bool answered = false; // our 200 went out (by the lines' or a phone's answer)
     std::string phoneUser, phoneName;

@@ -196,6 +196,31 @@ void SipLines::takeWaitingCall(Line& l)
         offer(l, *l.current());
 }
 
+void SipLines::placedByPhone(const SipEvent& e)
+{
+    // A house phone dialled out through the line: the call shows as one
+    // dialled here, which the program follows from its DIALING.
+    Line* l = lineOfAccount(e.account);
+    Call* current = l ? l->current() : nullptr;
+    if (!l || l->hLine == 0 || (current && current->state != Call::State::Idle)) {
+        m_stack.hangUp(e.call);
+        return;
+    }
+    const std::uint32_t handle = m_nextCall++;
+    Call& c = l->calls[handle];
+    c.handle = handle;
+    c.sip = e.call;
+    c.incoming = false;
+    c.state = Call::State::Dialing;
+    c.callerId.flags = LINECALLPARTYID_UNKNOWN;
+    c.calledId = e.number;
+    l->currentCall = handle;
+    postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_DIALING);
+    postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_PROCEEDING);
+    postStatus(siptext::kDialledOnPhone, l->index, e.name);
+    m_wake->post();
+}
+
 void SipLines::dropUnseen(Line& l, Call& c)
 {
     if (l.currentCall == c.handle)
@@ -271,6 +296,10 @@ void SipLines::handle(const SipEvent& e)
         if (Line* l = lineOfAccount(e.account))
             turnedAway(*l, e.code == 488 ? siptext::kTurnedAwayAudio : siptext::kTurnedAwayBusy,
                        e.number);
+        return;
+    }
+    if (e.kind == Kind::PlacedByPhone) {
+        placedByPhone(e);
         return;
     }
     if (e.kind == Kind::Incoming) {
@@ -411,6 +440,14 @@ std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
         offer(l, *c);
     m_wake->post();
     return 0;
+}
+
+std::int32_t SipLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info)
+{
+    const std::int32_t r = TapiLineSet<SipLine>::lineGetCallInfo(hCall, info);
+    if (r == 0)
+        info.calledId = lineOfCall(hCall)->calls.at(hCall).calledId;
+    return r;
 }
 
 std::int32_t SipLines::lineAnswer(std::uint32_t hCall)

@@ -65,6 +65,7 @@ public:
     std::int32_t lineOpen(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t& hLine,
                           std::uint32_t apiVersion, std::uint32_t instance,
                           std::uint32_t privileges, std::uint32_t mediaModes) override;
+    std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) override;
     std::int32_t lineAnswer(std::uint32_t hCall) override;
     std::int32_t lineDrop(std::uint32_t hCall) override;
     std::int32_t lineRingExtensions(std::uint32_t hCall, const QString& number,
@@ -92,6 +93,7 @@ private:
     void report(Line& l, const SipEvent& e);
     void turnedAway(Line& l, int text, const QString& number);
     void takeWaitingCall(Line& l);
+    void placedByPhone(const SipEvent& e);
     void dropUnseen(Line& l, Call& c);
     void sayStrays();
 

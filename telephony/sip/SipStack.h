@@ -19,21 +19,23 @@
 // What the SIP stack tells the lines, in the order it happened.
 struct SipEvent {
     enum class Kind {
-        Incoming,     // an INVITE for `account`: call, number, name, flags
-        Cancelled,    // the caller cancelled before an answer (or another phone took it)
-        Ringing,      // an outgoing call rings at the far end
-        Answered,     // the call is connected (incoming: after our 200 OK; outgoing: 200 OK)
-        Failed,       // an outgoing call ended unanswered: code
-        Ended,        // the far end hung up (BYE) or the session failed: code, detail
-        Key,          // the far end pressed `key`
-        Registration, // account: code (200 registered, 0 no answer), detail
-        Refused,      // an INVITE not from the registrar of `account`: detail = source
-        TurnedAway,   // an INVITE for `account` refused with `code` (486 busy, 488 its
-                      // audio cannot be taken): number, name
-        PickedUp,     // an exchange line's phone answered the call: name (the phone's
-                      // name), detail (its user); its audio is both legs from now on
-        PhonesQuiet,  // the phones' registrar answers `detail` (an address) nothing
-                      // for a while after its failed passwords
+        Incoming,      // an INVITE for `account`: call, number, name, flags
+        Cancelled,     // the caller cancelled before an answer (or another phone took it)
+        Ringing,       // an outgoing call rings at the far end
+        Answered,      // the call is connected (incoming: after our 200 OK; outgoing: 200 OK)
+        Failed,        // an outgoing call ended unanswered: code
+        Ended,         // the far end hung up (BYE) or the session failed: code, detail
+        Key,           // the far end pressed `key`
+        Registration,  // account: code (200 registered, 0 no answer), detail
+        Refused,       // an INVITE not from the registrar of `account`: detail = source
+        TurnedAway,    // an INVITE for `account` refused with `code` (486 busy, 488 its
+                       // audio cannot be taken): number, name
+        PlacedByPhone, // a house phone of `account`'s line dialled `number` out through
+                       // it: call (the call out), name and detail (the phone's name, user)
+        PickedUp,      // an exchange line's phone answered the call: name (the phone's
+                       // name), detail (its user); its audio is both legs from now on
+        PhonesQuiet,   // the phones' registrar answers `detail` (an address) nothing
+                       // for a while after its failed passwords
     };
     Kind kind = Kind::Ended;
     int account = -1;

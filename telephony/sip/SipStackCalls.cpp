@@ -80,61 +80,60 @@ void SipStack::Loop::freeCall(Call* c)
 
 void SipStack::Loop::handle(const SipDial& r)
 {
-    const int call = r.call, account = r.account;
-    const std::string& number = r.number;
-    Account* a = nullptr;
-    int index = -1;
     for (std::size_t i = 0; i < accounts.size(); ++i)
-        if (accounts[i]->config.index == account) {
-            a = accounts[i].get();
-            index = static_cast<int>(i);
+        if (accounts[i]->config.index == r.account) {
+            if (dialOut(r.call, *accounts[i], static_cast<int>(i), r.number))
+                return;
+            break;
         }
     SipEvent failed;
     failed.kind = SipEvent::Kind::Failed;
-    failed.call = call;
-    failed.account = account;
+    failed.call = r.call;
+    failed.account = r.account;
     failed.code = 500;
-    if (!a) {
-        tell(failed);
-        return;
-    }
+    tell(failed);
+}
+
+SipStack::Loop::Call* SipStack::Loop::dialOut(int id, Account& a, int index,
+                                              const std::string& number)
+{
     sa peer{};
-    if (sa_set_str(&peer, a->domain.c_str(), 5060) != 0)
+    if (sa_set_str(&peer, a.domain.c_str(), 5060) != 0)
         sa_set_str(&peer, "192.0.2.1", 5060); // a route by name: any address to learn ours
-    if (a->registrar.empty() == false) {
+    if (a.registrar.empty() == false) {
         // The registrar's host, when it is an address, says which interface to use.
-        QString host = a->config.registrar.section(u':', 1).section(u';', 0, 0);
+        QString host = a.config.registrar.section(u':', 1).section(u';', 0, 0);
         if (host.contains(u':') && !host.startsWith(u'['))
             host = host.section(u':', 0, 0);
         sa_set_str(&peer, Utf8(host).c_str(), 5060);
     }
-    Call* c = newCall(index, false, peer, call);
-    if (!c) {
-        tell(failed);
-        return;
-    }
-    const std::string to = "sip:" + number + "@" + a->domain;
+    Call* c = newCall(index, false, peer, id);
+    if (!c)
+        return nullptr;
+    const std::string to = "sip:" + number + "@" + a.domain;
     std::string route;
     const char* routev[1] = {nullptr};
     std::uint32_t routec = 0;
-    if (!a->registrar.empty()) {
-        route = "<" + a->registrar + ";lr>";
+    if (!a.registrar.empty()) {
+        // libre writes the Route header itself, as "<route;lr>".
+        route = a.registrar;
         routev[0] = route.c_str();
         routec = 1;
     }
     mbuf* offer = nullptr;
     int err = sdp_encode(&offer, c->sdp, true);
     if (!err)
-        err = sipsess_connect(&c->sess, sock, to.c_str(), nullptr, a->aor.c_str(), a->user.c_str(),
+        err = sipsess_connect(&c->sess, sock, to.c_str(), nullptr, a.aor.c_str(), a.user.c_str(),
                               routec ? routev : nullptr, routec, "application/sdp", offer,
-                              &Loop::OnAuth, a, false, &Loop::OnOffer, &Loop::OnAnswer,
+                              &Loop::OnAuth, &a, false, &Loop::OnOffer, &Loop::OnAnswer,
                               &Loop::OnProgress, &Loop::OnEstablished, &Loop::OnInfo, nullptr,
                               &Loop::OnClose, c, nullptr);
     mem_deref(offer);
     if (err) {
         freeCall(c);
-        tell(failed);
+        return nullptr;
     }
+    return c;
 }
 
 int SipStack::Loop::OnOffer(mbuf** descp, const sip_msg* msg, void* arg)
@@ -158,6 +157,8 @@ void SipStack::Loop::OnProgress(const sip_msg* msg, void* arg)
     // A phone ringing for the exchange rings for the line already.
     if (c->forkOf != 0 || (msg->scode != 180 && msg->scode != 183))
         return;
+    if (c->bridge != 0)
+        c->loop->relayProgress(c, msg);
     SipEvent e;
     e.kind = SipEvent::Kind::Ringing;
     e.call = c->id;
@@ -174,8 +175,10 @@ void SipStack::Loop::OnEstablished(const sip_msg* msg, void* arg)
         return;
     }
     c->loop->startMedia(c);
-    if (c->bridge != 0)
+    if (c->incoming && c->bridge != 0)
         return; // a phone's answer, told when it came
+    if (c->bridge != 0)
+        c->loop->phoneCallerAnswered(c); // placed for a house phone
     SipEvent e;
     e.kind = SipEvent::Kind::Answered;
     e.call = c->id;
@@ -209,10 +212,14 @@ void SipStack::Loop::OnClose(int err, const sip_msg* msg, void* arg)
     auto* c = static_cast<Call*>(arg);
     Loop* loop = c->loop;
     if (c->forkOf != 0) {
-        loop->phoneLegClosed(c);
+        loop->phoneLegClosed(c, msg ? msg->scode : 0);
         return;
     }
-    loop->endBridge(c);
+    if (c->houseLeg) {
+        loop->phoneCallerClosed(c);
+        return;
+    }
+    loop->endBridge(c, msg ? msg->scode : 0);
     SipEvent e;
     e.call = c->id;
     if (c->incoming && !c->established && err == ECONNRESET) {

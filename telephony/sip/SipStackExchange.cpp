@@ -64,6 +64,7 @@ void SipStack::Loop::ringPhone(Call* provider, const RegisteredPhone& phone, con
     if (!leg)
         return;
     leg->forkOf = provider->id;
+    leg->houseLeg = true;
     leg->phoneUser = phone.user;
     leg->phoneName = phone.name;
     const std::string from = CallerUri(r.number, listen);
@@ -122,6 +123,8 @@ void SipStack::Loop::phoneAnswered(Call* leg)
     }
     mem_deref(desc);
     startMedia(leg);
+    if (provider->houseLeg)
+        return; // one house phone called another: no line's call
     SipEvent e;
     e.kind = SipEvent::Kind::PickedUp;
     e.call = provider->id;
@@ -130,31 +133,49 @@ void SipStack::Loop::phoneAnswered(Call* leg)
     tell(std::move(e));
 }
 
-void SipStack::Loop::phoneLegClosed(Call* leg)
+void SipStack::Loop::phoneLegClosed(Call* leg, int code)
 {
     Call* provider = callOf(leg->forkOf);
     const bool bridged = provider && provider->bridge == leg->id;
     if (provider)
         std::erase(provider->forks, leg->id);
     freeCall(leg);
+    if (provider && !bridged && provider->houseLeg && provider->forks.empty()) {
+        // The phone another phone called refused or gave up: so does the caller.
+        provider->answered = true;
+        (void)sipsess_reject(provider->sess, static_cast<std::uint16_t>(code >= 300 ? code : 480),
+                             code >= 300 ? "Busy Here" : "Temporarily Unavailable", nullptr);
+        freeCall(provider);
+        return;
+    }
     if (!bridged)
         return; // a phone that stopped ringing: the others and the line ring on
     // The phone hung up: the caller's leg ends with it.
     const int id = provider->id;
+    const bool told = !provider->houseLeg;
     provider->bridge = 0;
     freeCall(provider);
+    if (!told)
+        return;
     SipEvent e;
     e.kind = SipEvent::Kind::Ended;
     e.call = id;
     tell(std::move(e));
 }
 
-void SipStack::Loop::endBridge(Call* c)
+void SipStack::Loop::endBridge(Call* c, int code)
 {
     // The provider's leg ends: every phone's leg with it.
     stopForks(c);
     if (Call* other = callOf(c->bridge)) {
         other->bridge = 0;
+        if (other->incoming && !other->answered) {
+            // A phone whose call out did not come through hears why.
+            other->answered = true;
+            const bool busy = code == 486 || code == 600 || code == 603;
+            (void)sipsess_reject(other->sess, static_cast<std::uint16_t>(busy ? 486 : 480),
+                                 busy ? "Busy Here" : "Temporarily Unavailable", nullptr);
+        }
         freeCall(other);
     }
     c->bridge = 0;

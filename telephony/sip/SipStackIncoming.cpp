@@ -102,6 +102,11 @@ void SipStack::Loop::incoming(const sip_msg* msg)
                           "Unsupported: %s\r\nContent-Length: 0\r\n\r\n", lacking.constData());
         return;
     }
+    // A house phone's call is the registrar's to check before anything else.
+    if (directory && fromHousePhone(msg)) {
+        placeFromPhone(msg);
+        return;
+    }
     const int index = accountFor(msg);
     if (index < 0) {
         (void)sip_treply(nullptr, stack, msg, 404, "Not Found");
@@ -124,7 +129,7 @@ void SipStack::Loop::incoming(const sip_msg* msg)
     }
     for (const auto& [id, other] : calls) {
         (void)id;
-        if (other->account == index) {
+        if (other->account == index && !other->houseLeg) {
             turnAway(msg, index, 486, "Busy Here");
             return;
         }

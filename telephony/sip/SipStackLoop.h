@@ -87,9 +87,16 @@ struct SipStack::Loop {
     // The exchange (SipStackExchange.cpp).
     void ringPhone(Call* provider, const RegisteredPhone& phone, const SipRingPhones& r);
     void phoneAnswered(Call* leg);
-    void phoneLegClosed(Call* leg);
+    void phoneLegClosed(Call* leg, int code);
+    // Calls from the house's phones (SipStackPhoneCalls.cpp).
+    bool fromHousePhone(const sip_msg* msg) const;
+    void placeFromPhone(const sip_msg* msg);
+    void phoneCallerClosed(Call* c);
+    void phoneCallerAnswered(Call* placed);
+    void relayProgress(Call* placed, const sip_msg* msg);
+    Call* dialOut(int id, Account& a, int index, const std::string& number);
     void stopForks(Call* provider);
-    void endBridge(Call* c);
+    void endBridge(Call* c, int code = 0);
     void relayKey(Call* c, char key);
     Call* callOf(int id);
     void incoming(const sip_msg* msg);

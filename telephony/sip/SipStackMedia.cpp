@@ -177,7 +177,7 @@ void SipStack::Loop::tickMedia(Call* c)
         } else if (c->televPt < 0 && c->dec) {
             dtmf_dec_probe(c->dec, frame.data(), frame.size());
         }
-        if (c->forkOf != 0)
+        if (c->houseLeg)
             continue; // a phone's leg: the provider's leg records both
         if (other)    // both parties in the recording
             for (std::size_t i = 0; i < frame.size() && i < kFrameSamples; ++i)

@@ -14,5 +14,6 @@ constexpr int kTurnedAwayAudio = 1708;
 constexpr int kTurnedAwayUnavailable = 1709;
 constexpr int kTurnedAwayUncounted = 1710;
 constexpr int kPickedUpOnPhone = 1150;
+constexpr int kDialledOnPhone = 1152;
 constexpr int kPhonesQuiet = 1175;
 } // namespace siptext

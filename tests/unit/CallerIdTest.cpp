@@ -57,7 +57,7 @@ struct CallerIdFixture : CoreFixture {
               const QString& name = {})
     {
         core.lineTable.line[static_cast<std::size_t>(line)].hCall = hCall;
-        tel.calls[hCall] = LineCallInfo{0x100, flags, number, name};
+        tel.calls[hCall] = LineCallInfo{0x100, flags, number, name, {}};
     }
     void addToBook(const QString& name, const QString& tele)
     {
