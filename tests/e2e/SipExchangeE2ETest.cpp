@@ -40,6 +40,24 @@ double BestShare(const std::vector<std::int16_t>& pcm, double hz)
     return best;
 }
 
+// An exchange line of `account` with the phones 201 "Kitchen" and 202 "Hall".
+QByteArray ExchangeSettings(const TempHome& home, std::uint16_t listen, int rings,
+                            const QByteArray& account)
+{
+    return "[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=" + QByteArray::number(rings) +
+           "\nSaveFile=" + home.data().toUtf8() +
+           "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
+           "\nAccount0=" + account +
+           "\nExchange0=1\n"
+           "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n"
+           "User1=202\nPassword1=pw-202\nLine1=0\nName1=Hall\n";
+}
+
+bool Registered(BaresipPhone& phone)
+{
+    return SpinUntil([&] { return phone.output().contains("200 OK"); }, 10000);
+}
+
 } // namespace
 
 TEST(SipExchangeE2E, APhoneAnswersWhileAnotherRingsAndTheConversationIsRecordedAsPickedUp)
@@ -106,4 +124,37 @@ TEST(SipExchangeE2E, APhoneAnswersWhileAnotherRingsAndTheConversationIsRecordedA
     ASSERT_TRUE(farHeard.ok());
     EXPECT_GT(BestShare(farHeard.value(), 1400), 0.4);
     EXPECT_TRUE(hall.heardFiles().isEmpty());
+}
+
+TEST(SipExchangeE2E, NobodyAnswersAndTheProgramTakesAMessageAfterTheRings)
+{
+    TestApplication app;
+    TempHome home;
+    const std::uint16_t listen = FreeUdpPort();
+    ProgramRun run(home, PARLOWIN_EXE);
+    run.writeSettings(ExchangeSettings(home, listen, 2, "sip:alice@127.0.0.1"));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    const QString callerSpeech = home.root() + "/caller.wav";
+    WriteTestWave(callerSpeech, 8000, 1, Tone(16000, 600));
+    ASSERT_TRUE(run.start({}));
+    BaresipPhone kitchen(home.root() + "/kitchen", callerSpeech, "201", {listen, "pw-201", true});
+    ASSERT_TRUE(kitchen.start()) << kitchen.output().constData();
+    ASSERT_TRUE(Registered(kitchen)) << kitchen.output().constData();
+    BaresipPhone caller(home.root() + "/caller", callerSpeech, "5551234");
+    ASSERT_TRUE(caller.start()) << caller.output().constData();
+    caller.dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen));
+    ASSERT_TRUE(run.waitFor([&] { return run.recordings().size() == 1; }, 40000))
+        << Joined(run.journal()).toStdString();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^A.*~5551234\\.wav$").match(recordings[0]).hasMatch())
+        << recordings[0].toStdString();
+    EXPECT_FALSE(Joined(run.journal()).contains("picked up by a phone"));
+    auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_GT(BestShare(decoded.value(), 600), 0.4);
+    // The phone rang and was never answered.
+    EXPECT_TRUE(kitchen.heardFiles().isEmpty());
 }

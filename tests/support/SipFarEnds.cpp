@@ -241,7 +241,10 @@ bool BaresipPhone::startOnce()
         if (output().contains("baresip is ready") || m_process.state() == QProcess::NotRunning)
             break;
     }
-    return m_process.state() == QProcess::Running && output().contains("baresip is ready");
+    // Without its console (its port held by another program) it would be
+    // ready but deaf to what the test types.
+    return m_process.state() == QProcess::Running && output().contains("baresip is ready") &&
+           !output().contains("cons: failed to listen");
 }
 
 void BaresipPhone::type(const QByteArray& keys)
