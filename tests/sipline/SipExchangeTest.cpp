@@ -156,9 +156,35 @@ TEST(SipExchange, ThePhonesRingOnlyWhenAskedShowingTheCallerAndTheFirstToAnswerT
     EXPECT_EQ(f.said(siptext::kPickedUpOnPhone), 1);
     EXPECT_EQ(f.statuses.back().second, "Kitchen");
     EXPECT_EQ(f.lines->lineAnswer(x.hCall), LINEERR_INVALCALLSTATE);
-    // The phone hangs up: the provider's leg ends with it.
     const QByteArray ack = x.phones[0].receiveMatching("ACK", 3000);
     ASSERT_FALSE(ack.isEmpty());
+    // A key the caller presses is the phone's to hear, as a telephone event,
+    // and never the program's: the keypad sees nothing.
+    ASSERT_EQ(f.lines->lineMonitorDigits(x.hCall, LINEDIGITMODE_DTMF), 0);
+    f.far.send(f.port(), "INFO sip:100@127.0.0.1 SIP/2.0\n"
+                         "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKx1info\n"
+                         "From: \"J Doe\" <sip:5551234@127.0.0.1>;tag=fx1\n"
+                         "To: " +
+                             SipHeader(ok, "To") +
+                             "\n"
+                             "Call-ID: x1\n"
+                             "CSeq: 2 INFO\n"
+                             "Max-Forwards: 70\n"
+                             "Content-Type: application/dtmf-relay\n"
+                             "Content-Length: {len}\n\n"
+                             "Signal=#\nDuration=160\n");
+    EXPECT_FALSE(f.far.receiveMatching("200 OK", 3000).isEmpty());
+    bool event = false;
+    for (int i = 0; i < 200 && !event; ++i) {
+        const QByteArray packet = x.phones[0].receive(100);
+        // RTP of payload type 101, event 11 ("#").
+        event = packet.size() >= 16 && (packet[0] & 0xc0) == 0x80 && (packet[1] & 0x7f) == 101 &&
+                packet[12] == 11;
+    }
+    EXPECT_TRUE(event);
+    f.pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(f.find(LINE_MONITORDIGITS), nullptr);
+    // The phone hangs up: the provider's leg ends with it.
     x.phones[0].send(f.port(), "BYE " + ack.mid(4, ack.indexOf(' ', 4) - 4) +
                                    " SIP/2.0\n"
                                    "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKbye1\n"
