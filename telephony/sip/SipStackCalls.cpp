@@ -139,9 +139,18 @@ SipStack::Loop::Call* SipStack::Loop::dialOut(int id, Account& a, int index,
 int SipStack::Loop::OnOffer(mbuf** descp, const sip_msg* msg, void* arg)
 {
     auto* c = static_cast<Call*>(arg);
+    // A re-INVITE without an offer (a session refresh) is given ours, and
+    // changes nothing.
+    if (c->mediaRunning &&
+        (mbuf_get_left(msg->mb) == 0 || (pl_isset(&msg->clen) && pl_u32(&msg->clen) == 0)))
+        return sdp_encode(descp, c->sdp, true);
     int err = sdp_decode(c->sdp, msg->mb, true);
     if (!err)
         err = sdp_encode(descp, c->sdp, false);
+    // Held, resumed, moved or another law: this leg follows, the other leg and
+    // the recording go on as they were.
+    if (!err && c->mediaRunning)
+        c->loop->mediaChanged(c);
     return err;
 }
 

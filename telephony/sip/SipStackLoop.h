@@ -103,6 +103,7 @@ struct SipStack::Loop {
     Call* newCall(int account, bool incoming, const sa& peer, int id = 0);
     void freeCall(Call* c);
     void startMedia(Call* c);
+    void mediaChanged(Call* c);
     void tickMedia(Call* c);
     void queueKeys(Call* c, const std::string& digits, int toneMs);
     bool sendKeyEvent(Call* c);

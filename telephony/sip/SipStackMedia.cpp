@@ -61,6 +61,20 @@ void SipStack::Loop::startMedia(Call* c)
     tmr_start(&c->tick, kFrameMs, &Loop::OnTick, c);
 }
 
+void SipStack::Loop::mediaChanged(Call* c)
+{
+    const SipMediaChoice choice = ChooseSipMedia(c->media);
+    if (choice.pt >= 0) {
+        c->pt = choice.pt;
+        c->alaw = choice.alaw;
+    }
+    c->televPt = choice.televPt;
+    // A held leg's address is none (0.0.0.0): nothing is sent to it until it
+    // is resumed; its packets are latched again wherever they come from.
+    c->remote = *sdp_media_raddr(c->media);
+    c->latched = false;
+}
+
 void SipStack::Loop::OnTick(void* arg)
 {
     auto* c = static_cast<Call*>(arg);

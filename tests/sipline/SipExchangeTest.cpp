@@ -263,3 +263,60 @@ TEST(SipExchange, AnInviteThatRequiresAnExtensionTheStackLacksIsRefusedWithUnsup
         EXPECT_EQ(f.rings(), 0);
     }
 }
+
+TEST(SipExchange, APhoneHoldsResumesAndRefreshesItsLegWhileTheProvidersGoesOn)
+{
+    ExchangeFixture x;
+    Fixture& f = x.f;
+    std::vector<QByteArray> invites;
+    x.ringPhones(invites);
+    Answer(x.phones[0], f.port(), invites[0], 200, "OK", true);
+    ASSERT_FALSE(f.far.receiveMatching("200", 3000).isEmpty());
+    ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_CONNECTED); }));
+    const QByteArray ack = x.phones[0].receiveMatching("ACK", 3000);
+    ASSERT_FALSE(ack.isEmpty());
+    const QByteArray contact = SipHeader(invites[0], "Contact");
+    const QByteArray target =
+        contact.mid(contact.indexOf('<') + 1, contact.indexOf('>') - contact.indexOf('<') - 1);
+    struct Case {
+        const char* what;
+        QByteArray sdp; // empty: an INVITE without an offer
+    };
+    QByteArray held = kFarEndSdp, resumed = kFarEndSdp;
+    held.replace("c=IN IP4 127.0.0.1", "c=IN IP4 0.0.0.0").append("a=sendonly\n");
+    held.replace("{rtp}", QByteArray::number(x.phones[0].port()));
+    // Resumed from another port: the phone's audio goes there from now on.
+    RawSip moved;
+    resumed.replace("{rtp}", QByteArray::number(moved.port()));
+    const Case cases[] = {{"hold", held}, {"resume", resumed}, {"refresh", {}}};
+    int cseq = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++cseq;
+        x.phones[0].send(
+            f.port(),
+            "INVITE " + target +
+                " SIP/2.0\n"
+                "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKre" +
+                QByteArray::number(cseq) + "\nFrom: " + SipHeader(ack, "To") +
+                "\nTo: " + SipHeader(ack, "From") + "\nCall-ID: " + SipHeader(ack, "Call-ID") +
+                "\nCSeq: " + QByteArray::number(cseq) +
+                " INVITE\nContact: <sip:phone@127.0.0.1:{lport}>\nMax-Forwards: 70\n" +
+                (c.sdp.isEmpty()
+                     ? QByteArray("Content-Length: 0\n\n")
+                     : "Content-Type: application/sdp\nContent-Length: {len}\n\n" + c.sdp));
+        const QByteArray ok = x.phones[0].receiveMatching("200 OK", 3000);
+        ASSERT_FALSE(ok.isEmpty());
+        EXPECT_TRUE(ok.contains("m=audio")) << ok.constData();
+    }
+    bool audio = false;
+    for (int i = 0; i < 50 && !audio; ++i) {
+        const QByteArray packet = moved.receive(100);
+        audio = packet.size() > 12 && (packet[1] & 0x7f) == 0;
+    }
+    EXPECT_TRUE(audio);
+    // The provider's leg heard nothing of it, and the line's call goes on.
+    EXPECT_TRUE(f.far.receiveMatching("BYE", 500).isEmpty());
+    f.pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(f.find(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED), nullptr);
+}
