@@ -85,6 +85,7 @@ public:
     // What it printed: "Call established", "terminated" and the like.
     QByteArray output();
     std::uint16_t sipPort() const { return m_sipPort; }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     bool startOnce();
