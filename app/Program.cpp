@@ -148,6 +148,10 @@ void Program::installHooks()
         rings.Timer1(line).setInterval(intervalMs);
     };
     s.OpenLines = [this] { OpenLines(core); };
+    h.PhoneRegistrations = [this] {
+        return backend.sipLines ? backend.sipLines->phoneRegistrations()
+                                : std::vector<PhoneRegistration>();
+    };
     s.CloseLine = [this](int line) {
         // Closing at shutdown: a refusal leaves nothing to do but go on.
         (void)core.telephony->lineClose(core.lineTable.line[static_cast<std::size_t>(line)].hLine);

@@ -34,6 +34,15 @@ int main(int argc, char** argv)
             return RunWebPasswordCommand(settings, stdin, stdout);
         }
     }
+    // Without a desktop session (a systemd user service started at boot): no
+    // display to show the windows on, and nobody at a message box.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            if (qEnvironmentVariableIsEmpty("PARLOWIN_UNATTENDED"))
+                qputenv("PARLOWIN_UNATTENDED", "1");
+        }
+    }
     int code = 0;
     {
         ParlowinApp app;

@@ -2,12 +2,14 @@
 
 #include "base/Hook.h"
 #include "base/LineTable.h"
+#include "base/PhoneRegistration.h"
 #include "base/TextTable.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class Clock;
 class SettingsStore;
@@ -95,6 +97,9 @@ struct CoreHooks {
     Hook<void(const QString& number)> BlockCaller{all, "BlockCaller"};
     // Ring rules: may replace lineTable.ringsToAnswer for the call just offered.
     Hook<void()> ApplyRingRules{all, "ApplyRingRules"};
+    // The house's phones of an exchange line and where they registered, for
+    // Setup's SIP page and the web page (empty without one).
+    Hook<std::vector<PhoneRegistration>()> PhoneRegistrations{all, "PhoneRegistrations"};
 };
 
 // The process-wide state and services every part of the program leans on. The

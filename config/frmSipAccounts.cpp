@@ -1,5 +1,6 @@
 #include "config/frmSipAccounts.h"
 
+#include "base/Clock.h"
 #include "base/Core.h"
 #include "base/SettingsStore.h"
 #include "base/gui/TextRoom.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,11 +85,22 @@ frmSipAccounts::frmSipAccounts(Core& core, QWidget* parent) : QDialog(parent), m
     connect(cmdSave, &QPushButton::clicked, this, &frmSipAccounts::cmdSave_Click);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    bool exchange = false;
+    for (int k = 0; k < kAccounts; ++k)
+        exchange = exchange || s.ReadSetting(kSip, Key("Exchange", k)).trimmed() == u'1';
+    if (exchange)
+        showPhones();
+
     auto* top = new QFormLayout;
     top->addRow(core.LoadText(1951), txtListen);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(tabs);
+    if (lstPhones) {
+        layout->addWidget(new QLabel(core.LoadText(1176), this));
+        layout->addWidget(lstPhones);
+        layout->addWidget(lblPhonesNote);
+    }
     layout->addWidget(lblResult);
     layout->addWidget(buttons);
 }
@@ -129,4 +142,28 @@ void frmSipAccounts::cmdSave_Click()
     }
     s.endBatch();
     accept();
+}
+
+void frmSipAccounts::showPhones()
+{
+    lstPhones = new QTreeWidget(this);
+    lstPhones->setObjectName(QStringLiteral("lstPhones"));
+    lstPhones->setRootIsDecorated(false);
+    lstPhones->setHeaderLabels({m_core.LoadText(1177), m_core.LoadText(1178), m_core.LoadText(1179),
+                                m_core.LoadText(1180), m_core.LoadText(1181)});
+    const QDateTime now = m_core.clock.localNow().toUTC();
+    for (const PhoneRegistration& r : m_core.hooks.PhoneRegistrations()) {
+        // A binding that ran out since the last REGISTER is no longer there.
+        const bool live = !r.contact.isEmpty() && r.expiresUtc > now;
+        auto* row = new QTreeWidgetItem(lstPhones);
+        row->setText(0, r.user);
+        row->setText(1, r.name);
+        row->setText(2, QString::number(r.line));
+        row->setText(3, live ? r.contact : m_core.LoadText(1182));
+        row->setText(4, live ? r.expiresUtc.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
+                             : QString());
+    }
+    lblPhonesNote = new QLabel(m_core.LoadText(1183), this);
+    lblPhonesNote->setObjectName(QStringLiteral("lblPhonesNote"));
+    lblPhonesNote->setWordWrap(true);
 }

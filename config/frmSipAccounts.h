@@ -7,12 +7,15 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTreeWidget;
 struct Core;
 
 // Setup's SIP page: where Parlowin takes SIP and up to four accounts, stored in
 // the settings section "Sip" when saved (the lines take them at the next start).
 // A stored password is never put back into its field: the field stays empty,
-// says that one is stored, and an empty field keeps it.
+// says that one is stored, and an empty field keeps it. With an account that is
+// the exchange of the house's phones, it shows where they registered (never a
+// password) and that they cannot phone while the program is not running.
 class frmSipAccounts : public QDialog {
     Q_OBJECT
 public:
@@ -30,9 +33,15 @@ public:
     std::array<QLineEdit*, kAccounts> txtUser{};
     std::array<QLineEdit*, kAccounts> txtPassword{};
     std::array<QComboBox*, kAccounts> cboTransport{};
+    // The house's phones, one row per binding (user, name, line, contact,
+    // expiry); null without an exchange account.
+    QTreeWidget* lstPhones = nullptr;
+    QLabel* lblPhonesNote = nullptr;
     QPushButton* cmdSave = nullptr;
     QLabel* lblResult = nullptr;
 
 private:
+    void showPhones();
+
     Core& m_core;
 };

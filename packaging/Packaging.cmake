@@ -42,6 +42,10 @@ endforeach()
 install(FILES ${PARLOWIN_PACKAGING_DIR}/icons/parlowin.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The user service that runs it without a desktop session (parlowin.service).
+install(FILES ${PARLOWIN_PACKAGING_DIR}/parlowin.service
+    DESTINATION lib/systemd/user)
+
 # Debian keeps manual pages compressed.
 set(PARLOWIN_MAN_PAGES)
 foreach(page parlowin.1 parlowin-tsenc.1)

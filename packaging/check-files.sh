@@ -43,5 +43,11 @@ while IFS= read -r line; do
     esac
 done <"$DIR/70-parlowin-voice-modems.rules"
 
+# The user service: the program headless, restarted after a failure, started
+# with the user's manager (at boot, with lingering).
+for line in "ExecStart=/usr/bin/parlowin --headless" "Restart=on-failure" "WantedBy=default.target"; do
+    grep -qx "$line" "$DIR/parlowin.service" || fail "parlowin.service lacks $line"
+done
+
 [ "$failed" -eq 0 ] && echo "packaging files: all accepted"
 exit "$failed"

@@ -28,6 +28,14 @@ enum : int {
     kMarkHeard = 1422,
     kNoRecordings = 1423,
     kBack = 1424,
+    kPhonesTitle = 1184,
+    kPhoneUser = 1177,
+    kPhoneName = 1178,
+    kPhoneLine = 1179,
+    kPhoneContact = 1180,
+    kPhoneExpires = 1181,
+    kPhoneNotRegistered = 1182,
+    kPhonesNote = 1183,
     kNoJournal = 1425,
     kBlockQuestion = 1436,
     kNotFound = 1437,
@@ -68,11 +76,12 @@ QString page(const WebPageTexts& t, const QString& body, const QByteArray& csrf 
             .arg(esc(t.language), esc(t.load(kTitle)));
     if (!csrf.isEmpty()) {
         html += QStringLiteral("<nav><a href=\"/\">%1</a> <a href=\"/journal\">%2</a>"
+                               " <a href=\"/phones\">%5</a>"
                                "<form method=\"post\" action=\"/logout\" class=\"inline\">"
                                "<input type=\"hidden\" name=\"csrf\" value=\"%3\">"
                                "<button>%4</button></form></nav>")
                     .arg(esc(t.load(kRecordings)), esc(t.load(kJournal)), QString::fromLatin1(csrf),
-                         esc(t.load(kLogOut)));
+                         esc(t.load(kLogOut)), esc(t.load(kPhonesTitle)));
     }
     html += body + QStringLiteral("</body></html>\n");
     return html;
@@ -243,6 +252,29 @@ QByteArray JournalPage(const WebPageTexts& t, const QDate& day, const QStringLis
     return page(t, body, csrf).toUtf8();
 }
 
+QByteArray PhonesPage(const WebPageTexts& t, const std::vector<PhoneRegistration>& rows,
+                      const QDateTime& nowUtc, const QByteArray& csrf)
+{
+    QString body = QStringLiteral("<h1>%1</h1>").arg(esc(t.load(kPhonesTitle)));
+    if (!rows.empty()) {
+        body += QStringLiteral("<table class=\"phones\"><tr>");
+        for (int id : {kPhoneUser, kPhoneName, kPhoneLine, kPhoneContact, kPhoneExpires})
+            body += QStringLiteral("<th>%1</th>").arg(esc(t.load(id)));
+        body += QStringLiteral("</tr>");
+        for (const PhoneRegistration& r : rows) {
+            const bool live = !r.contact.isEmpty() && r.expiresUtc > nowUtc;
+            body +=
+                QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>")
+                    .arg(esc(r.user), esc(r.name), QString::number(r.line),
+                         esc(live ? r.contact : t.load(kPhoneNotRegistered)),
+                         live ? r.expiresUtc.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
+                              : QString());
+        }
+        body += QStringLiteral("</table><p>%1</p>").arg(esc(t.load(kPhonesNote)));
+    }
+    return page(t, body, csrf).toUtf8();
+}
+
 QByteArray NotFoundPage(const WebPageTexts& t)
 {
     return page(t, QStringLiteral("<h1>%1</h1><p><a href=\"/\">%2</a></p>")
@@ -256,6 +288,7 @@ QByteArray PageStyle()
 nav{display:flex;gap:1em;align-items:center;padding:.6em 0;border-bottom:1px solid #ccc}
 nav form{margin-left:auto}
 h1{font-size:1.3em}
+.phones th,.phones td{padding:.2em .6em .2em 0;text-align:left}
 .inline{display:inline}
 .filter{display:flex;flex-wrap:wrap;gap:.4em}
 .filter input{flex:1 1 12em}

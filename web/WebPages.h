@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/PhoneRegistration.h"
 #include "web/WebRecordings.h"
 
 #include <QByteArray>
@@ -26,6 +27,10 @@ QByteArray PlayPage(const WebPageTexts& t, const WebRow& row, const QByteArray& 
 QByteArray DaysPage(const WebPageTexts& t, const std::vector<QDate>& days, const QByteArray& csrf);
 QByteArray JournalPage(const WebPageTexts& t, const QDate& day, const QStringList& lines,
                        const QByteArray& csrf);
+// The house's phones, one row per binding; a binding expired by `nowUtc` shows
+// as not registered.
+QByteArray PhonesPage(const WebPageTexts& t, const std::vector<PhoneRegistration>& rows,
+                      const QDateTime& nowUtc, const QByteArray& csrf);
 QByteArray NotFoundPage(const WebPageTexts& t);
 
 // The one style sheet and the one script.

@@ -231,6 +231,13 @@ HttpResponse WebServer::answer(const HttpRequest& request, const WebTarget& targ
         }
         return TextResponse(200, "text/html; charset=utf-8", DaysPage(texts, days, csrf));
     }
+    case WebRoute::Phones: {
+        const std::vector<PhoneRegistration> phones = m_host.core.hooks.PhoneRegistrations
+                                                          ? m_host.core.hooks.PhoneRegistrations()
+                                                          : std::vector<PhoneRegistration>();
+        return TextResponse(200, "text/html; charset=utf-8",
+                            PhonesPage(texts, phones, m_clock.localNow().toUTC(), csrf));
+    }
     case WebRoute::Journal: {
         QStringList lines;
         const QString file = logfolder::Path(m_host.core.dataFolder) +

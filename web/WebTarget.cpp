@@ -24,15 +24,18 @@ struct Fixed {
     const char* path;
     WebRoute route;
 };
+// clang-format off
 constexpr std::array kFixedRoutes{
     Fixed{"/", WebRoute::List},
     Fixed{"/login", WebRoute::Login},
     Fixed{"/logout", WebRoute::Logout},
     Fixed{"/journal", WebRoute::Days},
+    Fixed{"/phones", WebRoute::Phones},
     Fixed{"/style.css", WebRoute::Style},
     Fixed{"/page.js", WebRoute::Script},
     Fixed{"/favicon.ico", WebRoute::Icon},
 };
+// clang-format on
 
 } // namespace
 

@@ -24,6 +24,7 @@ enum class WebRoute {
     Block,    // POST "/block/<id>"
     Days,     // "/journal": the days with a journal
     Journal,  // "/journal/<yyyy-mm-dd>"
+    Phones,   // "/phones": the house's phones of an exchange and their registrations
     Style,    // "/style.css"
     Script,   // "/page.js"
     Icon,     // "/favicon.ico": the program's icon, for the browser's tab

@@ -27,6 +27,7 @@ public:
     virtual std::optional<RegisteredPhone> phoneByUser(const std::string& user) const = 0;
     // A request from a phone (an INVITE to place a call): the phone whose
     // credentials it carries. Otherwise the request has been answered (407
-    // with a fresh challenge, or 403) and nothing is returned.
+    // with a fresh challenge, or 403) and nothing is returned; from a source
+    // that the registrar keeps quiet after its wrong passwords, nothing at all.
     virtual std::optional<RegisteredPhone> authorizeRequest(const sip_msg* msg) = 0;
 };

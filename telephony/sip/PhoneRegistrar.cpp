@@ -1,5 +1,6 @@
 #include "telephony/sip/PhoneRegistrar.h"
 
+#include "telephony/sip/PhoneCredentials.h"
 #include "telephony/sip/SipDigest.h"
 #include "telephony/sip/SipLibre.h"
 
@@ -114,7 +115,9 @@ bool PhoneRegistrar::fromHouse(const sip_msg* msg) const
 
 void PhoneRegistrar::challenge(const sip_msg* msg, int code, bool stale)
 {
-    const QByteArray value = DigestChallenge(kRealm, MakeNonce(m_secret, nowMs() / 1000), stale);
+    const QByteArray value = DigestChallenge(
+        kRealm, MakeNonce(m_secret, nowMs() / 1000, QRandomGenerator::global()->generate64()),
+        stale);
     const char* header = code == 407 ? "Proxy-Authenticate" : "WWW-Authenticate";
     (void)sip_treplyf(nullptr, nullptr, m_stack, msg, false, static_cast<std::uint16_t>(code),
                       code == 407 ? "Proxy Authentication Required" : "Unauthorized",
@@ -138,33 +141,22 @@ void PhoneRegistrar::failed(const sip_msg* msg)
     (void)sip_reply(m_stack, msg, 403, "Forbidden");
 }
 
-PhoneRegistrar::Check PhoneRegistrar::check(const sip_msg* msg, int header,
-                                            const QByteArray& method, const Phone*& phone)
+CredentialVerdict PhoneRegistrar::check(const sip_msg* msg, int header)
 {
-    phone = nullptr;
-    const QList<QByteArray> values = HeaderList(msg, header);
-    if (values.isEmpty())
-        return Check::Missing;
-    // A phone may carry credentials for other realms too: ours are the ones to read.
-    std::optional<DigestCredentials> creds;
-    for (const QByteArray& v : values) {
-        creds = ParseDigestCredentials(v);
-        if (creds && creds->realm == kRealm)
-            break;
-        creds.reset();
-    }
-    if (!creds)
-        return Check::Wrong;
+    std::vector<PhoneSecret> secrets;
     for (const Phone& p : m_phones)
-        if (p.user == creds->username)
-            phone = &p;
-    // A phone without a password is no phone anyone may register as.
-    if (!phone || phone->password.isEmpty() || !DigestMatches(*creds, method, phone->password))
-        return Check::Wrong;
-    // The password is right; only the nonce may be old, or of a run before.
-    if (CheckNonce(m_secret, creds->nonce, nowMs() / 1000, kNonceSeconds) != NonceState::Fresh)
-        return Check::Stale;
-    return Check::Good;
+        secrets.push_back({p.config.index, p.user, p.password});
+    return CheckPhoneCredentials(HeaderList(msg, header), PlBytes(msg->met), secrets,
+                                 NonceRules{kRealm, m_secret, nowMs() / 1000, kNonceSeconds},
+                                 m_nonceUses);
+}
+
+const PhoneRegistrar::Phone* PhoneRegistrar::phoneAt(int index) const
+{
+    for (const Phone& p : m_phones)
+        if (p.config.index == index)
+            return &p;
+    return nullptr;
 }
 
 bool PhoneRegistrar::handleRegister(const sip_msg* msg)
@@ -172,20 +164,21 @@ bool PhoneRegistrar::handleRegister(const sip_msg* msg)
     const std::int64_t now = nowMs();
     if (m_guard.quiet(HostOf(msg->src), sa_port(&msg->src), now))
         return true; // answered nothing: a guesser waits
-    const Phone* phone = nullptr;
-    switch (check(msg, SIP_HDR_AUTHORIZATION, "REGISTER", phone)) {
-    case Check::Missing:
+    const CredentialVerdict v = check(msg, SIP_HDR_AUTHORIZATION);
+    switch (v.check) {
+    case CredentialCheck::Missing:
         challenge(msg, 401, false);
         return true;
-    case Check::Stale:
+    case CredentialCheck::Stale:
         challenge(msg, 401, true);
         return true;
-    case Check::Wrong:
+    case CredentialCheck::Wrong:
         failed(msg);
         return true;
-    case Check::Good:
+    case CredentialCheck::Good:
         break;
     }
+    const Phone* phone = phoneAt(v.phone);
     // A phone registers its own address of record, no other phone's.
     if (PlBytes(msg->to.uri.user) != phone->user) {
         (void)sip_reply(m_stack, msg, 403, "Forbidden");
@@ -229,22 +222,21 @@ std::optional<RegisteredPhone> PhoneRegistrar::authorizeRequest(const sip_msg* m
     }
     if (m_guard.quiet(HostOf(msg->src), sa_port(&msg->src), nowMs()))
         return std::nullopt; // answered nothing, as its REGISTERs
-    const Phone* phone = nullptr;
-    const QByteArray method = PlBytes(msg->met);
-    switch (check(msg, SIP_HDR_PROXY_AUTHORIZATION, method, phone)) {
-    case Check::Missing:
+    const CredentialVerdict v = check(msg, SIP_HDR_PROXY_AUTHORIZATION);
+    switch (v.check) {
+    case CredentialCheck::Missing:
         challenge(msg, 407, false);
         return std::nullopt;
-    case Check::Stale:
+    case CredentialCheck::Stale:
         challenge(msg, 407, true);
         return std::nullopt;
-    case Check::Wrong:
+    case CredentialCheck::Wrong:
         failed(msg);
         return std::nullopt;
-    case Check::Good:
+    case CredentialCheck::Good:
         break;
     }
-    return describe(*phone, nowMs());
+    return describe(*phoneAt(v.phone), nowMs());
 }
 
 RegisteredPhone PhoneRegistrar::describe(const Phone& p, std::int64_t now) const

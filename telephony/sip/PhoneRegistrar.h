@@ -2,6 +2,7 @@
 
 #include "telephony/sip/FloodGuard.h"
 #include "telephony/sip/PhoneBindings.h"
+#include "telephony/sip/PhoneCredentials.h"
 #include "telephony/sip/PhoneDirectory.h"
 #include "telephony/sip/SipStack.h"
 
@@ -36,12 +37,11 @@ private:
         SipPhone config;
         QByteArray user, password;
     };
-    // What a request's credentials come to.
-    enum class Check { Missing, Wrong, Stale, Good };
 
     static bool OnRequest(const sip_msg* msg, void* arg);
     bool handleRegister(const sip_msg* msg);
-    Check check(const sip_msg* msg, int header, const QByteArray& method, const Phone*& phone);
+    CredentialVerdict check(const sip_msg* msg, int header);
+    const Phone* phoneAt(int index) const;
     void challenge(const sip_msg* msg, int code, bool stale);
     void failed(const sip_msg* msg);
     bool fromHouse(const sip_msg* msg) const;
@@ -55,6 +55,7 @@ private:
     std::uint16_t m_phonePort = 0; // PhoneListen's, 0: requests at any port are served
     std::vector<Phone> m_phones;
     QByteArray m_secret;
+    NonceUses m_nonceUses;
     PhoneBindings m_bindings;
     FloodGuard m_guard;
 };

@@ -72,6 +72,7 @@ QByteArray NonceMac(const QByteArray& secret, const QByteArray& stamp)
 }
 
 constexpr qsizetype kStampDigits = 12;
+constexpr qsizetype kSaltDigits = 16;
 
 } // namespace
 
@@ -132,24 +133,25 @@ bool DigestMatches(const DigestCredentials& c, const QByteArray& method, const Q
     return !expected.isEmpty() && EqualInConstantTime(expected, c.response.toLower());
 }
 
-QByteArray MakeNonce(const QByteArray& secret, std::int64_t nowSeconds)
+QByteArray MakeNonce(const QByteArray& secret, std::int64_t nowSeconds, std::uint64_t salt)
 {
     const QByteArray stamp =
         QByteArray::number(static_cast<qulonglong>(nowSeconds < 0 ? 0 : nowSeconds), 16)
-            .rightJustified(kStampDigits, '0');
+            .rightJustified(kStampDigits, '0') +
+        QByteArray::number(static_cast<qulonglong>(salt), 16).rightJustified(kSaltDigits, '0');
     return stamp + NonceMac(secret, stamp);
 }
 
 NonceState CheckNonce(const QByteArray& secret, const QByteArray& nonce, std::int64_t nowSeconds,
                       std::int64_t lifetimeSeconds)
 {
-    if (nonce.size() != kStampDigits + 32)
+    if (nonce.size() != kStampDigits + kSaltDigits + 32)
         return NonceState::Foreign;
-    const QByteArray stamp = nonce.left(kStampDigits);
-    if (!EqualInConstantTime(NonceMac(secret, stamp), nonce.mid(kStampDigits)))
+    const QByteArray stamp = nonce.left(kStampDigits + kSaltDigits);
+    if (!EqualInConstantTime(NonceMac(secret, stamp), nonce.mid(kStampDigits + kSaltDigits)))
         return NonceState::Foreign;
     bool ok = false;
-    const auto made = static_cast<std::int64_t>(stamp.toULongLong(&ok, 16));
+    const auto made = static_cast<std::int64_t>(stamp.left(kStampDigits).toULongLong(&ok, 16));
     if (!ok || made > nowSeconds)
         return NonceState::Foreign;
     return nowSeconds - made <= lifetimeSeconds ? NonceState::Fresh : NonceState::Stale;

@@ -33,7 +33,9 @@ bool DigestMatches(const DigestCredentials& c, const QByteArray& method,
 // another run (or a forged one) is told apart from one that merely grew old.
 enum class NonceState { Fresh, Stale, Foreign };
 
-QByteArray MakeNonce(const QByteArray& secret, std::int64_t nowSeconds);
+// `salt` (a random number of the caller's) tells apart the nonces of one second,
+// so that each challenge has its own nonce and its own count of uses.
+QByteArray MakeNonce(const QByteArray& secret, std::int64_t nowSeconds, std::uint64_t salt = 0);
 NonceState CheckNonce(const QByteArray& secret, const QByteArray& nonce, std::int64_t nowSeconds,
                       std::int64_t lifetimeSeconds);
 

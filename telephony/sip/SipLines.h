@@ -55,6 +55,8 @@ public:
     // Status lines (onStatus) never hold a password.
     const SipConfig& config() const { return m_config; }
     std::uint16_t boundPort() const { return m_stack.boundPort(); }
+    // The house's phones of an exchange line; from any thread.
+    std::vector<PhoneRegistration> phoneRegistrations() { return m_stack.phoneRegistrations(); }
     // Whether the line's account is registered (or needs no registration).
     bool isRegistered(int device) const;
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/PhoneRegistration.h"
 #include "base/Result.h"
 #include "telephony/sip/PhoneDirectory.h"
-#include "telephony/sip/PhoneRegistration.h"
 #include "telephony/sip/SipConfig.h"
 #include "telephony/sip/SipRequest.h"
 

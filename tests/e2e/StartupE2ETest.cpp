@@ -12,17 +12,23 @@
 
 namespace {
 
-// The real program on a temporary data folder, unattended and without a display.
+// The real program on a temporary data folder, unattended and without a display;
+// `headless`: as a service starts it, with nothing but "--headless" to say so.
 struct Program {
-    explicit Program(const TempHome& home)
+    explicit Program(const TempHome& home, bool headless = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PARLOWIN_HOME", home.data());
         env.insert("XDG_CONFIG_HOME", home.config());
-        env.insert("PARLOWIN_UNATTENDED", "1");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const char* name :
+             {"PARLOWIN_UNATTENDED", "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(name);
+        if (!headless) {
+            env.insert("PARLOWIN_UNATTENDED", "1");
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        }
         process.setProcessEnvironment(env);
-        process.start(PARLOWIN_EXE, {});
+        process.start(PARLOWIN_EXE, headless ? QStringList{"--headless"} : QStringList{});
     }
     ~Program()
     {
@@ -115,4 +121,24 @@ TEST(StartupE2E, FirstStartUnattendedChoosesEnglishAndStarts)
     ASSERT_TRUE(program.process.waitForFinished(20000));
     EXPECT_EQ(program.process.exitCode(), 0);
     EXPECT_TRUE(program.process.readAllStandardError().contains("[Select Language] English"));
+}
+
+TEST(StartupE2E, HeadlessStartsWithoutADisplayAndEndsCleanlyOnSigterm)
+{
+    int argc = 1;
+    char name[] = "e2e";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    TempHome home;
+    WriteAll(home.settingsFile(),
+             "[Config]\nLanguage=0\nSaveFile=" + home.data().toUtf8() + "/waveFiles/\n");
+    Program program(home, true);
+    ASSERT_TRUE(program.process.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return ReadAll(home.data() + "/Steps.txt") == kNormalStart; }, 30000))
+        << program.process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(program.process.processId()), SIGTERM);
+    ASSERT_TRUE(program.process.waitForFinished(20000));
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
 }

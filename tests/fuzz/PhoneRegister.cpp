@@ -4,6 +4,7 @@
 // expiry within the limits, and credentials that check only with the password
 // they were made for.
 #include "telephony/sip/PhoneBindings.h"
+#include "telephony/sip/PhoneCredentials.h"
 #include "telephony/sip/RegisterContacts.h"
 #include "telephony/sip/SipDigest.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray message(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QList<QByteArray> contacts;
     QByteArray expires, authorization;
+    QList<QByteArray> credentials;
     for (const QByteArray& line : message.split('\n')) {
         const qsizetype colon = line.indexOf(':');
         if (colon < 0)
@@ -30,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expires = value;
         else if (name == "authorization")
             authorization = value;
+        if (name == "authorization" || name == "proxy-authorization")
+            credentials << value;
     }
     const RegisterContacts r = ParseRegisterContacts(contacts, expires);
     for (const RegisterContact& c : r.contacts) {
@@ -60,5 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // No nonce passes that the registrar did not make.
         FUZZ_CHECK(CheckNonce("run", creds->nonce, 1000, 300) != NonceState::Fresh);
     }
+    // Whoever the credentials name, without a nonce the registrar made none passes.
+    NonceUses uses;
+    const CredentialVerdict v =
+        CheckPhoneCredentials(credentials, "REGISTER", {{0, "201", "secret"}, {1, "202", {}}},
+                              NonceRules{"parlowin", "run", 1000, 300}, uses);
+    FUZZ_CHECK(v.check != CredentialCheck::Good);
+    FUZZ_CHECK(v.phone == -1 || v.phone == 0);
     return 0;
 }

@@ -5,8 +5,11 @@
 // passwords from one address is answered nothing while a good phone registers.
 #include "telephony/sip/SipDigest.h"
 #include "telephony/sip/SipStack.h"
+#include "telephony/sip/SipText.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/HousePhone.h"
 #include "tests/support/RawSip.h"
+#include "tests/support/SipLineFixture.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -27,10 +30,10 @@ SipConfig HouseConfig(std::uint16_t port = 0)
     a.domain = QStringLiteral("127.0.0.1");
     a.exchange = true;
     c.accounts.push_back(a);
-    c.phones.push_back({0, QStringLiteral("201"), QStringLiteral("secret-201"), 0,
-                        QStringLiteral("Hall")});
-    c.phones.push_back({1, QStringLiteral("202"), QStringLiteral("secret-202"), 0,
-                        QStringLiteral("Desk")});
+    c.phones.push_back(
+        {0, QStringLiteral("201"), QStringLiteral("secret-201"), 0, QStringLiteral("Hall")});
+    c.phones.push_back(
+        {1, QStringLiteral("202"), QStringLiteral("secret-202"), 0, QStringLiteral("Desk")});
     c.phoneMinExpires = 1;
     c.keepAliveMs = 0;
     return c;
@@ -67,15 +70,16 @@ struct HandPhone {
             return challenge;
         const QRegularExpression nonceRe(QStringLiteral("nonce=\"([^\"]+)\""));
         const QString nonce =
-            nonceRe.match(QString::fromLatin1(SipHeader(challenge, "WWW-Authenticate"))).captured(1);
+            nonceRe.match(QString::fromLatin1(SipHeader(challenge, "WWW-Authenticate")))
+                .captured(1);
         return send(to, toUser, extra + credentials(authUser, password, nonce.toLatin1()));
     }
 
     static QByteArray credentials(const QByteArray& user, const QByteArray& password,
                                   const QByteArray& nonce)
     {
-        DigestCredentials c{user, "parlowin", nonce, "sip:127.0.0.1", {}, {}, "c0ffee",
-                            "00000001", "auth", {}};
+        DigestCredentials c{user, "parlowin", nonce,      "sip:127.0.0.1", {},
+                            {},   "c0ffee",   "00000001", "auth",          {}};
         c.response = DigestResponse(c, "REGISTER", password);
         return "Authorization: Digest username=\"" + user + "\", realm=\"parlowin\", nonce=\"" +
                nonce + "\", uri=\"sip:127.0.0.1\", response=\"" + c.response +
@@ -181,8 +185,8 @@ TEST(PhoneRegistrar, TooBriefAnExpiryIsAnswered423AndOptionsAreAnswered)
     SipStack stack(c);
     ASSERT_TRUE(stack.start(false).ok());
     HandPhone hall;
-    const QByteArray brief = hall.registerAs(stack.boundPort(), "201", "201", "secret-201",
-                                             hall.contact(";expires=10"));
+    const QByteArray brief =
+        hall.registerAs(stack.boundPort(), "201", "201", "secret-201", hall.contact(";expires=10"));
     EXPECT_TRUE(brief.startsWith("SIP/2.0 423")) << brief.constData();
     EXPECT_EQ(SipHeader(brief, "Min-Expires"), "60");
     EXPECT_TRUE(ContactsOf(stack, QStringLiteral("201")).isEmpty());
@@ -191,6 +195,22 @@ TEST(PhoneRegistrar, TooBriefAnExpiryIsAnswered423AndOptionsAreAnswered)
                                      "From: <sip:201@127.0.0.1>;tag=o\nTo: <sip:127.0.0.1>\n"
                                      "Call-ID: opt\nCSeq: 1 OPTIONS\nContent-Length: 0\n\n");
     EXPECT_FALSE(hall.sip.receiveMatching("200", 2000).isEmpty());
+}
+
+TEST(PhoneRegistrar, WithPhoneListenThePhonesRegisterThereAndNotAtListen)
+{
+    SipConfig c = HouseConfig();
+    c.phoneListenSet = true;
+    c.phoneListenHost = QStringLiteral("127.0.0.1");
+    c.phoneListenPort = FreeUdpPort();
+    SipStack stack(c);
+    ASSERT_TRUE(stack.start(false).ok());
+    HandPhone hall;
+    EXPECT_TRUE(hall.send(stack.boundPort(), "201", hall.contact()).startsWith("SIP/2.0 501"));
+    const QByteArray ok =
+        hall.registerAs(c.phoneListenPort, "201", "201", "secret-201", hall.contact());
+    EXPECT_TRUE(ok.startsWith("SIP/2.0 200")) << ok.constData();
+    EXPECT_EQ(ContactsOf(stack, QStringLiteral("201")).size(), 1);
 }
 
 TEST(PhoneRegistrar, ALineWithoutExchangeServesNoPhones)
@@ -213,24 +233,24 @@ TEST(PhoneRegistrar, BaresipRegistersWithItsPasswordAndAgainAfterTheProgramResta
 
     HousePhone wrong(dir.path() + QStringLiteral("/wrong"), QStringLiteral("202"),
                      QStringLiteral("not-it"), port);
-    ASSERT_TRUE(wrong.start());
-    EXPECT_TRUE(wrong.waitFor("403 Forbidden", 5000)) << wrong.output().constData();
+    ASSERT_TRUE(wrong.start()) << wrong.output().constData();
+    EXPECT_TRUE(wrong.waitFor("403 Forbidden", 15000)) << wrong.output().constData();
     EXPECT_TRUE(ContactsOf(*stack, QStringLiteral("202")).isEmpty());
     HousePhone stranger(dir.path() + QStringLiteral("/stranger"), QStringLiteral("299"),
                         QStringLiteral("secret-201"), port);
-    ASSERT_TRUE(stranger.start());
-    EXPECT_TRUE(stranger.waitFor("403 Forbidden", 5000)) << stranger.output().constData();
+    ASSERT_TRUE(stranger.start()) << stranger.output().constData();
+    EXPECT_TRUE(stranger.waitFor("403 Forbidden", 15000)) << stranger.output().constData();
 
     // Registered every 3 s, so that it comes back soon after the restart.
     HousePhone hall(dir.path() + QStringLiteral("/hall"), QStringLiteral("201"),
                     QStringLiteral("secret-201"), port, 3);
-    ASSERT_TRUE(hall.start());
+    ASSERT_TRUE(hall.start()) << hall.output().constData();
     const QString contactPort = QStringLiteral(":%1").arg(hall.sipPort());
     auto bound = [&] {
         const QStringList c = ContactsOf(*stack, QStringLiteral("201"));
         return c.size() == 1 && c[0].contains(contactPort);
     };
-    EXPECT_TRUE(WaitUntil(bound, 5000)) << hall.output().constData();
+    EXPECT_TRUE(WaitUntil(bound, 15000)) << hall.output().constData();
 
     // The program ends and starts again on its port: a new run knows no binding
     // and no nonce of the run before, and the phone is bound again by itself.
@@ -239,12 +259,12 @@ TEST(PhoneRegistrar, BaresipRegistersWithItsPasswordAndAgainAfterTheProgramResta
     const Result restarted = stack->start(false);
     ASSERT_TRUE(restarted.ok()) << restarted.error().toStdString();
     EXPECT_TRUE(ContactsOf(*stack, QStringLiteral("201")).isEmpty());
-    EXPECT_TRUE(WaitUntil(bound, 8000)) << hall.output().constData();
+    EXPECT_TRUE(WaitUntil(bound, 15000)) << hall.output().constData();
 
     // A phone that is shut down takes its binding with it.
     hall.stop();
-    EXPECT_TRUE(WaitUntil([&] { return ContactsOf(*stack, QStringLiteral("201")).isEmpty(); },
-                          3000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return ContactsOf(*stack, QStringLiteral("201")).isEmpty(); }, 3000));
 }
 
 TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegisters)
@@ -255,10 +275,10 @@ TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegis
     HandPhone guesser;
     int answered = 0;
     for (int i = 0; i < 40; ++i) {
-        const QByteArray a = guesser.send(
-            port, "201",
-            guesser.contact() +
-                HandPhone::credentials("201", "guess-" + QByteArray::number(i), "abc"));
+        const QByteArray a =
+            guesser.send(port, "201",
+                         guesser.contact() + HandPhone::credentials(
+                                                 "201", "guess-" + QByteArray::number(i), "abc"));
         if (a.startsWith("SIP/2.0 403"))
             ++answered;
         if (a.isEmpty())
@@ -275,9 +295,9 @@ TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegis
     EXPECT_EQ(ContactsOf(stack, QStringLiteral("202")).size(), 1);
     QTemporaryDir dir;
     HousePhone hall(dir.path(), QStringLiteral("201"), QStringLiteral("secret-201"), port);
-    ASSERT_TRUE(hall.start());
-    EXPECT_TRUE(WaitUntil([&] { return ContactsOf(stack, QStringLiteral("201")).size() == 1; },
-                          5000))
+    ASSERT_TRUE(hall.start()) << hall.output().constData();
+    EXPECT_TRUE(
+        WaitUntil([&] { return ContactsOf(stack, QStringLiteral("201")).size() == 1; }, 5000))
         << hall.output().constData();
 
     // Said once, naming the address.
@@ -288,4 +308,22 @@ TEST(PhoneRegistrar, ABurstOfWrongPasswordsIsAnsweredNothingWhileAGoodPhoneRegis
             EXPECT_EQ(e.detail, "127.0.0.1");
         }
     EXPECT_EQ(said, 1);
+}
+
+TEST(PhoneRegistrar, TheJournalSaysOnceOnTheExchangeLineThatAGuessersAddressIsKeptQuiet)
+{
+    SipLineFixture f("sip:100@127.0.0.1\nExchange0=1\n"
+                     "[SipPhones]\nUser0=201\nPassword0=secret-201\nLine0=0");
+    HandPhone guesser;
+    for (int i = 0; i < 12; ++i)
+        (void)guesser.send(f.port(), "201",
+                           guesser.contact() + HandPhone::credentials(
+                                                   "201", "guess-" + QByteArray::number(i), "abc"));
+    ASSERT_TRUE(f.pumpUntil([&] { return f.said(siptext::kPhonesQuiet) > 0; }));
+    f.pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(f.said(siptext::kPhonesQuiet), 1);
+    for (const auto& [text, detail] : f.statuses)
+        if (text == siptext::kPhonesQuiet) {
+            EXPECT_EQ(detail, "127.0.0.1");
+        }
 }

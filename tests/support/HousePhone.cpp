@@ -34,6 +34,25 @@ void HousePhone::stop()
 
 bool HousePhone::start()
 {
+    // Its TCP port comes beside the UDP port that was found free, and another
+    // program may hold it: baresip then ends at once, and another port is tried.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            stop();
+            m_sipPort = FreeUdpPort();
+        }
+        if (!startOnce())
+            return false;
+        if (waitFor("baresip is ready", 5000))
+            return true;
+        if (!output().contains("Address already in use"))
+            return false;
+    }
+    return false;
+}
+
+bool HousePhone::startOnce()
+{
     QDir().mkpath(m_folder);
     const QByteArray config = "poll_method epoll\n"
                               "net_interface 127.0.0.1\n"
@@ -44,8 +63,8 @@ bool HousePhone::start()
                               "module g711.so\nmodule aufile.so\n"
                               "audio_source aufile,/dev/null\naudio_player aufile,/dev/null\n"
                               "module_app account.so\nmodule_app menu.so\n";
-    const QByteArray accounts = "<sip:" + m_user.toUtf8() + "@127.0.0.1:" +
-                                QByteArray::number(m_registrarPort) +
+    const QByteArray accounts = "<sip:" + m_user.toUtf8() +
+                                "@127.0.0.1:" + QByteArray::number(m_registrarPort) +
                                 ">;auth_pass=" + m_password.toUtf8() +
                                 ";regint=" + QByteArray::number(m_regint) + ";answermode=auto\n";
     for (const auto& [name, text] : {std::pair{QStringLiteral("/config"), config},

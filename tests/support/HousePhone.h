@@ -25,6 +25,8 @@ public:
     std::uint16_t sipPort() const { return m_sipPort; }
 
 private:
+    bool startOnce();
+
     QString m_folder, m_user, m_password;
     std::uint16_t m_registrarPort;
     int m_regint;

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -288,4 +289,40 @@ TEST(frmSipAccountsWindow, StoresTheAccountsAndNeverShowsAStoredPassword)
         page.cmdSave_Click();
     }
     EXPECT_EQ(f.settings.ReadSetting("Sip", "Password0"), "");
+}
+
+TEST(frmSipAccountsWindow, AnExchangeShowsWhereTheHousesPhonesRegisteredAndNoPassword)
+{
+    CoreFixture f;
+    {
+        frmSipAccounts page(f.core);
+        EXPECT_EQ(page.lstPhones, nullptr) << "no exchange, no phones";
+    }
+    f.settings.WriteSetting("Sip", "Account1", "sip:5551234@sip.example.net");
+    f.settings.WriteSetting("Sip", "Exchange1", "1");
+    f.settings.WriteSetting("SipPhones", "Password0", "phone-secret");
+    const QDateTime now = f.clock.localNow().toUTC();
+    f.core.hooks.PhoneRegistrations = [&] {
+        return std::vector<PhoneRegistration>{
+            {0, "201", "Hall", 1, "sip:201@192.168.1.5:5062", "192.168.1.5:5062", now.addSecs(600)},
+            {0, "201", "Hall", 1, "sip:201@192.168.1.6", "192.168.1.6:5060", now.addSecs(-5)},
+            {1, "202", "Desk", 1, {}, {}, {}},
+        };
+    };
+    frmSipAccounts page(f.core);
+    ASSERT_NE(page.lstPhones, nullptr);
+    ASSERT_EQ(page.lstPhones->topLevelItemCount(), 3);
+    const QTreeWidgetItem* hall = page.lstPhones->topLevelItem(0);
+    EXPECT_EQ(hall->text(0), "201");
+    EXPECT_EQ(hall->text(1), "Hall");
+    EXPECT_EQ(hall->text(2), "1");
+    EXPECT_EQ(hall->text(3), "sip:201@192.168.1.5:5062");
+    EXPECT_EQ(hall->text(4), now.addSecs(600).toLocalTime().toString("HH:mm:ss"));
+    // A binding that ran out, and a phone never registered.
+    EXPECT_EQ(page.lstPhones->topLevelItem(1)->text(3), f.core.LoadText(1182));
+    EXPECT_EQ(page.lstPhones->topLevelItem(2)->text(3), f.core.LoadText(1182));
+    EXPECT_TRUE(page.lblPhonesNote->text().contains("not running"));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c)
+            EXPECT_FALSE(page.lstPhones->topLevelItem(r)->text(c).contains("phone-secret"));
 }

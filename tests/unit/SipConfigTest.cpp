@@ -269,4 +269,8 @@ TEST(SipConfig, ExchangeAccountsAndTheHousePhones)
     EXPECT_EQ(c.problems.size(), 2);        // the user with "@" and the one without a line
 
     EXPECT_FALSE(Parse("[Sip]\nListen=127.0.0.1:5080\n").phoneListenSet);
+    // Phones from the house's own networks only, unless AnyNetwork says otherwise.
+    EXPECT_FALSE(c.phonesAnyNetwork);
+    EXPECT_TRUE(Parse("[SipPhones]\nAnyNetwork=1\n").phonesAnyNetwork);
+    EXPECT_FALSE(Parse("[SipPhones]\nAnyNetwork=yes\n").phonesAnyNetwork);
 }

@@ -4,6 +4,7 @@
 #include "telephony/sip/SipDigest.h"
 #include "telephony/sip/FloodGuard.h"
 #include "telephony/sip/PhoneBindings.h"
+#include "telephony/sip/PhoneCredentials.h"
 #include "telephony/sip/RegisterContacts.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST(SipDigest, NoncesAreFreshForTheirLifetimeThenStaleAndForeignUnderAnotherSec
     const QByteArray secret = "secret of this run";
     const QByteArray nonce = MakeNonce(secret, 1000);
     EXPECT_NE(MakeNonce(secret, 1001), nonce);
+    EXPECT_NE(MakeNonce(secret, 1000, 7), nonce); // another in the same second
+    EXPECT_EQ(CheckNonce(secret, MakeNonce(secret, 1000, 7), 1000, 300), NonceState::Fresh);
     struct Case {
         QByteArray secret, nonce;
         std::int64_t now;
@@ -94,6 +97,118 @@ TEST(SipDigest, NoncesAreFreshForTheirLifetimeThenStaleAndForeignUnderAnotherSec
               "Digest realm=\"parlowin\", nonce=\"abc\", qop=\"auth\", algorithm=MD5, stale=true");
 }
 
+TEST(PhoneCredentials, OnlyAPhonesOwnPasswordOnAFreshNoncePassesAndOnlyForItsMethod)
+{
+    const std::vector<PhoneSecret> phones = {
+        {0, "201", "secret-201"}, {3, "204", "secret-204"}, {5, "205", {}}};
+    const QByteArray secret = "run secret";
+    const NonceRules rules{"parlowin", secret, 5000, 300};
+    const QByteArray fresh = MakeNonce(secret, 4900);
+    const QByteArray old = MakeNonce(secret, 4000);
+    const QByteArray otherRun = MakeNonce("the run before", 4990);
+    auto creds = [](const QByteArray& user, const QByteArray& password, const QByteArray& nonce,
+                    const QByteArray& method, const QByteArray& realm = "parlowin") {
+        DigestCredentials c{user,       realm,  nonce, "sip:5551234@127.0.0.1", {}, {}, "0a4f113b",
+                            "00000001", "auth", {}};
+        c.response = DigestResponse(c, method, password);
+        return "Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce +
+               "\", uri=\"sip:5551234@127.0.0.1\", response=\"" + c.response +
+               "\", cnonce=\"0a4f113b\", nc=00000001, qop=auth";
+    };
+    struct Case {
+        const char* what;
+        QList<QByteArray> values;
+        QByteArray method;
+        CredentialCheck check;
+        int phone;
+    };
+    const Case cases[] = {
+        {"none", {}, "INVITE", CredentialCheck::Missing, -1},
+        {"the phone's own",
+         {creds("204", "secret-204", fresh, "INVITE")},
+         "INVITE",
+         CredentialCheck::Good,
+         3},
+        {"made for REGISTER, sent with an INVITE",
+         {creds("204", "secret-204", fresh, "REGISTER")},
+         "INVITE",
+         CredentialCheck::Wrong,
+         -1},
+        {"another phone's password",
+         {creds("204", "secret-201", fresh, "INVITE")},
+         "INVITE",
+         CredentialCheck::Wrong,
+         -1},
+        {"an unknown user",
+         {creds("299", "secret-201", fresh, "INVITE")},
+         "INVITE",
+         CredentialCheck::Wrong,
+         -1},
+        {"a phone without a password",
+         {creds("205", "", fresh, "INVITE")},
+         "INVITE",
+         CredentialCheck::Wrong,
+         -1},
+        {"an old nonce",
+         {creds("201", "secret-201", old, "REGISTER")},
+         "REGISTER",
+         CredentialCheck::Stale,
+         0},
+        {"a nonce of the run before",
+         {creds("201", "secret-201", otherRun, "REGISTER")},
+         "REGISTER",
+         CredentialCheck::Stale,
+         0},
+        {"a wrong password on an old nonce",
+         {creds("201", "guess", old, "REGISTER")},
+         "REGISTER",
+         CredentialCheck::Wrong,
+         -1},
+        {"another realm only",
+         {creds("201", "secret-201", fresh, "REGISTER", "provider")},
+         "REGISTER",
+         CredentialCheck::Missing,
+         -1},
+        {"another realm's first, then ours",
+         {creds("201", "x", fresh, "REGISTER", "provider"),
+          creds("201", "secret-201", fresh, "REGISTER")},
+         "REGISTER",
+         CredentialCheck::Good,
+         0},
+        {"unreadable", {"Digest username=\"201\""}, "REGISTER", CredentialCheck::Wrong, -1},
+    };
+    for (const Case& k : cases) {
+        NonceUses uses;
+        const CredentialVerdict v = CheckPhoneCredentials(k.values, k.method, phones, rules, uses);
+        EXPECT_EQ(v.check, k.check) << k.what;
+        EXPECT_EQ(v.phone, k.phone) << k.what;
+    }
+    // The same credentials again, as someone who saw them would send them: not
+    // good a second time; the phone's own next request counts higher.
+    NonceUses uses;
+    const QList<QByteArray> once = {creds("204", "secret-204", fresh, "INVITE")};
+    EXPECT_EQ(CheckPhoneCredentials(once, "INVITE", phones, rules, uses).check,
+              CredentialCheck::Good);
+    EXPECT_EQ(CheckPhoneCredentials(once, "INVITE", phones, rules, uses).check,
+              CredentialCheck::Stale);
+    QByteArray next = once[0];
+    next.replace("nc=00000001", "nc=00000002");
+    DigestCredentials c = *ParseDigestCredentials(next);
+    next.replace(c.response, DigestResponse(c, "INVITE", "secret-204"));
+    EXPECT_EQ(CheckPhoneCredentials({next}, "INVITE", phones, rules, uses).check,
+              CredentialCheck::Good);
+    // Without qop a nonce serves once.
+    const QByteArray another = MakeNonce(secret, 4950);
+    DigestCredentials plain{"201", "parlowin", another, "sip:x", {}, {}, {}, {}, {}, {}};
+    const QByteArray plainValue = "Digest username=\"201\", realm=\"parlowin\", nonce=\"" +
+                                  another + "\", uri=\"sip:x\", response=\"" +
+                                  DigestResponse(plain, "REGISTER", "secret-201") + "\"";
+    EXPECT_EQ(CheckPhoneCredentials({plainValue}, "REGISTER", phones, rules, uses).check,
+              CredentialCheck::Good);
+    EXPECT_EQ(CheckPhoneCredentials({plainValue}, "REGISTER", phones, rules, uses).check,
+              CredentialCheck::Stale);
+}
+
 TEST(RegisterContacts, ContactsExpiresAndTheStar)
 {
     struct Case {
@@ -105,12 +220,27 @@ TEST(RegisterContacts, ContactsExpiresAndTheStar)
         int headerExpires;
     };
     const Case cases[] = {
-        {{"<sip:100@192.168.1.5:5062;transport=udp>;expires=120"}, "", true, false,
-         {"sip:100@192.168.1.5:5062;transport=udp"}, {120}, -1},
-        {{"\"Desk, hall\" <sip:100@10.0.0.2>", "sip:100@10.0.0.3;expires=0"}, "600", true, false,
-         {"sip:100@10.0.0.2", "sip:100@10.0.0.3"}, {-1, 0}, 600},
-        {{"<sip:a@h>;q=0.5, <sip:b@h>;expires=30"}, "", true, false, {"sip:a@h", "sip:b@h"},
-         {-1, 30}, -1},
+        {{"<sip:100@192.168.1.5:5062;transport=udp>;expires=120"},
+         "",
+         true,
+         false,
+         {"sip:100@192.168.1.5:5062;transport=udp"},
+         {120},
+         -1},
+        {{"\"Desk, hall\" <sip:100@10.0.0.2>", "sip:100@10.0.0.3;expires=0"},
+         "600",
+         true,
+         false,
+         {"sip:100@10.0.0.2", "sip:100@10.0.0.3"},
+         {-1, 0},
+         600},
+        {{"<sip:a@h>;q=0.5, <sip:b@h>;expires=30"},
+         "",
+         true,
+         false,
+         {"sip:a@h", "sip:b@h"},
+         {-1, 30},
+         -1},
         {{"*"}, "0", true, true, {}, {}, 0},
         {{}, "", true, false, {}, {}, -1},
         {{"*", "<sip:a@h>"}, "0", false, true, {"sip:a@h"}, {-1}, 0},
@@ -220,13 +350,27 @@ TEST(FloodGuard, TheHousesOwnNetworks)
         bool local;
     };
     const Case cases[] = {
-        {"127.0.0.1", true},       {"127.8.9.10", true},      {"10.1.2.3", true},
-        {"172.16.0.1", true},      {"172.31.255.255", true},  {"172.32.0.1", false},
-        {"172.15.0.1", false},     {"192.168.178.20", true},  {"192.169.0.1", false},
-        {"169.254.7.7", true},     {"8.8.8.8", false},        {"100.64.0.1", false},
-        {"::1", true},             {"[::1]", true},           {"fe80::1%eth0", true},
-        {"fd12:3456::1", true},    {"fc00::1", true},         {"2001:db8::1", false},
-        {"::ffff:192.168.1.2", true}, {"::ffff:8.8.8.8", false}, {"", false},
+        {"127.0.0.1", true},
+        {"127.8.9.10", true},
+        {"10.1.2.3", true},
+        {"172.16.0.1", true},
+        {"172.31.255.255", true},
+        {"172.32.0.1", false},
+        {"172.15.0.1", false},
+        {"192.168.178.20", true},
+        {"192.169.0.1", false},
+        {"169.254.7.7", true},
+        {"8.8.8.8", false},
+        {"100.64.0.1", false},
+        {"::1", true},
+        {"[::1]", true},
+        {"fe80::1%eth0", true},
+        {"fd12:3456::1", true},
+        {"fc00::1", true},
+        {"2001:db8::1", false},
+        {"::ffff:192.168.1.2", true},
+        {"::ffff:8.8.8.8", false},
+        {"", false},
         {"not an address", false},
     };
     for (const Case& k : cases)

@@ -1,3 +1,4 @@
+#include "base/TextTable.h"
 #include "records/RecordLists.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/FakeClock.h"
@@ -5,6 +6,7 @@
 #include "web/HttpResponse.h"
 #include "web/LoginLimiter.h"
 #include "web/RecordingIds.h"
+#include "web/WebPages.h"
 #include "web/WebPassword.h"
 #include "web/WebSessions.h"
 #include "web/WebSettings.h"
@@ -246,6 +248,8 @@ TEST(WebTarget, OnlyTheFixedPathsAndListedIdsReachAnything)
         {"/logout", WebRoute::Logout},
         {"/journal", WebRoute::Days},
         {"/journal/2026-12-16", WebRoute::Journal},
+        {"/phones", WebRoute::Phones},
+        {"/phones/", WebRoute::NotFound},
         {"/style.css", WebRoute::Style},
         {"/page.js", WebRoute::Script},
         {"/favicon.ico", WebRoute::Icon},
@@ -374,3 +378,24 @@ TEST(HttpResponse, EveryAnswerCarriesTheSafetyHeaders)
 }
 
 } // namespace
+
+TEST(WebPages, ThePhonesPageShowsEachBindingEscapedAndAnExpiredOneAsNotRegistered)
+{
+    const WebPageTexts t{[](int id) { return TextTable().LoadText(id); }, QStringLiteral("en")};
+    const QDateTime now(QDate(2027, 1, 2), QTime(12, 0), Qt::UTC);
+    const std::vector<PhoneRegistration> rows = {
+        {0, "201", "<b>Hall</b>", 0, "sip:201@192.168.1.5:5062", "192.168.1.5:5062",
+         now.addSecs(600)},
+        {1, "202", "Desk", 0, "sip:202@192.168.1.6", "192.168.1.6:5060", now.addSecs(-1)},
+    };
+    const QString html = QString::fromUtf8(PhonesPage(t, rows, now, "token"));
+    EXPECT_TRUE(html.contains("<td>sip:201@192.168.1.5:5062</td><td>" +
+                              now.addSecs(600).toLocalTime().toString("HH:mm:ss") + "</td>"))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains("&lt;b&gt;Hall&lt;/b&gt;"));
+    EXPECT_FALSE(html.contains("<b>Hall"));
+    EXPECT_FALSE(html.contains("sip:202@192.168.1.6"));
+    EXPECT_TRUE(html.contains("<td>Desk</td><td>0</td><td>not registered</td>"));
+    EXPECT_TRUE(html.contains("not running"));
+    EXPECT_TRUE(html.contains("href=\"/phones\""));
+}
