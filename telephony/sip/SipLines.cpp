@@ -1,5 +1,5 @@
 // The line operations of the SIP backend, with the checks and results a
-// telephony provider gives; the SIP work itself is in SipStack.cpp.
+// telephony provider gives; the SIP work itself is the stack's (SipStack.h).
 
 #include "telephony/sip/SipLines.h"
 
