@@ -309,6 +309,15 @@ void CallRows::answeredElsewhere(int n)
         m_open[static_cast<std::size_t>(n)]->elsewhere = true;
 }
 
+void CallRows::pickedUpOnPhone(int n, const QString& phone)
+{
+    if (!IsLineIndex(n) || !m_open[static_cast<std::size_t>(n)])
+        return;
+    CallRow& row = m_open[static_cast<std::size_t>(n)]->row;
+    row.housePhone = phone;
+    write(row);
+}
+
 void CallRows::heard(const QString& name, const QString& where)
 {
     if (!m_catalogue.isOpen() || name.isEmpty())

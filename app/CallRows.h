@@ -73,6 +73,9 @@ public:
     // The line's offered call was answered by another phone or given up by
     // the caller before an answer (what a SIP line can tell).
     void answeredElsewhere(int line);
+    // The line's call was picked up or dialled on the house's phone `phone`
+    // (the name a line in exchange mode gives it).
+    void pickedUpOnPhone(int line, const QString& phone);
     // A recording was played or marked heard: "window", "web", "phone", "mail".
     void heard(const QString& name, const QString& where);
     // The recording file at `path` was deleted (the browse window).

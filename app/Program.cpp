@@ -59,6 +59,9 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
             status(textId, first + line, detail);
             if (textId == siptext::kAnsweredElsewhere && callRows)
                 callRows->answeredElsewhere(first + line);
+            if ((textId == siptext::kPickedUpOnPhone || textId == siptext::kDialledOnPhone) &&
+                callRows)
+                callRows->pickedUpOnPhone(first + line, detail);
         };
     }
     if (!conversion)

@@ -114,6 +114,10 @@ struct LineCallInfo {
     std::uint32_t callerIdFlags = 0;
     QString callerId; // number
     QString callerIdName;
+    // A call dialled on a phone of the line's own (a house phone of an
+    // exchange line), not by lineMakeCall: the number it dialled. Reported
+    // first as DIALING on a call handle the program has not seen.
+    QString calledId;
 };
 
 class TelephonyService {
@@ -159,6 +163,19 @@ public:
                                                           const QString& digits,
                                                           std::uint32_t durationMs) = 0;
     [[nodiscard]] virtual std::int32_t lineDeallocateCall(std::uint32_t hCall) = 0;
+    // An offered call whose caller the screening let through: a line that is
+    // the exchange of phones of its own (a SIP account in exchange mode) rings
+    // them now, each showing `number` and `name`. A phone that answers makes
+    // the call CONNECTED without lineAnswer, as a pickup on an extension does.
+    // Other lines have no such phones.
+    [[nodiscard]] virtual std::int32_t
+    lineRingExtensions(std::uint32_t hCall, const QString& number, const QString& name)
+    {
+        (void)hCall;
+        (void)number;
+        (void)name;
+        return tapi::LINEERR_OPERATIONUNAVAIL;
+    }
     [[nodiscard]] virtual std::int32_t lineClose(std::uint32_t hLine) = 0;
     [[nodiscard]] virtual std::int32_t lineShutdown(std::uint32_t hLineApp) = 0;
 };

@@ -5,6 +5,7 @@
 #include "base/TelephonyService.h"
 #include "calls/CallOperations.h"
 #include "calls/RingCadence.h"
+#include "records/NumberRecords.h"
 
 #include <QDebug>
 #include <exception>
@@ -15,6 +16,8 @@ constexpr int kOutgoingRecordDelayMs = 1000;
 constexpr int kDropDelayMs = 500;
 constexpr int kToneReportMs = 2000;
 constexpr int kBusyText = 1230;
+// "Call dialled on a phone of the house:"
+constexpr int kDialledOnExtensionText = 1151;
 constexpr int kNoAnswerText = 1231;
 
 QString LineName(int n)
@@ -93,8 +96,11 @@ void CallStates::OnCallState(std::uint32_t hCall, std::uint32_t callState, std::
         return;
     }
     const int n = m_core.lineTable.lineOfCall(hCall);
-    if (n < 0)
+    if (n < 0) {
+        if (callState == tapi::LINECALLSTATE_DIALING)
+            OnDialledOnExtension(hCall);
         return;
+    }
     switch (callState) {
     case tapi::LINECALLSTATE_CONNECTED:
         OnConnected(n);
@@ -134,6 +140,28 @@ void CallStates::OnOffering(std::uint32_t hCall)
     line.announceOnly = 0;
     m_core.lineTable.ringsToAnswer = ToWhole32(NumericValue(m_core.txtRings()));
     m_core.hooks.ApplyRingRules();
+}
+
+void CallStates::OnDialledOnExtension(std::uint32_t hCall)
+{
+    if (!m_core.telephony)
+        return;
+    LineCallInfo info;
+    if (m_core.telephony->lineGetCallInfo(hCall, info) != 0 || info.calledId.isEmpty())
+        return;
+    const int n = m_core.lineTable.lineOfLine(info.hLine);
+    if (n < 0 || m_core.lineTable.line[n].hCall != 0)
+        return;
+    // As a call of the dial-out window: recorded once connected, named by the
+    // number dialled, which the numbers made keep.
+    LineState& line = m_core.lineTable.line[n];
+    line.hCall = hCall;
+    line.dialOutPending = -1;
+    line.callerSuffix = u'~' + info.calledId;
+    line.autoAnswered = 0;
+    line.blocked = 0;
+    AddMadeNumber(m_core.settings, info.calledId);
+    m_core.LogStatus(LineName(n) + m_core.LoadText(kDialledOnExtensionText) + u' ' + info.calledId);
 }
 
 void CallStates::OnConnected(int n)

@@ -66,6 +66,9 @@ public:
 
 private:
     void OnOffering(std::uint32_t hCall);
+    // DIALING of a call the program did not make: dialled on a phone of the
+    // line's own, it is followed as a call of the dial-out window.
+    void OnDialledOnExtension(std::uint32_t hCall);
     void OnConnected(int n);
     // BUSY, or DISCONNECTED for want of an answer: on a dialled call still
     // waiting to connect, journaled and shown in the dial-out window.

@@ -75,6 +75,11 @@ void OnCallerId(Core& core, const PhoneBook& phoneBook, int n, CallBlocking* blo
             return;
     }
 
+    // Only a caller the screening let through rings the house's phones of an
+    // exchange line; other lines have none.
+    (void)core.telephony->lineRingExtensions(hCall, number == unknown ? QString() : number,
+                                             shownName == unknown ? QString() : shownName);
+
     // Last, because the pop-up lets pending events run while it restarts its timer.
     core.hooks.ShowCallerIdPopup(n, number, shownName);
 }

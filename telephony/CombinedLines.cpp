@@ -159,6 +159,13 @@ std::int32_t CombinedLines::lineAnswer(std::uint32_t hCall)
     return s ? s->part.telephony->lineAnswer(hCall) : LINEERR_INVALCALLHANDLE;
 }
 
+std::int32_t CombinedLines::lineRingExtensions(std::uint32_t hCall, const QString& number,
+                                               const QString& name)
+{
+    State* s = partOfCall(hCall);
+    return s ? s->part.telephony->lineRingExtensions(hCall, number, name) : LINEERR_INVALCALLHANDLE;
+}
+
 std::int32_t CombinedLines::lineDrop(std::uint32_t hCall)
 {
     State* s = partOfCall(hCall);

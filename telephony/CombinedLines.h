@@ -36,6 +36,8 @@ public:
     std::int32_t lineGetID(std::uint32_t hLine, std::uint32_t hCall, std::uint32_t select,
                            const QString& deviceClass, std::int32_t& deviceId) override;
     std::int32_t lineAnswer(std::uint32_t hCall) override;
+    std::int32_t lineRingExtensions(std::uint32_t hCall, const QString& number,
+                                    const QString& name) override;
     std::int32_t lineDrop(std::uint32_t hCall) override;
     std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall, const QString& number,
                               std::uint32_t countryCode) override;

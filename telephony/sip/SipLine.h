@@ -32,6 +32,7 @@ struct SipLine {
         bool deallocated = false;
         std::uint64_t packets = 0;
         std::int64_t lastPacketMs = 0;
+        QString calledId; // dialled on a house phone of an exchange line: the number
     };
     // One piece of audio for the line: a wave-out buffer or a generated tone.
     struct TxItem {

@@ -1,5 +1,5 @@
 // The line operations of the SIP backend, with the checks and results a
-// telephony provider gives; the SIP work itself is in SipStack.cpp.
+// telephony provider gives; the SIP work itself is the stack's (SipStack.h).
 
 #include "telephony/sip/SipLines.h"
 
@@ -196,6 +196,31 @@ void SipLines::takeWaitingCall(Line& l)
         offer(l, *l.current());
 }
 
+void SipLines::placedByPhone(const SipEvent& e)
+{
+    // A house phone dialled out through the line: the call shows as one
+    // dialled here, which the program follows from its DIALING.
+    Line* l = lineOfAccount(e.account);
+    Call* current = l ? l->current() : nullptr;
+    if (!l || l->hLine == 0 || (current && current->state != Call::State::Idle)) {
+        m_stack.hangUp(e.call);
+        return;
+    }
+    const std::uint32_t handle = m_nextCall++;
+    Call& c = l->calls[handle];
+    c.handle = handle;
+    c.sip = e.call;
+    c.incoming = false;
+    c.state = Call::State::Dialing;
+    c.callerId.flags = LINECALLPARTYID_UNKNOWN;
+    c.calledId = e.number;
+    l->currentCall = handle;
+    postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_DIALING);
+    postLineEvent(*l, handle, LINE_CALLSTATE, LINECALLSTATE_PROCEEDING);
+    postStatus(siptext::kDialledOnPhone, l->index, e.name);
+    m_wake->post();
+}
+
 void SipLines::dropUnseen(Line& l, Call& c)
 {
     if (l.currentCall == c.handle)
@@ -273,6 +298,10 @@ void SipLines::handle(const SipEvent& e)
                        e.number);
         return;
     }
+    if (e.kind == Kind::PlacedByPhone) {
+        placedByPhone(e);
+        return;
+    }
     if (e.kind == Kind::Incoming) {
         Line* l = lineOfAccount(e.account);
         if (!l) {
@@ -325,6 +354,18 @@ void SipLines::handle(const SipEvent& e)
         break;
     case Kind::Ringing:
         break; // the call shows as calling from the dial on
+    case Kind::PickedUp:
+        // As a handset lifted on an extension: connected without the
+        // program's answer, so the call is recorded as picked up.
+        if (c->state != Call::State::Offering)
+            break;
+        postStatus(siptext::kPickedUpOnPhone, l->index, e.name);
+        c->state = Call::State::Connected;
+        c->keyEvents = false; // keys belong to the phone's conversation
+        c->lastPacketMs = m_clock.nowMs();
+        l->queued = 0;
+        postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+        break;
     case Kind::Answered:
         c->state = Call::State::Connected;
         c->keyEvents = e.keyEvents;
@@ -402,6 +443,14 @@ std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
     return 0;
 }
 
+std::int32_t SipLines::lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info)
+{
+    const std::int32_t r = TapiLineSet<SipLine>::lineGetCallInfo(hCall, info);
+    if (r == 0)
+        info.calledId = lineOfCall(hCall)->calls.at(hCall).calledId;
+    return r;
+}
+
 std::int32_t SipLines::lineAnswer(std::uint32_t hCall)
 {
     Line* l = lineOfCall(hCall);
@@ -413,6 +462,21 @@ std::int32_t SipLines::lineAnswer(std::uint32_t hCall)
     c.answering = true;
     m_stack.answer(c.sip);
     m_wake->post();
+    return 0;
+}
+
+std::int32_t SipLines::lineRingExtensions(std::uint32_t hCall, const QString& number,
+                                          const QString& name)
+{
+    Line* l = lineOfCall(hCall);
+    if (!l)
+        return LINEERR_INVALCALLHANDLE;
+    if (!l->account.exchange)
+        return LINEERR_OPERATIONUNAVAIL;
+    Call& c = l->calls.at(hCall);
+    if (c.state != Call::State::Offering || c.answering || c.sip == 0)
+        return LINEERR_INVALCALLSTATE;
+    m_stack.ringPhones(c.sip, number, name);
     return 0;
 }
 

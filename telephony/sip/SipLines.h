@@ -49,6 +49,8 @@ public:
 
     // Binds the Listen address and registers the accounts.
     Result start();
+    // The house's phones an exchange line rings; before start() only.
+    void setPhoneDirectory(PhoneDirectory* directory) { m_stack.setPhoneDirectory(directory); }
 
     // Status lines (onStatus) never hold a password.
     const SipConfig& config() const { return m_config; }
@@ -65,8 +67,11 @@ public:
     std::int32_t lineOpen(std::uint32_t hLineApp, std::uint32_t device, std::uint32_t& hLine,
                           std::uint32_t apiVersion, std::uint32_t instance,
                           std::uint32_t privileges, std::uint32_t mediaModes) override;
+    std::int32_t lineGetCallInfo(std::uint32_t hCall, LineCallInfo& info) override;
     std::int32_t lineAnswer(std::uint32_t hCall) override;
     std::int32_t lineDrop(std::uint32_t hCall) override;
+    std::int32_t lineRingExtensions(std::uint32_t hCall, const QString& number,
+                                    const QString& name) override;
     std::int32_t lineMakeCall(std::uint32_t hLine, std::uint32_t& hCall, const QString& number,
                               std::uint32_t countryCode) override;
     std::int32_t lineMonitorDigits(std::uint32_t hCall, std::uint32_t digitModes) override;
@@ -90,6 +95,7 @@ private:
     void report(Line& l, const SipEvent& e);
     void turnedAway(Line& l, int text, const QString& number);
     void takeWaitingCall(Line& l);
+    void placedByPhone(const SipEvent& e);
     void dropUnseen(Line& l, Call& c);
     void sayStrays();
 

@@ -2,7 +2,9 @@
 
 #include "base/PhoneRegistration.h"
 #include "base/Result.h"
+#include "telephony/sip/PhoneDirectory.h"
 #include "telephony/sip/SipConfig.h"
+#include "telephony/sip/SipRequest.h"
 
 #include <QString>
 #include <cstdint>
@@ -17,19 +19,23 @@
 // What the SIP stack tells the lines, in the order it happened.
 struct SipEvent {
     enum class Kind {
-        Incoming,     // an INVITE for `account`: call, number, name, flags
-        Cancelled,    // the caller cancelled before an answer (or another phone took it)
-        Ringing,      // an outgoing call rings at the far end
-        Answered,     // the call is connected (incoming: after our 200 OK; outgoing: 200 OK)
-        Failed,       // an outgoing call ended unanswered: code
-        Ended,        // the far end hung up (BYE) or the session failed: code, detail
-        Key,          // the far end pressed `key`
-        Registration, // account: code (200 registered, 0 no answer), detail
-        Refused,      // an INVITE not from the registrar of `account`: detail = source
-        TurnedAway,   // an INVITE for `account` refused with `code` (486 busy, 488 its
-                      // audio cannot be taken): number, name
-        PhonesQuiet,  // the phones' registrar answers `detail` (an address) nothing
-                      // for a while after its failed passwords
+        Incoming,      // an INVITE for `account`: call, number, name, flags
+        Cancelled,     // the caller cancelled before an answer (or another phone took it)
+        Ringing,       // an outgoing call rings at the far end
+        Answered,      // the call is connected (incoming: after our 200 OK; outgoing: 200 OK)
+        Failed,        // an outgoing call ended unanswered: code
+        Ended,         // the far end hung up (BYE) or the session failed: code, detail
+        Key,           // the far end pressed `key`
+        Registration,  // account: code (200 registered, 0 no answer), detail
+        Refused,       // an INVITE not from the registrar of `account`: detail = source
+        TurnedAway,    // an INVITE for `account` refused with `code` (486 busy, 488 its
+                       // audio cannot be taken): number, name
+        PlacedByPhone, // a house phone of `account`'s line dialled `number` out through
+                       // it: call (the call out), name and detail (the phone's name, user)
+        PickedUp,      // an exchange line's phone answered the call: name (the phone's
+                       // name), detail (its user); its audio is both legs from now on
+        PhonesQuiet,   // the phones' registrar answers `detail` (an address) nothing
+                       // for a while after its failed passwords
     };
     Kind kind = Kind::Ended;
     int account = -1;
@@ -77,6 +83,15 @@ public:
     // id returned.
     int dial(int account, const QString& number);
 
+    // An exchange line's offered call rings the house's phones of its line
+    // that are registered, each showing `number` and `name`. The first phone to
+    // answer takes the call (PickedUp), the others stop ringing; the lines'
+    // answer or hang-up stops them all.
+    void ringPhones(int call, const QString& number, const QString& name);
+    // The house's phones as the exchange finds them, used on the stack's thread
+    // only; before start() only. Without one no phone rings.
+    void setPhoneDirectory(PhoneDirectory* directory) { m_directory = directory; }
+
     // Call audio, 8 kHz 16-bit mono. Played samples go out 20 ms at a time;
     // silence is sent while none wait.
     void play(int call, const std::vector<std::int16_t>& pcm);
@@ -116,7 +131,7 @@ public:
     // The port the stack listens on (the one bound when Listen names port 0).
     std::uint16_t boundPort() const { return m_boundPort; }
 
-    struct Loop; // the libre side (SipStack.cpp)
+    struct Loop; // the libre side (SipStackLoop.h)
     struct Shared {
         std::mutex mutex;
         std::deque<SipEvent> events;
@@ -141,11 +156,12 @@ public:
     void setWake(std::function<void()> wake) { m_shared.wake = std::move(wake); }
 
 private:
-    void request(int what, int call, int account = -1, const QString& text = {});
+    void request(SipRequest r);
 
     SipConfig m_config;
     Shared m_shared;
     std::unique_ptr<Loop> m_loop;
     std::thread m_thread;
     std::uint16_t m_boundPort = 0;
+    PhoneDirectory* m_directory = nullptr;
 };

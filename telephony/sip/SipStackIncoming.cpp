@@ -51,6 +51,24 @@ bool TakenByLibre(mbuf* mb)
     return taken;
 }
 
+// What of the extensions an INVITE requires the stack lacks: libre 1.1 has
+// neither reliable provisional answers (100rel) nor session timers (timer).
+QByteArray UnsupportedRequired(const sip_msg* msg)
+{
+    QByteArrayList lacking;
+    const auto collect = [](const sip_hdr* hdr, const sip_msg*, void* arg) -> bool {
+        auto* out = static_cast<QByteArrayList*>(arg);
+        for (const QByteArray& part : PlBytes(hdr->val).split(',')) {
+            const QByteArray option = part.trimmed().toLower();
+            if ((option == "100rel" || option == "timer") && !out->contains(option))
+                out->append(option);
+        }
+        return false;
+    };
+    (void)sip_msg_hdr_apply(msg, true, SIP_HDR_REQUIRE, collect, &lacking);
+    return lacking.join(", ");
+}
+
 } // namespace
 
 int SipStack::Loop::accountFor(const sip_msg* msg) const
@@ -79,6 +97,16 @@ void SipStack::Loop::incoming(const sip_msg* msg)
         stray(msg->src);
         return;
     }
+    if (const QByteArray lacking = UnsupportedRequired(msg); !lacking.isEmpty()) {
+        (void)sip_treplyf(nullptr, nullptr, stack, msg, false, 420, "Bad Extension",
+                          "Unsupported: %s\r\nContent-Length: 0\r\n\r\n", lacking.constData());
+        return;
+    }
+    // A house phone's call is the registrar's to check before anything else.
+    if (directory && fromHousePhone(msg)) {
+        placeFromPhone(msg);
+        return;
+    }
     const int index = accountFor(msg);
     if (index < 0) {
         (void)sip_treply(nullptr, stack, msg, 404, "Not Found");
@@ -101,7 +129,7 @@ void SipStack::Loop::incoming(const sip_msg* msg)
     }
     for (const auto& [id, other] : calls) {
         (void)id;
-        if (other->account == index) {
+        if (other->account == index && !other->houseLeg) {
             turnAway(msg, index, 486, "Busy Here");
             return;
         }

@@ -1,13 +1,17 @@
 #pragma once
 
 // The SIP stack's side on its own thread: the libre objects of the accounts and
-// calls, made, used and freed there only (SipStack.h says why). Shared by
-// SipStack.cpp (set-up, requests of the lines, calls and media) and
-// SipStackIncoming.cpp (what arrives unasked: INVITEs, and datagrams that are
-// no call).
+// calls, made, used and freed there only (SipStack.h says why). Its parts:
+// SipStackLoop.cpp (set-up, tear-down, the lines' requests),
+// SipAccountRegistration.cpp (the accounts at their registrars),
+// SipStackCalls.cpp (sessions), SipStackMedia.cpp (RTP, the 20 ms clock, keys)
+// and SipStackIncoming.cpp (what arrives unasked: INVITEs, and datagrams that
+// are no call).
 
 #include "telephony/sip/PhoneRegistrar.h"
+#include "telephony/sip/SipCall.h"
 #include "telephony/sip/SipLibre.h"
+#include "telephony/sip/SipRequest.h"
 #include "telephony/sip/SipStack.h"
 
 #include <QByteArray>
@@ -16,6 +20,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+inline std::string Utf8(const QString& s)
+{
+    return s.toStdString();
+}
 
 inline QByteArray PlBytes(const pl& p)
 {
@@ -33,45 +42,7 @@ struct SipStack::Loop {
         bool registered = false;
         int lastCode = -1;
     };
-    struct Call {
-        Loop* loop = nullptr;
-        int id = 0;
-        int account = 0;
-        bool incoming = true;
-        bool established = false;
-        sipsess* sess = nullptr;
-        sdp_session* sdp = nullptr;
-        sdp_media* media = nullptr;
-        struct rtp_sock* rtp = nullptr;
-        jbuf* jb = nullptr;
-        telev* tel = nullptr;
-        dtmf_dec* dec = nullptr;
-        tmr tick{};
-        bool mediaRunning = false;
-        int pt = 0; // G.711 mu-law until the far end says otherwise
-        bool alaw = false;
-        int televPt = -1;
-        sa remote{};
-        bool latched = false;
-        std::uint32_t ts = 0;
-        std::uint64_t startJiffies = 0;
-        std::uint64_t framesSent = 0;
-        bool markerSent = false;
-        std::uint32_t lastEventTs = 0;
-        bool anyEvent = false;
-        // Keys being sent as telephone events, by frame number.
-        struct Key {
-            int code = 0;
-            std::uint64_t startFrame = 0, endFrame = 0;
-            bool started = false, ended = false;
-        };
-        std::deque<Key> keys;
-        std::uint32_t keyTs = 0;
-        std::vector<std::int16_t> lastFrame;
-        int concealed = 0;
-    };
-
-    struct RequestData; // a line's request, as queued (SipStack.cpp)
+    using Call = SipCall;
 
     SipStack::Shared& shared;
     SipConfig config;
@@ -82,8 +53,9 @@ struct SipStack::Loop {
     sipsess_sock* sock = nullptr;
     mqueue* mq = nullptr;
     sa listen{};
+    PhoneDirectory* directory = nullptr;
     std::vector<std::unique_ptr<Account>> accounts;
-    std::map<int, Call*> calls;
+    std::map<int, std::unique_ptr<Call>> calls;
     // What arrives that is no call (SipStackIncoming.cpp).
     udp_helper* strayFilter = nullptr;
     std::string probeId;
@@ -105,15 +77,37 @@ struct SipStack::Loop {
     int setUp(std::uint16_t& boundPort);
     void tearDown();
     void registerAccount(Account& a);
-    void handleRequest(int id, RequestData& data);
+    void handle(const SipRequest& r);
+    void handle(const SipAnswer& r);
+    void handle(const SipHangUp& r);
+    void handle(const SipDial& r);
+    void handle(const SipSendKeys& r);
+    void handle(const SipStop& r);
+    void handle(const SipRingPhones& r);
+    // The exchange (SipStackExchange.cpp).
+    void ringPhone(Call* provider, const RegisteredPhone& phone, const SipRingPhones& r);
+    void phoneAnswered(Call* leg);
+    void phoneLegClosed(Call* leg, int code);
+    // Calls from the house's phones (SipStackPhoneCalls.cpp).
+    bool fromHousePhone(const sip_msg* msg) const;
+    void placeFromPhone(const sip_msg* msg);
+    void phoneCallerClosed(Call* c);
+    void phoneCallerAnswered(Call* placed);
+    void relayProgress(Call* placed, const sip_msg* msg);
+    Call* dialOut(int id, Account& a, int index, const std::string& number);
+    void stopForks(Call* provider);
+    void endBridge(Call* c, int code = 0);
+    void relayKey(Call* c, char key);
+    Call* callOf(int id);
     void incoming(const sip_msg* msg);
     Call* newCall(int account, bool incoming, const sa& peer, int id = 0);
     void freeCall(Call* c);
     void startMedia(Call* c);
+    void mediaChanged(Call* c);
     void tickMedia(Call* c);
+    void queueKeys(Call* c, const std::string& digits, int toneMs);
     bool sendKeyEvent(Call* c);
     void received(Call* c, const sa* src, const rtp_header* hdr, mbuf* mb);
-    void dial(int call, int account, const std::string& number);
     int accountFor(const sip_msg* msg) const;
     void turnAway(const sip_msg* msg, int account, int code, const char* reason);
     int watchStrays();

@@ -13,5 +13,7 @@ constexpr int kTurnedAwayBusy = 1707;
 constexpr int kTurnedAwayAudio = 1708;
 constexpr int kTurnedAwayUnavailable = 1709;
 constexpr int kTurnedAwayUncounted = 1710;
+constexpr int kPickedUpOnPhone = 1150;
+constexpr int kDialledOnPhone = 1152;
 constexpr int kPhonesQuiet = 1175;
 } // namespace siptext

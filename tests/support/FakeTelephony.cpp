@@ -16,6 +16,16 @@ void FakeTelephony::offer(int device, std::uint32_t hCall)
     deliver(hCall, tapi::LINE_CALLSTATE, tapi::LINECALLSTATE_OFFERING);
 }
 
+void FakeTelephony::dialledOnExtension(int device, std::uint32_t hCall, const QString& number)
+{
+    LineCallInfo info;
+    info.hLine = lineHandle(device);
+    info.calledId = number;
+    m_calls[hCall] = info;
+    m_trace.add(QStringLiteral("dialling"));
+    deliver(hCall, tapi::LINE_CALLSTATE, tapi::LINECALLSTATE_DIALING);
+}
+
 void FakeTelephony::ring(int device, std::uint32_t count)
 {
     m_trace.add(QStringLiteral("ring") + QString::number(count));

@@ -81,6 +81,8 @@ public:
     // A new call on line device d: its call info names the line; OFFERING follows.
     void offer(int device, std::uint32_t hCall);
     void ring(int device, std::uint32_t count);
+    // A call dialled to `number` on a phone of line device d (noted "dialling").
+    void dialledOnExtension(int device, std::uint32_t hCall, const QString& number);
     void connected(std::uint32_t hCall);
     void disconnected(std::uint32_t hCall);
     void idle(std::uint32_t hCall);

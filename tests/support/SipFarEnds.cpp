@@ -156,9 +156,10 @@ QByteArray SippCall::output()
     return all;
 }
 
-BaresipPhone::BaresipPhone(const QString& folder, const QString& speech, const QString& user)
-    : m_folder(folder), m_speech(speech), m_user(user), m_sipPort(FreeUdpPort()),
-      m_consolePort(FreeUdpPort())
+BaresipPhone::BaresipPhone(const QString& folder, const QString& speech, const QString& user,
+                           House house)
+    : m_folder(folder), m_speech(speech), m_user(user), m_house(std::move(house)),
+      m_sipPort(FreeUdpPort()), m_consolePort(FreeUdpPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -178,7 +179,7 @@ bool BaresipPhone::start()
 {
     // Its TCP and TLS ports come beside the UDP port that was found free, and
     // another program may hold one of them: try other ports then.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         if (attempt > 0) {
             if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(2000)) {
                 m_process.kill();
@@ -221,7 +222,11 @@ bool BaresipPhone::startOnce()
                               "snd_path " +
                               m_folder.toUtf8() + "/heard/\n";
     const QByteArray accounts =
-        "<sip:" + m_user.toUtf8() + "@127.0.0.1>;regint=0;answermode=auto\n";
+        m_house.port == 0
+            ? "<sip:" + m_user.toUtf8() + "@127.0.0.1>;regint=0;answermode=auto\n"
+            : "<sip:" + m_user.toUtf8() + "@127.0.0.1:" + QByteArray::number(m_house.port) +
+                  ">;auth_pass=" + m_house.password.toUtf8() +
+                  ";regint=60;answermode=" + (m_house.manualAnswer ? "manual" : "auto") + "\n";
     for (const auto& [name, text] : {std::pair{QStringLiteral("/config"), config},
                                      std::pair{QStringLiteral("/accounts"), accounts}}) {
         QFile out(m_folder + name);
@@ -236,7 +241,10 @@ bool BaresipPhone::startOnce()
         if (output().contains("baresip is ready") || m_process.state() == QProcess::NotRunning)
             break;
     }
-    return m_process.state() == QProcess::Running && output().contains("baresip is ready");
+    // Without its console (its port held by another program) it would be
+    // ready but deaf to what the test types.
+    return m_process.state() == QProcess::Running && output().contains("baresip is ready") &&
+           !output().contains("cons: failed to listen");
 }
 
 void BaresipPhone::type(const QByteArray& keys)

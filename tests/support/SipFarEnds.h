@@ -63,9 +63,20 @@ private:
 // of each call in `folder` (heardFiles(), oldest first), answers calls at once,
 // and takes keys as a person types them (its UDP console: "/dial <uri>\n", a
 // digit during a call sends it as a telephone event, "b" hangs up).
+// A baresip phone of the house registers as its user at the program's `port`
+// with `password`, and rings without answering when `manualAnswer`. Outside
+// the class, so a default argument can make one before the class is complete.
+struct BaresipHouse {
+    std::uint16_t port = 0; // 0: no phone of the house, registers nowhere
+    QString password;
+    bool manualAnswer = false;
+};
+
 class BaresipPhone {
 public:
-    BaresipPhone(const QString& folder, const QString& speech, const QString& user);
+    using House = BaresipHouse;
+    BaresipPhone(const QString& folder, const QString& speech, const QString& user,
+                 House house = {});
     ~BaresipPhone();
     bool start();
     void type(const QByteArray& keys);
@@ -74,6 +85,7 @@ public:
     // What it printed: "Call established", "terminated" and the like.
     QByteArray output();
     std::uint16_t sipPort() const { return m_sipPort; }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     bool startOnce();
@@ -81,6 +93,7 @@ private:
     QString m_folder;
     QString m_speech;
     QString m_user;
+    House m_house;
     std::uint16_t m_sipPort;
     std::uint16_t m_consolePort;
     QProcess m_process;

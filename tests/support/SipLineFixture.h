@@ -32,7 +32,9 @@ struct SipLineFixture {
 
     // "{far}" in the account stands for the far end's port. Without `opened`
     // the line waits for open(), as while the program is starting.
-    explicit SipLineFixture(QByteArray account = "sip:100@127.0.0.1", bool opened = true);
+    // `phones` are the house's phones an exchange line rings.
+    explicit SipLineFixture(QByteArray account = "sip:100@127.0.0.1", bool opened = true,
+                            PhoneDirectory* phones = nullptr);
 
     void open();
     std::uint16_t port() const { return lines->boundPort(); }

@@ -79,6 +79,25 @@ TEST_F(CallStatesTest, OutgoingCallStartsItsRecordingOneSecondAfterConnecting)
     EXPECT_EQ(trace.items.count("record:O"), 1);
 }
 
+TEST_F(CallStatesTest, ACallDialledOnAPhoneOfTheLineIsRecordedAsKindONamedByTheNumber)
+{
+    tel.dialledOnExtension(0, 301, "5550123");
+    EXPECT_EQ(line(0).hCall, 301u);
+    EXPECT_EQ(line(0).callerSuffix, "~5550123");
+    EXPECT_EQ(core.settings.ReadSetting("Made", "1"), "5550123");
+    // A busy line, or a call the line does not say was dialled, is no such call.
+    tel.dialledOnExtension(0, 302, "5550999");
+    tel.dialledOnExtension(2, 303, "");
+    EXPECT_EQ(line(0).hCall, 301u);
+    EXPECT_EQ(line(2).hCall, 0u);
+    EXPECT_EQ(core.settings.ReadSetting("Made", "2"), "");
+    tel.connected(301);
+    clock.advance(1000);
+    EXPECT_EQ(trace.str(), "dialling,dialling,dialling,connected,monitor,record:O,dialout");
+    EXPECT_EQ(callEvents(), (QStringList{"Line0Dialled on a phone of the house: 5550123",
+                                         "Line0Start Recording"}));
+}
+
 // The connect decision, one row per combination of the two flags.
 TEST_F(CallStatesTest, ConnectDecidesBetweenGreetingOutgoingAndPickup)
 {

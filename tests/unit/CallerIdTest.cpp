@@ -1,5 +1,7 @@
 #include "calls/CallerId.h"
 
+#include "calls/CallBlocking.h"
+
 #include "dialer/PhoneBook.h"
 #include "records/NumberRecords.h"
 #include "tests/support/CoreFixture.h"
@@ -25,6 +27,15 @@ public:
         info = it->second;
         return 0;
     }
+    // "<hCall> <number> <name>" of each call whose line was asked to ring its
+    // house's phones.
+    QStringList rungPhones;
+    std::int32_t lineRingExtensions(std::uint32_t hCall, const QString& number,
+                                    const QString& name) override
+    {
+        rungPhones << QStringLiteral("%1 %2 %3").arg(hCall).arg(number, name);
+        return 0;
+    }
 };
 
 struct CallerIdFixture : CoreFixture {
@@ -46,7 +57,7 @@ struct CallerIdFixture : CoreFixture {
               const QString& name = {})
     {
         core.lineTable.line[static_cast<std::size_t>(line)].hCall = hCall;
-        tel.calls[hCall] = LineCallInfo{0x100, flags, number, name};
+        tel.calls[hCall] = LineCallInfo{0x100, flags, number, name, {}};
     }
     void addToBook(const QString& name, const QString& tele)
     {
@@ -175,3 +186,32 @@ TEST(CallerId, SecondCallerIsAddedAfterTheFirst)
 }
 
 } // namespace
+
+TEST(CallerId, OnlyACallerTheScreeningLetsThroughRingsTheHousesPhones)
+{
+    CallerIdFixture f;
+    f.addToBook("Green Thumb", "5550123");
+    CallerLists lists(f.home.data());
+    ASSERT_TRUE(lists.Add(CallerLists::List::Blocked, {QStringLiteral("5550666"), {}}).ok());
+    CallBlocking blocking(f.core, lists);
+    // A blocked caller left to ring rings no phone of the house either.
+    f.core.settings.WriteSetting(QStringLiteral("Blocking"), QStringLiteral("Action"),
+                                 QStringLiteral("Ring"));
+    struct Case {
+        std::uint32_t hCall;
+        std::uint32_t flags;
+        QString number, name;
+    };
+    const Case cases[] = {
+        {101, LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME, "5550123", "GARDEN CTR"},
+        {102, LINECALLPARTYID_ADDRESS, "5550666", ""},
+        {103, LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME, "5550777", "A. CALLER"},
+        {104, LINECALLPARTYID_BLOCKED, "", ""},
+    };
+    for (const Case& c : cases) {
+        f.ring(0, c.hCall, c.flags, c.number, c.name);
+        OnCallerId(f.core, f.book, 0, &blocking);
+    }
+    EXPECT_EQ(f.tel.rungPhones,
+              QStringList({"101 5550123 Green Thumb", "103 5550777 A. CALLER", "104  "}));
+}

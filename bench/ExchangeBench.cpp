@@ -1,0 +1,109 @@
+// What a bridged call of an exchange line costs: the program between a caller
+// and a phone of the house (two legs, audio both ways, the recording), both
+// baresip on 127.0.0.1, against the caller's baresip in the same call, one
+// answered call of its own; and the time from the caller's dial to the
+// journal's pickup (the INVITE, screening, the phone's INVITE and its answer
+// at once).
+#include "tests/support/FreePort.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SipFarEnds.h"
+#include "tests/support/SpinUntil.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestWave.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWindowMs = 15000;
+
+double CpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // utime and stime: the 14th and 15th fields of the line.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return f.size() > 12
+               ? double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK))
+               : 0;
+}
+
+std::vector<std::int16_t> Tone(int ms, double hz)
+{
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
+    return pcm;
+}
+
+void BM_ExchangeBridgedCall(benchmark::State& state)
+{
+    // The phones' output is read through the event loop.
+    TestApplication app;
+    for (auto _ : state) {
+        TempHome home;
+        const std::uint16_t listen = FreeUdpPort();
+        ProgramRun run(home, QStringLiteral(PARLOWIN_EXE));
+        run.writeSettings("[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=9\nSaveFile=" +
+                          home.data().toUtf8() +
+                          "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
+                          "\nAccount0=sip:alice@127.0.0.1\nExchange0=1\n"
+                          "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n");
+        const QString speech = home.root() + QStringLiteral("/speech.wav");
+        WriteTestWave(speech, 8000, 1, Tone(60000, 600));
+        if (!run.start({})) {
+            state.SkipWithError("parlowin did not start");
+            return;
+        }
+        // The phone registers once the program listens.
+        if (!run.waitFor([&] { return run.journal().join(u'\n').contains("is ready"); }, 20000)) {
+            state.SkipWithError("the line did not open");
+            return;
+        }
+        BaresipPhone phone(home.root() + QStringLiteral("/phone"), speech, QStringLiteral("201"),
+                           {listen, QStringLiteral("pw-201"), false});
+        BaresipPhone caller(home.root() + QStringLiteral("/caller"), speech,
+                            QStringLiteral("5551234"));
+        if (!phone.start() || !caller.start()) {
+            state.SkipWithError("baresip did not start");
+            return;
+        }
+        if (!SpinUntil([&] { return phone.output().contains("200 OK"); }, 10000)) {
+            state.SkipWithError(("the phone did not register: " + phone.output()).constData());
+            return;
+        }
+        QElapsedTimer sinceDial;
+        caller.dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen));
+        sinceDial.start();
+        if (!run.waitFor([&] { return run.journal().join(u'\n').contains("picked up by a phone"); },
+                         20000)) {
+            state.SkipWithError("the phone did not pick up");
+            return;
+        }
+        state.counters["dial_to_pickup_ms"] = double(sinceDial.elapsed());
+        QThread::msleep(2000);
+        const double programBefore = CpuSeconds(run.processId());
+        const double callerBefore = CpuSeconds(caller.processId());
+        QThread::msleep(kWindowMs);
+        const double seconds = kWindowMs / 1000.0;
+        const double program = (CpuSeconds(run.processId()) - programBefore) / seconds;
+        const double single = (CpuSeconds(caller.processId()) - callerBefore) / seconds;
+        state.counters["parlowin_cpu_ms_per_s"] = 1000 * program;
+        state.counters["baresip_cpu_ms_per_s"] = 1000 * single;
+        state.counters["ratio"] = single > 0 ? program / single : 0;
+        caller.type("b");
+        run.terminate();
+        (void)run.waitForExit(10000);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ExchangeBridgedCall)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,0 +1,160 @@
+// The real program as the exchange of the house's phones, in real time on
+// 127.0.0.1: baresip as the phones of the house, registered at the program,
+// and as the outside caller.
+#include "audio/AudioFileDecoder.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SipFarEnds.h"
+#include "tests/support/SpinUntil.h"
+#include "tests/support/TestWave.h"
+#include "tests/support/ToneShare.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::int16_t> Tone(int ms, double hz, int amplitude = 9000)
+{
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * double(i) / 8000));
+    return pcm;
+}
+
+QString Joined(const QStringList& lines)
+{
+    return lines.join(u'\n');
+}
+
+// The best share of `hz` in any second of `pcm` after its first.
+double BestShare(const std::vector<std::int16_t>& pcm, double hz)
+{
+    double best = 0;
+    for (std::size_t at = 8000; at + 8000 <= pcm.size(); at += 4000)
+        best = std::max(best, ToneShare(std::vector<std::int16_t>(
+                                            pcm.begin() + static_cast<std::ptrdiff_t>(at),
+                                            pcm.begin() + static_cast<std::ptrdiff_t>(at + 8000)),
+                                        hz));
+    return best;
+}
+
+// An exchange line of `account` with the phones 201 "Kitchen" and 202 "Hall".
+QByteArray ExchangeSettings(const TempHome& home, std::uint16_t listen, int rings,
+                            const QByteArray& account)
+{
+    return "[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=" + QByteArray::number(rings) +
+           "\nSaveFile=" + home.data().toUtf8() +
+           "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
+           "\nAccount0=" + account +
+           "\nExchange0=1\n"
+           "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n"
+           "User1=202\nPassword1=pw-202\nLine1=0\nName1=Hall\n";
+}
+
+bool Registered(BaresipPhone& phone)
+{
+    return SpinUntil([&] { return phone.output().contains("200 OK"); }, 10000);
+}
+
+} // namespace
+
+TEST(SipExchangeE2E, APhoneAnswersWhileAnotherRingsAndTheConversationIsRecordedAsPickedUp)
+{
+    TestApplication app;
+    TempHome home;
+    const std::uint16_t listen = FreeUdpPort();
+    ProgramRun run(home, PARLOWIN_EXE);
+    // Parlowin would answer after five rings (30 s); a phone answers first.
+    run.writeSettings("[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=5\nSaveFile=" +
+                      home.data().toUtf8() +
+                      "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
+                      "\nAccount0=sip:alice@127.0.0.1\nExchange0=1\n"
+                      "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n"
+                      "User1=202\nPassword1=pw-202\nLine1=0\nName1=Hall\n");
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    const QString callerSpeech = home.root() + "/caller.wav";
+    const QString phoneSpeech = home.root() + "/phone.wav";
+    WriteTestWave(callerSpeech, 8000, 1, Tone(8000, 600));
+    WriteTestWave(phoneSpeech, 8000, 1, Tone(30000, 1400));
+    ASSERT_TRUE(run.start({}));
+    BaresipPhone kitchen(home.root() + "/kitchen", phoneSpeech, "201", {listen, "pw-201", false});
+    BaresipPhone hall(home.root() + "/hall", phoneSpeech, "202", {listen, "pw-202", true});
+    ASSERT_TRUE(kitchen.start()) << kitchen.output().constData();
+    ASSERT_TRUE(hall.start()) << hall.output().constData();
+    ASSERT_TRUE(SpinUntil(
+        [&] { return kitchen.output().contains("200 OK") && hall.output().contains("200 OK"); },
+        10000))
+        << kitchen.output().constData() << hall.output().constData();
+
+    BaresipPhone caller(home.root() + "/caller", callerSpeech, "5551234");
+    ASSERT_TRUE(caller.start()) << caller.output().constData();
+    caller.dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen));
+    // The caller speaks for 8 s and hangs up; the recording is written.
+    ASSERT_TRUE(run.waitFor([&] { return run.recordings().size() == 1; }, 30000))
+        << Joined(run.journal()).toStdString() << kitchen.output().constData();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+
+    const QStringList journal = run.journal();
+    EXPECT_TRUE(Joined(journal).contains("picked up by a phone of the house on line 0: Kitchen"))
+        << Joined(journal).toStdString();
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 1) << Joined(journal).toStdString();
+    EXPECT_TRUE(QRegularExpression("^M.*~5551234\\.wav$").match(recordings[0]).hasMatch())
+        << recordings[0].toStdString();
+    // Both parties are in the recording.
+    auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
+    ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
+    const std::vector<std::int16_t> pcm = std::move(decoded).value();
+    ASSERT_GE(pcm.size(), 32000u);
+    EXPECT_GT(BestShare(pcm, 600), 0.2);
+    EXPECT_GT(BestShare(pcm, 1400), 0.2);
+    // The phone heard the caller and the caller the phone; the other phone
+    // stopped ringing unanswered (what a phone is shown is a SIP line test's).
+    const QStringList heard = kitchen.heardFiles();
+    ASSERT_FALSE(heard.isEmpty()) << kitchen.output().constData();
+    auto phoneHeard = DecodeToPcm8kMono(heard.back());
+    ASSERT_TRUE(phoneHeard.ok());
+    EXPECT_GT(BestShare(phoneHeard.value(), 600), 0.4);
+    const QStringList callerHeard = caller.heardFiles();
+    ASSERT_FALSE(callerHeard.isEmpty()) << caller.output().constData();
+    auto farHeard = DecodeToPcm8kMono(callerHeard.back());
+    ASSERT_TRUE(farHeard.ok());
+    EXPECT_GT(BestShare(farHeard.value(), 1400), 0.4);
+    EXPECT_TRUE(hall.heardFiles().isEmpty());
+}
+
+TEST(SipExchangeE2E, NobodyAnswersAndTheProgramTakesAMessageAfterTheRings)
+{
+    TestApplication app;
+    TempHome home;
+    const std::uint16_t listen = FreeUdpPort();
+    ProgramRun run(home, PARLOWIN_EXE);
+    run.writeSettings(ExchangeSettings(home, listen, 2, "sip:alice@127.0.0.1"));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    const QString callerSpeech = home.root() + "/caller.wav";
+    WriteTestWave(callerSpeech, 8000, 1, Tone(16000, 600));
+    ASSERT_TRUE(run.start({}));
+    BaresipPhone kitchen(home.root() + "/kitchen", callerSpeech, "201", {listen, "pw-201", true});
+    ASSERT_TRUE(kitchen.start()) << kitchen.output().constData();
+    ASSERT_TRUE(Registered(kitchen)) << kitchen.output().constData();
+    BaresipPhone caller(home.root() + "/caller", callerSpeech, "5551234");
+    ASSERT_TRUE(caller.start()) << caller.output().constData();
+    caller.dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen));
+    ASSERT_TRUE(run.waitFor([&] { return run.recordings().size() == 1; }, 40000))
+        << Joined(run.journal()).toStdString();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^A.*~5551234\\.wav$").match(recordings[0]).hasMatch())
+        << recordings[0].toStdString();
+    EXPECT_FALSE(Joined(run.journal()).contains("picked up by a phone"));
+    auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_GT(BestShare(decoded.value(), 600), 0.4);
+    // The phone rang and was never answered.
+    EXPECT_TRUE(kitchen.heardFiles().isEmpty());
+}

@@ -1,0 +1,178 @@
+// A house phone of an exchange line dials out, on the fake clock with the
+// stack on 127.0.0.1: the phone and the provider are far ends that write
+// their messages by hand, the phones' registrar is the program's own. Its
+// INVITE is challenged, and only one with the phone's password reaches the
+// provider, placed through the account; the line shows it as a call dialled
+// out, with the number dialled.
+#include "base/TelephonyService.h"
+#include "telephony/sip/SipDigest.h"
+#include "telephony/sip/SipLines.h"
+#include "telephony/sip/SipText.h"
+#include "tests/support/RawSip.h"
+#include "tests/support/SipLineFixture.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace tapi;
+
+namespace {
+
+using Fixture = SipLineFixture;
+
+const QByteArray kExchange = "sip:100@127.0.0.1\nRegistrar0=sip:127.0.0.1:{far}\nExchange0=1\n"
+                             "[SipPhones]\nUser0=201\nPassword0=secret-201\nLine0=0\nName0=Hall";
+
+// The house phone "201", its INVITEs written by hand.
+struct DialingPhone {
+    RawSip sip;
+
+    void invite(std::uint16_t to, const QByteArray& number, const QByteArray& id,
+                const QByteArray& extra = {})
+    {
+        QByteArray sdp = kFarEndSdp;
+        sdp.replace("{rtp}", QByteArray::number(sip.port()));
+        sip.send(to, "INVITE sip:" + number +
+                         "@127.0.0.1 SIP/2.0\n"
+                         "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bK" +
+                         id +
+                         "\n"
+                         "From: <sip:201@127.0.0.1>;tag=p" +
+                         id +
+                         "\n"
+                         "To: <sip:" +
+                         number +
+                         "@127.0.0.1>\n"
+                         "Call-ID: " +
+                         id +
+                         "\n"
+                         "CSeq: 1 INVITE\n"
+                         "Contact: <sip:201@127.0.0.1:{lport}>\n"
+                         "Max-Forwards: 70\n" +
+                         extra +
+                         "Content-Type: application/sdp\n"
+                         "Content-Length: {len}\n\n" +
+                         sdp);
+    }
+
+    // Proxy-Authorization for `number` with `password`, after the challenge.
+    static QByteArray credentials(const QByteArray& challenge, const QByteArray& number,
+                                  const QByteArray& password)
+    {
+        const QRegularExpression nonceRe(QStringLiteral("nonce=\"([^\"]+)\""));
+        const QByteArray nonce =
+            nonceRe.match(QString::fromLatin1(SipHeader(challenge, "Proxy-Authenticate")))
+                .captured(1)
+                .toLatin1();
+        const QByteArray uri = "sip:" + number + "@127.0.0.1";
+        DigestCredentials c{"201", "parlowin", nonce,      uri,    {},
+                            {},    "c0ffee",   "00000001", "auth", {}};
+        c.response = DigestResponse(c, "INVITE", password);
+        return "Proxy-Authorization: Digest username=\"201\", realm=\"parlowin\", nonce=\"" +
+               nonce + "\", uri=\"" + uri + "\", response=\"" + c.response +
+               "\", cnonce=\"c0ffee\", nc=00000001, qop=auth, algorithm=MD5\n";
+    }
+
+    void ack(std::uint16_t to, const QByteArray& ok, const QByteArray& id)
+    {
+        sip.send(to, "ACK sip:100@127.0.0.1 SIP/2.0\n"
+                     "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKa" +
+                         id + "\nFrom: <sip:201@127.0.0.1>;tag=p" + id +
+                         "\nTo: " + SipHeader(ok, "To") + "\nCall-ID: " + id +
+                         "\nCSeq: 1 ACK\nMax-Forwards: 70\nContent-Length: 0\n\n");
+    }
+};
+
+// The provider's answer to the stack's INVITE `request`.
+void Reply(RawSip& from, std::uint16_t to, const QByteArray& request, const QByteArray& status,
+           bool withSdp)
+{
+    QByteArray sdp = kFarEndSdp;
+    sdp.replace("{rtp}", QByteArray::number(from.port()));
+    from.send(to, "SIP/2.0 " + status + "\nVia: " + SipHeader(request, "Via") + "\nFrom: " +
+                      SipHeader(request, "From") + "\nTo: " + SipHeader(request, "To") +
+                      ";tag=prov\nCall-ID: " + SipHeader(request, "Call-ID") + "\nCSeq: " +
+                      SipHeader(request, "CSeq") + "\nContact: <sip:far@127.0.0.1:{lport}>\n" +
+                      (withSdp ? QByteArray("Content-Type: application/sdp\n"
+                                            "Content-Length: {len}\n\n") +
+                                     sdp
+                               : QByteArray("Content-Length: 0\n\n")));
+}
+
+} // namespace
+
+TEST(SipExchangeDialOut, AnInviteWithoutThePhonesPasswordNeverReachesTheProvider)
+{
+    Fixture f(kExchange);
+    DialingPhone phone;
+    struct Case {
+        const char* what;
+        QByteArray password; // empty: no credentials at all
+    };
+    const Case cases[] = {{"no credentials", {}}, {"a wrong password", "guess"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray id = "s" + QByteArray::number(++n);
+        phone.invite(f.port(), "5550123", id);
+        const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+        ASSERT_FALSE(challenge.isEmpty());
+        if (!c.password.isEmpty()) {
+            phone.invite(f.port(), "5550123", id + "b",
+                         DialingPhone::credentials(challenge, "5550123", c.password));
+            const QByteArray refused = phone.sip.receive(3000);
+            EXPECT_FALSE(refused.startsWith("SIP/2.0 1") || refused.startsWith("SIP/2.0 2"))
+                << refused.constData();
+        }
+    }
+    EXPECT_TRUE(f.far.receiveMatching("INVITE", 1000).isEmpty());
+    f.pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(f.find(LINE_CALLSTATE, LINECALLSTATE_DIALING), nullptr);
+}
+
+TEST(SipExchangeDialOut, APhonesCallIsPlacedThroughTheAccountWithItsRingingAndAnswerRelayed)
+{
+    Fixture f(kExchange);
+    DialingPhone phone;
+    phone.invite(f.port(), "5550123", "d1");
+    const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+    ASSERT_FALSE(challenge.isEmpty());
+    phone.invite(f.port(), "5550123", "d2",
+                 DialingPhone::credentials(challenge, "5550123", "secret-201"));
+    const QByteArray out = f.far.receiveMatching("INVITE", 3000);
+    ASSERT_FALSE(out.isEmpty()) << phone.sip.receive(1000).constData();
+    // Through the account's registrar, with the account's own identity.
+    EXPECT_TRUE(SipHeader(out, "Route").contains("127.0.0.1:" + QByteArray::number(f.far.port())))
+        << out.constData();
+    EXPECT_TRUE(out.startsWith("INVITE sip:5550123@127.0.0.1")) << out.constData();
+    EXPECT_TRUE(SipHeader(out, "From").contains("sip:100@127.0.0.1")) << out.constData();
+    // The line shows a call dialled out, with the number, as the program's own.
+    ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_DIALING); }));
+    const std::uint32_t hCall = f.find(LINE_CALLSTATE, LINECALLSTATE_DIALING)->device;
+    LineCallInfo info;
+    ASSERT_EQ(f.lines->lineGetCallInfo(hCall, info), 0);
+    EXPECT_EQ(info.calledId, "5550123");
+    ASSERT_TRUE(f.pumpUntil([&] { return f.said(siptext::kDialledOnPhone) == 1; }));
+    EXPECT_EQ(f.statuses.back().second, "Hall");
+
+    Reply(f.far, f.port(), out, "180 Ringing", false);
+    EXPECT_FALSE(phone.sip.receiveMatching("180", 3000).isEmpty());
+    Reply(f.far, f.port(), out, "200 OK", true);
+    const QByteArray ok = phone.sip.receiveMatching("200", 3000);
+    ASSERT_FALSE(ok.isEmpty());
+    EXPECT_TRUE(ok.contains("m=audio")) << ok.constData();
+    phone.ack(f.port(), ok, "d2");
+    ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_CONNECTED); }));
+
+    // The far end hangs up: so does the phone's leg.
+    const QByteArray ack = f.far.receiveMatching("ACK", 3000);
+    ASSERT_FALSE(ack.isEmpty());
+    f.far.send(f.port(), "BYE sip:100@127.0.0.1 SIP/2.0\n"
+                         "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKpbye\n"
+                         "From: " +
+                             SipHeader(ack, "To") + "\nTo: " + SipHeader(ack, "From") +
+                             "\nCall-ID: " + SipHeader(ack, "Call-ID") +
+                             "\nCSeq: 2 BYE\nMax-Forwards: 70\nContent-Length: 0\n\n");
+    EXPECT_FALSE(phone.sip.receiveMatching("BYE", 3000).isEmpty());
+    ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED); }));
+}
