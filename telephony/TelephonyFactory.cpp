@@ -186,6 +186,7 @@ Result CreateTelephonyBackend(Clock& clock, const QString& scenarioPath, Telepho
                             .arg(sip.accounts.size() - room));
             sip.accounts.resize(room);
         }
+        sip.firstLine = static_cast<int>(modems.size());
         if (!sip.accounts.empty()) {
             made.sipLines = std::make_unique<SipLines>(clock, std::move(sip));
             if (Result r = made.sipLines->start(); !r)

@@ -11,7 +11,8 @@ struct RegisteredPhone {
     int index = -1;      // n of its "SipPhones" keys
     std::string user;    // its user name, also the number other phones dial
     std::string name;    // shown in the journal and the catalogue
-    int line = -1;       // the line index of the account it belongs to
+    int line = -1;       // its account's place among the SIP accounts (its Line
+                         // less the voice modems before them)
     std::string contact; // the Contact URI of its live binding; empty: not registered
 };
 
@@ -21,7 +22,8 @@ class PhoneDirectory {
 public:
     virtual ~PhoneDirectory() = default;
 
-    // The phones of `line` with a live binding, in phone order.
+    // The phones of the account at place `line` among the SIP accounts with a
+    // live binding, in phone order.
     virtual std::vector<RegisteredPhone> registeredPhones(int line) const = 0;
     // The phone whose user is `user`, bound or not.
     virtual std::optional<RegisteredPhone> phoneByUser(const std::string& user) const = 0;

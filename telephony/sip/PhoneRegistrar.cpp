@@ -80,7 +80,7 @@ PhoneRegistrar::PhoneRegistrar(sip* stack, const SipConfig& config, SipStack::Sh
     : m_stack(stack), m_shared(shared), m_anyNetwork(config.phonesAnyNetwork),
       m_bindings(
           BindingLimits{config.phoneMinExpires, config.phoneMaxExpires, config.phoneMaxExpires, 4}),
-      m_guard(config.phoneFloodLimits)
+      m_guard(config.phoneFloodLimits), m_firstLine(config.firstLine)
 {
     for (const SipPhone& p : config.phones)
         m_phones.push_back({p, p.user.toUtf8(), p.password.toUtf8()});
@@ -245,7 +245,7 @@ RegisteredPhone PhoneRegistrar::describe(const Phone& p, std::int64_t now) const
     r.index = p.config.index;
     r.user = p.config.user.toStdString();
     r.name = (p.config.name.isEmpty() ? p.config.user : p.config.name).toStdString();
-    r.line = p.config.line;
+    r.line = p.config.line - m_firstLine;
     const std::vector<PhoneBinding> live = m_bindings.live(p.config.index, now);
     // The newest binding: where the phone last said it is.
     if (!live.empty())
@@ -258,7 +258,7 @@ std::vector<RegisteredPhone> PhoneRegistrar::registeredPhones(int line) const
     std::vector<RegisteredPhone> out;
     const std::int64_t now = nowMs();
     for (const Phone& p : m_phones) {
-        if (p.config.line != line)
+        if (p.config.line - m_firstLine != line)
             continue;
         RegisteredPhone r = describe(p, now);
         if (!r.contact.empty())

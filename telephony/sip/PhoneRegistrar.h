@@ -58,4 +58,6 @@ private:
     NonceUses m_nonceUses;
     PhoneBindings m_bindings;
     FloodGuard m_guard;
+    // Phones name the program's line; the calls ask by the account's place.
+    int m_firstLine = 0;
 };

@@ -50,6 +50,9 @@ struct SipConfig {
     QString phoneListenHost;
     std::uint16_t phoneListenPort = 0;
     std::vector<SipPhone> phones; // in phone order, only those with a user and a line
+    // The program's line index of the first account: the voice modems come
+    // first, so a phone's Line names the program's line, not the account.
+    int firstLine = 0;
     // "AnyNetwork" of "SipPhones" (1: phones may register from any address, not
     // only from the house's own networks).
     bool phonesAnyNetwork = false;
