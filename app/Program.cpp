@@ -101,7 +101,7 @@ Program::Program(Clock& c, const QString& dataFolder, const QString& settingsFil
     };
     messages->callOf = [this](const QString& name) { return recordingCall(name); };
     installDiskGuard();
-    remote = std::make_unique<RemoteCalls>(core, *recording, *callRows);
+    remote = std::make_unique<RemoteCalls>(core, *recording, *callRows, away);
     keypad.setRemote(&remote->sessions);
     remote->access.lockedOut = [this, journal = remote->access.lockedOut](const QDateTime& until) {
         journal(until);

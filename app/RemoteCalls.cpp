@@ -7,6 +7,7 @@
 #include "base/AtomicFile.h"
 #include "base/Core.h"
 #include "base/SettingsStore.h"
+#include "rules/Away.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ RemoteMessage Describe(Core& core, CallRows& rows, const QString& name)
     return m;
 }
 
-RemoteHost MakeHost(Core& core, RecordingPipeline& pipeline, CallRows& rows)
+RemoteHost MakeHost(Core& core, RecordingPipeline& pipeline, CallRows& rows, Away& away)
 {
     RecordLists& lists = pipeline.lists;
     const auto prompts = [&core] {
@@ -80,6 +81,14 @@ RemoteHost MakeHost(Core& core, RecordingPipeline& pipeline, CallRows& rows)
             PcmWaveWriter::Header(8000, static_cast<quint32>(samples.size())) + samples;
         return WriteFileAtomically(core.dataFile(QStringLiteral("Greeting.wav")), file).ok();
     };
+    // By phone there is no date to type: Away goes on until it is switched off.
+    host.switchAway = [&away] {
+        if (away.isOn())
+            away.switchOff();
+        else
+            (void)away.switchOn(QStringLiteral("always"));
+        return away.isOn();
+    };
     return host;
 }
 
@@ -90,9 +99,10 @@ QString RemoteLockEndText(const QDateTime& until)
     return until.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-RemoteCalls::RemoteCalls(Core& core, RecordingPipeline& pipeline, CallRows& rows)
+RemoteCalls::RemoteCalls(Core& core, RecordingPipeline& pipeline, CallRows& rows, Away& away)
     : access(core.settings, [&core] { return core.clock.localNow(); }),
-      sessions(core, pipeline.player, pipeline.lineRecorder, access, MakeHost(core, pipeline, rows))
+      sessions(core, pipeline.player, pipeline.lineRecorder, access,
+               MakeHost(core, pipeline, rows, away))
 {
     sessions.discardMessage = [&pipeline](int n) { pipeline.capture.DiscardRecording(n); };
     access.lockedOut = [&core](const QDateTime& until) {

@@ -9,6 +9,7 @@ struct Core;
 class CallRows;
 class RecordLists;
 struct RecordingPipeline;
+class Away;
 
 // The owner's calls joined to the program: the record lists say which messages
 // there are and take what the owner did, the catalogue says when each came and
@@ -17,7 +18,7 @@ struct RecordingPipeline;
 QString RemoteLockEndText(const QDateTime& until);
 
 struct RemoteCalls {
-    RemoteCalls(Core& core, RecordingPipeline& pipeline, CallRows& rows);
+    RemoteCalls(Core& core, RecordingPipeline& pipeline, CallRows& rows, Away& away);
 
     RemoteAccess access;
     RemoteSessions sessions;

@@ -52,24 +52,33 @@ bool LinePlayer::writeBuffer(int line, std::int32_t deviceId, const WaveFormat& 
     if (!m_core.audio || bytes == 0)
         return false;
     l.hWaveOut = 0;
+    // Each buffer marks the flag with a value of its own, and its "done" clears
+    // only that mark: a reset buffer's late "done" must not end the next one.
+    l.mark = static_cast<std::int16_t>(l.mark <= -32000 ? -1 : l.mark - 1);
+    const std::int16_t mark = l.mark;
     std::int16_t* flag = &playing;
+    std::atomic_ref<std::int16_t>(playing).store(mark);
     if (m_core.audio->waveOutOpen(l.hWaveOut, deviceId, format,
-                                  [flag](std::uint32_t, std::uint32_t msg, WaveHeader*) {
+                                  [flag, mark](std::uint32_t, std::uint32_t msg, WaveHeader*) {
                                       // Runs on the audio thread: one store, nothing else.
-                                      if (msg == wave::WOM_DONE)
-                                          std::atomic_ref<std::int16_t>(*flag).store(0);
+                                      if (msg != wave::WOM_DONE)
+                                          return;
+                                      std::int16_t expected = mark;
+                                      std::atomic_ref<std::int16_t>(*flag).compare_exchange_strong(
+                                          expected, 0);
                                   }) != 0) {
         l.hWaveOut = 0;
+        std::atomic_ref<std::int16_t>(playing).store(0);
         return false;
     }
     l.header = WaveHeader{};
     l.header.data = samples.data();
     l.header.bufferLength = bytes;
-    if (m_core.audio->waveOutPrepareHeader(l.hWaveOut, &l.header) != 0)
+    if (m_core.audio->waveOutPrepareHeader(l.hWaveOut, &l.header) != 0 ||
+        m_core.audio->waveOutWrite(l.hWaveOut, &l.header) != 0) {
+        std::atomic_ref<std::int16_t>(playing).store(0);
         return false;
-    if (m_core.audio->waveOutWrite(l.hWaveOut, &l.header) != 0)
-        return false;
-    std::atomic_ref<std::int16_t>(playing).store(-1);
+    }
     l.startedMs = m_core.clock.nowMs();
     const std::int64_t lengthMs =
         format.avgBytesPerSec ? std::int64_t(bytes) * 1000 / format.avgBytesPerSec : 0;

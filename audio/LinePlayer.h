@@ -69,6 +69,7 @@ private:
         WaveHeader header{};
         QByteArray memory; // the playlist's samples
         std::int16_t playing = 0;
+        std::int16_t mark = 0; // the last buffer's own value of a playing flag
         std::int64_t startedMs = 0;
         std::int64_t endsMs = 0; // when the device should have played it all
         bool listActive = false;

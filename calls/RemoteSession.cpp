@@ -271,6 +271,13 @@ bool RemoteSessions::onKey(int n, QChar key)
     case u'8':
         recordGreeting(n);
         break;
+    case u'3': {
+        m_player.stop(n);
+        const bool on = m_host.switchAway && m_host.switchAway();
+        playThenMenu(n,
+                     m_host.sentence(on ? QStringLiteral("away-on") : QStringLiteral("away-off")));
+        break;
+    }
     case u'*':
         playThenMenu(n, m_host.sentence(QStringLiteral("help")));
         break;

@@ -46,6 +46,8 @@ struct RemoteHost {
     // as the greeting (false when it could not be written).
     std::function<QString(int line, const QByteArray& samples)> writeReview;
     std::function<bool(const QByteArray& samples)> keepGreeting;
+    // Switches the away greeting the other way: true when it is on now.
+    std::function<bool()> switchAway;
 };
 
 // The owner's calls: on a call the program answered, the keypad entry "*" and
@@ -53,7 +55,8 @@ struct RemoteHost {
 // steers with single keys acted on at once:
 //
 //   4 previous   5 repeat   6 next   7 delete   9 keep (heard, next)
-//   0 the heard messages, newest first   * help   # goodbye
+//   0 the heard messages, newest first   3 the away greeting on or off
+//   * help   # goodbye
 //   8 a new greeting: recorded after the beep until "#", played back, then
 //     1 keeps it as the greeting, 2 records again, any other key keeps the old
 //

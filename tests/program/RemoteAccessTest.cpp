@@ -193,6 +193,42 @@ TEST(RemoteAccess, AnOwnerWhosePressedStarMeetsTheLinesOwnToneStillLogsIn)
     r.expectNoPinAnywhere();
 }
 
+TEST(RemoteAccess, AKeyWhileAMessagePlaysStartsWhatItAsksForInWhole)
+{
+    // 5 at 20 s into the owner's call, while the message plays: it is heard
+    // again from its start.
+    OwnerRun r;
+    ASSERT_TRUE(r.go("47000 0 keys digits=*246813 gap=150\n60000 0 keys digits=5\n", 10));
+    ASSERT_EQ(r.calls.size(), 2u);
+    const qint64 keyAt = (60000 - 40000) * 8;
+    EXPECT_GE(Find(r.calls[1].pcm, Decoded(r.f.recording(r.message)), keyAt), 0)
+        << "the message was cut off by the end of the one it replaced";
+}
+
+TEST(RemoteAccess, ThreeSwitchesTheAwayGreetingOnAndOff)
+{
+    struct Case {
+        const char* name;
+        QByteArray presses;
+        const char* setting; // AwayUntil after the call
+        const char* heard;   // the sentence said last
+    };
+    const Case cases[] = {
+        {"once: on, with no end", "60000 0 keys digits=3\n", "always", "away-on"},
+        {"twice: off again", "60000 0 keys digits=3\n70000 0 keys digits=3\n", "", "away-off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnerRun r;
+        ASSERT_TRUE(r.go("47000 0 keys digits=*246813 gap=150\n" + c.presses, 10));
+        EXPECT_EQ(r.f.program->settings.ReadSetting("Greetings", "AwayUntil"), c.setting);
+        ASSERT_EQ(r.calls.size(), 2u);
+        const SpokenPrompts prompts(r.f.home.data(), 0);
+        EXPECT_GE(Find(r.calls[1].pcm, Decoded(prompts.sentence(c.heard))), 0);
+        r.expectNoPinAnywhere();
+    }
+}
+
 TEST(RemoteAccess, WhatTheOwnerDoesReachesTheListsAndTheCatalogue)
 {
     struct Case {
