@@ -184,7 +184,7 @@ TEST(SipExchangeE2E, AHousePhoneDialsOutAndTheCallIsRecordedAsDialledOut)
 
     kitchen.dial(QStringLiteral("sip:5550123@127.0.0.1:%1").arg(listen));
     ASSERT_TRUE(SpinUntil([&] { return run.recordings().size() == 1; }, 30000))
-        << listen << Joined(run.journal()).toStdString() << kitchen.output().constData()
+        << Joined(run.journal()).toStdString() << kitchen.output().constData()
         << far.output().constData();
     run.terminate();
     ASSERT_TRUE(run.waitForExit(20000));
