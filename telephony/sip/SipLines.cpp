@@ -429,6 +429,7 @@ std::int32_t SipLines::lineOpen(std::uint32_t hLineApp, std::uint32_t device, st
     if (l.hLine != 0)
         return LINEERR_ALLOCATED;
     l.hLine = m_nextLine++;
+    m_stack.setLineOpen(l.account.index, true);
     l.instance = instance;
     l.lineStates = 0;
     hLine = l.hLine;
@@ -598,6 +599,7 @@ std::int32_t SipLines::lineClose(std::uint32_t hLine)
     l->waitingCall = 0;
     l->tx.clear();
     l->hLine = 0;
+    m_stack.setLineOpen(l->account.index, false);
     l->lineStates = 0;
     return 0;
 }

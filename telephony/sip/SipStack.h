@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,17 @@ public:
     // answer takes the call (PickedUp), the others stop ringing; the lines'
     // answer or hang-up stops them all.
     void ringPhones(int call, const QString& number, const QString& name);
+    // Whether the program has opened the line of `account` (its config index):
+    // a house phone's call out is placed only through an open line, which the
+    // program follows and records.
+    void setLineOpen(int account, bool open)
+    {
+        std::lock_guard<std::mutex> lock(m_shared.mutex);
+        if (open)
+            m_shared.openLines.insert(account);
+        else
+            m_shared.openLines.erase(account);
+    }
     // The house's phones as the exchange finds them, used on the stack's thread
     // only; before start() only. Without one no phone rings.
     void setPhoneDirectory(PhoneDirectory* directory) { m_directory = directory; }
@@ -144,6 +156,7 @@ public:
         std::map<int, Audio> audio;
         // The house's phones and their bindings, as the registrar last left them.
         std::vector<PhoneRegistration> phones;
+        std::set<int> openLines; // accounts, by config index
         int nextCall = 1;
         Strays strays;
         // Run on the stack's thread, outside the mutex, when an event or the first

@@ -51,6 +51,21 @@ void SipStack::Loop::placeFromPhone(const sip_msg* msg)
         (void)sip_treply(nullptr, stack, msg, 486, "Busy Here");
         return;
     }
+    if (!toPhone) {
+        // A line the program has not opened (still starting, or not one it
+        // uses) would neither follow nor record the call: it never rings the
+        // number only to be hung up.
+        bool open = false;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            open =
+                shared.openLines.contains(accounts[static_cast<std::size_t>(index)]->config.index);
+        }
+        if (!open) {
+            (void)sip_treply(nullptr, stack, msg, 480, "Temporarily Unavailable");
+            return;
+        }
+    }
     Call* caller = newCall(index, true, msg->src);
     if (!caller) {
         (void)sip_treply(nullptr, stack, msg, 500, "Server Internal Error");

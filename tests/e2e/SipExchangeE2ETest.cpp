@@ -2,6 +2,7 @@
 // 127.0.0.1: baresip as the phones of the house, registered at the program,
 // and as the outside caller.
 #include "audio/AudioFileDecoder.h"
+#include "tests/support/HomeFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SipFarEnds.h"
 #include "tests/support/SpinUntil.h"
@@ -157,4 +158,56 @@ TEST(SipExchangeE2E, NobodyAnswersAndTheProgramTakesAMessageAfterTheRings)
     EXPECT_GT(BestShare(decoded.value(), 600), 0.4);
     // The phone rang and was never answered.
     EXPECT_TRUE(kitchen.heardFiles().isEmpty());
+}
+
+TEST(SipExchangeE2E, AHousePhoneDialsOutAndTheCallIsRecordedAsDialledOut)
+{
+    TestApplication app;
+    TempHome home;
+    const std::uint16_t listen = FreeUdpPort();
+    const QString farSpeech = home.root() + "/far.wav";
+    const QString phoneSpeech = home.root() + "/phone.wav";
+    WriteTestWave(farSpeech, 8000, 1, Tone(8000, 600));
+    WriteTestWave(phoneSpeech, 8000, 1, Tone(30000, 1400));
+    // The far end answers at once, speaks for 8 s and hangs up.
+    BaresipPhone far(home.root() + "/far", farSpeech, "5550123");
+    ASSERT_TRUE(far.start()) << far.output().constData();
+    ProgramRun run(home, PARLOWIN_EXE);
+    run.writeSettings(ExchangeSettings(home, listen, 5,
+                                       "sip:alice@127.0.0.1:" + QByteArray::number(far.sipPort())));
+    ASSERT_TRUE(run.start({}));
+    BaresipPhone kitchen(home.root() + "/kitchen", phoneSpeech, "201", {listen, "pw-201", false});
+    ASSERT_TRUE(kitchen.start()) << kitchen.output().constData();
+    ASSERT_TRUE(Registered(kitchen)) << kitchen.output().constData();
+    // The phones register as soon as the stack listens; the line opens after.
+    ASSERT_TRUE(SpinUntil([&] { return Joined(run.journal()).contains("Line0 is ready"); }, 10000));
+
+    kitchen.dial(QStringLiteral("sip:5550123@127.0.0.1:%1").arg(listen));
+    ASSERT_TRUE(SpinUntil([&] { return run.recordings().size() == 1; }, 30000))
+        << Joined(run.journal()).toStdString() << kitchen.output().constData()
+        << far.output().constData();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^O.*~5550123\\.wav$").match(recordings[0]).hasMatch())
+        << recordings[0].toStdString();
+    EXPECT_EQ(IniValue(run.settingsText(), "Made", "1"), "5550123")
+        << run.settingsText().toStdString();
+    // Both parties are in the recording, and each heard the other.
+    auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
+    ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
+    EXPECT_GT(BestShare(decoded.value(), 600), 0.2);
+    EXPECT_GT(BestShare(decoded.value(), 1400), 0.2);
+    const QStringList heard = kitchen.heardFiles();
+    ASSERT_FALSE(heard.isEmpty()) << kitchen.output().constData();
+    auto phoneHeard = DecodeToPcm8kMono(heard.back());
+    ASSERT_TRUE(phoneHeard.ok());
+    EXPECT_GT(BestShare(phoneHeard.value(), 600), 0.4);
+    const QStringList farHeard = far.heardFiles();
+    ASSERT_FALSE(farHeard.isEmpty()) << far.output().constData();
+    auto farDecoded = DecodeToPcm8kMono(farHeard.back());
+    ASSERT_TRUE(farDecoded.ok());
+    EXPECT_GT(BestShare(farDecoded.value(), 1400), 0.4);
 }

@@ -176,3 +176,32 @@ TEST(SipExchangeDialOut, APhonesCallIsPlacedThroughTheAccountWithItsRingingAndAn
     EXPECT_FALSE(phone.sip.receiveMatching("BYE", 3000).isEmpty());
     ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED); }));
 }
+
+TEST(SipExchangeDialOut, APhonesCallIsRefusedUntilTheProgramHasOpenedTheLine)
+{
+    // While the program is starting the phones are registered already, but a
+    // call out would have no line to follow it: the phone hears it cannot go
+    // out now, and the provider never rings the number.
+    Fixture f(kExchange, false);
+    DialingPhone phone;
+    phone.invite(f.port(), "5550123", "w1");
+    const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+    ASSERT_FALSE(challenge.isEmpty());
+    phone.invite(f.port(), "5550123", "w2",
+                 DialingPhone::credentials(challenge, "5550123", "secret-201"));
+    const QByteArray refused = phone.sip.receiveMatching("480", 3000);
+    EXPECT_FALSE(refused.isEmpty());
+    EXPECT_TRUE(f.far.receiveMatching("INVITE", 500).isEmpty());
+
+    // Once the line is open the same call goes out.
+    f.open();
+    phone.invite(f.port(), "5550123", "w3");
+    // The first call's challenge is sent again until answered: this call's own.
+    QByteArray again;
+    for (int i = 0; i < 20 && !again.contains("Call-ID: w3"); ++i)
+        again = phone.sip.receiveMatching("407", 3000);
+    ASSERT_TRUE(again.contains("Call-ID: w3"));
+    phone.invite(f.port(), "5550123", "w4",
+                 DialingPhone::credentials(again, "5550123", "secret-201"));
+    EXPECT_FALSE(f.far.receiveMatching("INVITE", 3000).isEmpty());
+}

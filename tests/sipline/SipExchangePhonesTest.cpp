@@ -69,8 +69,11 @@ TEST(SipExchangePhones, APhoneDialsOutThroughTheAccountAndAnotherPhoneByItsUser)
         << x.hall.output().constData() << x.kitchen.output().constData();
     EXPECT_TRUE(x.f.far.receiveMatching("INVITE", 300).isEmpty());
     EXPECT_EQ(x.f.find(LINE_CALLSTATE, LINECALLSTATE_DIALING), nullptr);
+    // The BYE closes the called phone's session; baresip says "terminated" only
+    // of a call that lasted a second or more.
     x.kitchen.type("b");
-    EXPECT_TRUE(x.pumpUntil([&] { return x.hall.output().contains("terminated"); }, 5000))
+    EXPECT_TRUE(x.pumpUntil(
+        [&] { return x.hall.output().contains("session closed: Connection reset by peer"); }, 5000))
         << x.hall.output().constData();
 
     // Any other number goes out through the account, its credentials checked.

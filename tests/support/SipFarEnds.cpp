@@ -265,6 +265,10 @@ QStringList BaresipPhone::heardFiles() const
 
 QByteArray BaresipPhone::output()
 {
+    // Read from the pipe here too: a test that waits on the program alone runs
+    // no event loop, and would see only what was read before it waited.
+    if (m_process.state() == QProcess::Running)
+        (void)m_process.waitForReadyRead(0);
     m_output += m_process.readAll();
     return m_output;
 }
