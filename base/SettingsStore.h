@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -77,6 +79,11 @@ public:
 
     // Empty when the last write reached the disk, else why it did not.
     const QString& lastWriteError() const { return m_lastWriteError; }
+    // The same as a result, for a caller that reports what it stored.
+    Result lastWrite() const
+    {
+        return m_lastWriteError.isEmpty() ? Result{} : Result::failure(m_lastWriteError);
+    }
     const QString& settingsPath() const { return m_path; }
 
 private:

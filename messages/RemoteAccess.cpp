@@ -10,13 +10,6 @@ const QString kPin = QStringLiteral("Pin");
 const QString kWrongPins = QStringLiteral("WrongPins");
 const QString kLockedUntil = QStringLiteral("LockedUntil");
 
-Result written(const SettingsStore& settings)
-{
-    if (!settings.lastWriteError().isEmpty())
-        return Result::failure(settings.lastWriteError());
-    return {};
-}
-
 QDateTime lockEnd(const SettingsStore& settings)
 {
     return QDateTime::fromString(settings.ReadSetting(kRemote, kLockedUntil).trimmed(),
@@ -54,7 +47,7 @@ Result StoreRemotePin(SettingsStore& settings, const QString& pin)
     settings.WriteSetting(kRemote, kWrongPins, QStringLiteral("0"));
     settings.WriteSetting(kRemote, kLockedUntil, QString());
     settings.endBatch();
-    return written(settings);
+    return settings.lastWrite();
 }
 
 bool RemotePinSet(const SettingsStore& settings)

@@ -8,13 +8,6 @@ const QString kWeb = QStringLiteral("Web");
 const QString kEnabled = QStringLiteral("Enabled");
 const QString kPort = QStringLiteral("Port");
 const QString kPasswordHash = QStringLiteral("PasswordHash");
-
-Result written(const SettingsStore& settings)
-{
-    if (!settings.lastWriteError().isEmpty())
-        return Result::failure(settings.lastWriteError());
-    return {};
-}
 } // namespace
 
 WebSettings ReadWebSettings(const SettingsStore& settings)
@@ -38,7 +31,7 @@ Result WriteWebSettings(SettingsStore& settings, bool enabled, int port)
     settings.WriteSetting(kWeb, kEnabled, enabled ? QStringLiteral("1") : QStringLiteral("0"));
     settings.WriteSetting(kWeb, kPort, QString::number(port));
     settings.endBatch();
-    return written(settings);
+    return settings.lastWrite();
 }
 
 Result StoreWebPassword(SettingsStore& settings, const QString& password)
@@ -49,7 +42,7 @@ Result StoreWebPassword(SettingsStore& settings, const QString& password)
     if (hash.isEmpty())
         return Result::failure(QStringLiteral("the password could not be hashed"));
     settings.WriteSetting(kWeb, kPasswordHash, hash);
-    return written(settings);
+    return settings.lastWrite();
 }
 
 int SaveWebAccess(SettingsStore& settings, bool enabled, const QString& portText,

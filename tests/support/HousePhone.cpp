@@ -1,5 +1,6 @@
 #include "tests/support/HousePhone.h"
 
+#include "tests/support/EndProcess.h"
 #include "tests/support/FreePort.h"
 
 #include <QDir>
@@ -23,13 +24,7 @@ HousePhone::~HousePhone()
 
 void HousePhone::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    EndProcess(m_process);
 }
 
 bool HousePhone::start()

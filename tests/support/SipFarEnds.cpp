@@ -1,4 +1,5 @@
 #include "tests/support/SipFarEnds.h"
+#include "tests/support/EndProcess.h"
 
 #include "telephony/sip/SipLibre.h"
 
@@ -67,13 +68,7 @@ bool Registrar::start()
 
 void Registrar::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    EndProcess(m_process, 5000);
 }
 
 QByteArray Registrar::output()
@@ -166,13 +161,7 @@ BaresipPhone::BaresipPhone(const QString& folder, const QString& speech, const Q
 
 BaresipPhone::~BaresipPhone()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    EndProcess(m_process);
 }
 
 bool BaresipPhone::start()
