@@ -43,9 +43,11 @@ void SipStack::Loop::handle(const SipRingPhones& r)
         !provider->forks.empty())
         return;
     for (const RegisteredPhone& phone : directory->registeredPhones(provider->account)) {
-        // A phone already in a call of this line is busy; the idle ones ring.
+        // A phone already in a call, ringing, called or calling (a call
+        // between two phones does not take the line), is busy; the idle ones
+        // ring.
         const bool busy = std::any_of(calls.begin(), calls.end(), [&](const auto& entry) {
-            return entry.second->forkOf != 0 && entry.second->phoneUser == phone.user;
+            return entry.second->phoneUser == phone.user;
         });
         if (!busy && !phone.contact.empty())
             ringPhone(provider, phone, r);
