@@ -183,6 +183,13 @@ TEST(SipExchangeE2E, AHousePhoneDialsOutAndTheCallIsRecordedAsDialledOut)
     ASSERT_TRUE(SpinUntil([&] { return Joined(run.journal()).contains("Line0 is ready"); }, 10000));
 
     kitchen.dial(QStringLiteral("sip:5550123@127.0.0.1:%1").arg(listen));
+    // A "#" to the far end's own menu is the far end's: it arrives there, and
+    // the program, which would hang up on it in its own keypad menu, goes on
+    // recording.
+    ASSERT_TRUE(SpinUntil([&] { return kitchen.output().contains("Call established"); }, 10000))
+        << kitchen.output().constData();
+    SpinUntil([] { return false; }, 1500);
+    kitchen.type("#");
     ASSERT_TRUE(SpinUntil([&] { return run.recordings().size() == 1; }, 30000))
         << Joined(run.journal()).toStdString() << kitchen.output().constData()
         << far.output().constData();
@@ -210,4 +217,7 @@ TEST(SipExchangeE2E, AHousePhoneDialsOutAndTheCallIsRecordedAsDialledOut)
     auto farDecoded = DecodeToPcm8kMono(farHeard.back());
     ASSERT_TRUE(farDecoded.ok());
     EXPECT_GT(BestShare(farDecoded.value(), 1400), 0.4);
+    EXPECT_TRUE(far.output().contains("received event: '#'")) << far.output().constData();
+    // The far end spoke for 8 s: the call lasted past the "#".
+    EXPECT_GE(decoded.value().size(), 6u * 8000u);
 }
