@@ -221,3 +221,62 @@ TEST(SipExchangeE2E, AHousePhoneDialsOutAndTheCallIsRecordedAsDialledOut)
     // The far end spoke for 8 s: the call lasted past the "#".
     EXPECT_GE(decoded.value().size(), 6u * 8000u);
 }
+
+TEST(SipExchangeE2E, APhoneHoldsAndResumesABridgedCallAndTheRecordingGoesOnWhole)
+{
+    TestApplication app;
+    TempHome home;
+    const std::uint16_t listen = FreeUdpPort();
+    ProgramRun run(home, PARLOWIN_EXE);
+    run.writeSettings(ExchangeSettings(home, listen, 5, "sip:alice@127.0.0.1"));
+    const QString callerSpeech = home.root() + "/caller.wav";
+    const QString phoneSpeech = home.root() + "/phone.wav";
+    WriteTestWave(callerSpeech, 8000, 1, Tone(12000, 600));
+    WriteTestWave(phoneSpeech, 8000, 1, Tone(30000, 1400));
+    ASSERT_TRUE(run.start({}));
+    BaresipPhone kitchen(home.root() + "/kitchen", phoneSpeech, "201", {listen, "pw-201", false});
+    ASSERT_TRUE(kitchen.start()) << kitchen.output().constData();
+    ASSERT_TRUE(Registered(kitchen)) << kitchen.output().constData();
+
+    BaresipPhone caller(home.root() + "/caller", callerSpeech, "5551234");
+    ASSERT_TRUE(caller.start()) << caller.output().constData();
+    caller.dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen));
+    ASSERT_TRUE(SpinUntil([&] { return kitchen.output().contains("Call established"); }, 15000))
+        << kitchen.output().constData() << Joined(run.journal()).toStdString();
+    // Held for 3 s after 2 s; the caller speaks 12 s and hangs up.
+    SpinUntil([] { return false; }, 2000);
+    kitchen.type("/hold\n");
+    SpinUntil([] { return false; }, 3000);
+    kitchen.type("/resume\n");
+    ASSERT_TRUE(run.waitFor([&] { return run.recordings().size() == 1; }, 30000))
+        << Joined(run.journal()).toStdString() << kitchen.output().constData();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^M.*~5551234\\.wav$").match(recordings[0]).hasMatch())
+        << recordings[0].toStdString();
+    // The phone's hold and resume were answered (its stream updated each time).
+    const QByteArray phoneSaid = kitchen.output();
+    const qsizetype held = phoneSaid.indexOf("call: hold");
+    const qsizetype resumed = phoneSaid.indexOf("call: resume");
+    ASSERT_GE(held, 0) << phoneSaid.constData();
+    ASSERT_GT(resumed, held) << phoneSaid.constData();
+    EXPECT_GT(phoneSaid.indexOf("stream: update", held), held);
+    EXPECT_GT(phoneSaid.indexOf("stream: update", resumed), resumed);
+    auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
+    ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
+    const std::vector<std::int16_t>& pcm = decoded.value();
+    // One recording of the whole call: the caller is in every second of it,
+    // through the hold and after it, and the phone is back after the resume.
+    ASSERT_GE(pcm.size(), 10u * 8000u);
+    for (std::size_t second = 1; second + 1 < pcm.size() / 8000; ++second) {
+        const std::vector<std::int16_t> slice(
+            pcm.begin() + static_cast<std::ptrdiff_t>(second * 8000),
+            pcm.begin() + static_cast<std::ptrdiff_t>((second + 1) * 8000));
+        EXPECT_GT(ToneShare(slice, 600), 0.1) << "second " << second;
+    }
+    const std::vector<std::int16_t> late(pcm.end() - 3 * 8000, pcm.end() - 8000);
+    EXPECT_GT(ToneShare(late, 1400), 0.1);
+}
