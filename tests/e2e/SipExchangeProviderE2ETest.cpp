@@ -286,6 +286,9 @@ TEST_F(SipExchangeProviderE2E, TheProvidersRegistrarGoesAndComesBackWhileThePhon
                 static_cast<long long>(noticedMs), static_cast<long long>(backMs));
 
     const QString journal = Joined(run.journal());
+    EXPECT_TRUE(journal.contains("SIP account not registered on line 0: " + provider->uri() +
+                                 " (no answer)"))
+        << journal.toStdString();
     EXPECT_TRUE(journal.contains("picked up by a phone of the house on line 0: Kitchen"))
         << journal.toStdString();
     const QStringList recordings = run.recordings();
