@@ -85,13 +85,12 @@ protected:
         ASSERT_TRUE(startProgram());
     }
 
-    // kamailio on the provider's port (a free one the first time). Its
-    // bindings last 5 s, so that the account refreshes often and soon finds
-    // the registrar gone.
+    // kamailio on the provider's port (a free one the first time).
     std::unique_ptr<Registrar> startProvider(const QString& folder)
     {
-        auto r = std::make_unique<Registrar>(home.root() + u'/' + folder, providerPort, 5,
-                                             QStringLiteral("kamailio-exchange.cfg"));
+        auto r =
+            std::make_unique<Registrar>(home.root() + u'/' + folder, providerPort, providerExpires,
+                                        QStringLiteral("kamailio-exchange.cfg"));
         providerPort = r->port();
         if (r->start())
             return r;
@@ -172,6 +171,9 @@ protected:
     TempHome home;
     const std::uint16_t listen = FreeUdpPort();
     std::uint16_t providerPort = 0;
+    // The provider's bindings last 5 s, so that the account refreshes often
+    // and soon finds the registrar gone.
+    int providerExpires = 5;
     std::unique_ptr<Registrar> provider;
     QByteArray providerOutput;
     ProgramRun run{home, PARLOWIN_EXE};
@@ -327,4 +329,42 @@ TEST_F(SipExchangeProviderE2E, TheProgramRestartedWhilePhonesAreRegisteredTakesT
     ASSERT_EQ(recordings.size(), 1) << journal.toStdString();
     expectBothParties(recordings[0], "M", kOutsideUser);
     EXPECT_FALSE(kitchen->output().contains("403")) << kitchen->output().constData();
+}
+
+// Bindings of 30 s at the provider: a refresh it refuses at 27 s leaves the
+// account's binding there for 3 s more.
+class SipExchangeProviderRefreshE2E : public SipExchangeProviderE2E {
+protected:
+    SipExchangeProviderRefreshE2E() { providerExpires = 30; }
+};
+
+TEST_F(SipExchangeProviderRefreshE2E, TheProvidersCallIsTakenWhileItsRegistrarRefusesARefresh)
+{
+    auto kitchen = housePhone("201", false);
+    ASSERT_TRUE(kitchen->start()) << kitchen->output().constData();
+    auto outside = outsideParty("outside");
+    ASSERT_TRUE(outside->start()) << outside->output().constData();
+    ASSERT_TRUE(SpinUntil(
+        [&] { return Registrations(*kitchen) == 1 && Registrations(*outside) == 1; }, 10000))
+        << kitchen->output().constData() << outside->output().constData();
+
+    // The registrar refuses the account's next refresh; its proxy still holds
+    // the binding, and relays a call to it.
+    ASSERT_TRUE(provider->command({"pv.shvSet", "refuse", "int", "1"})) << said();
+    ASSERT_TRUE(
+        SpinUntil([&] { return journalCount("SIP account not registered on line 0") == 1; }, 40000))
+        << said();
+    ASSERT_TRUE(callFromOutside(*outside)) << said() << outside->output().constData();
+    ASSERT_TRUE(stopProgram());
+
+    const QString journal = Joined(run.journal());
+    EXPECT_TRUE(journal.contains("SIP account not registered on line 0: " + provider->uri() +
+                                 " (503 Service Unavailable)"))
+        << journal.toStdString();
+    EXPECT_FALSE(journal.contains("not from the line's registrar")) << journal.toStdString();
+    EXPECT_TRUE(journal.contains("picked up by a phone of the house on line 0: Kitchen"))
+        << journal.toStdString();
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 1) << journal.toStdString();
+    expectBothParties(recordings[0], "M", kOutsideUser);
 }

@@ -79,6 +79,23 @@ QByteArray Registrar::output()
     return m_output;
 }
 
+bool Registrar::command(const QStringList& arguments)
+{
+    QProcess kamcmd;
+    kamcmd.setProcessChannelMode(QProcess::MergedChannels);
+    // Its runtime folder holds the control socket.
+    kamcmd.start(QStringLiteral("kamcmd"),
+                 QStringList{QStringLiteral("-s"),
+                             QStringLiteral("unix:") + m_folder + QStringLiteral("/kamailio_ctl")} +
+                     arguments);
+    if (!kamcmd.waitForFinished(5000)) {
+        EndProcess(kamcmd, 0);
+        return false;
+    }
+    m_output += kamcmd.readAll();
+    return kamcmd.exitStatus() == QProcess::NormalExit && kamcmd.exitCode() == 0;
+}
+
 bool WriteMuLawWave(const QString& path, const std::vector<std::int16_t>& pcm)
 {
     QByteArray data;

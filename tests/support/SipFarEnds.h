@@ -27,6 +27,10 @@ public:
     std::uint16_t port() const { return m_port; }
     QString uri() const { return QStringLiteral("sip:127.0.0.1:%1").arg(m_port); }
     QByteArray output();
+    // A command on its control socket (kamcmd), as {"pv.shvSet", "refuse",
+    // "int", "1"}; true when it was done. Only where the configuration loads
+    // the control module.
+    bool command(const QStringList& arguments);
 
 private:
     QString m_folder;
