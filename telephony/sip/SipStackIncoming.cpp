@@ -115,8 +115,10 @@ void SipStack::Loop::incoming(const sip_msg* msg)
     Account& a = *accounts[static_cast<std::size_t>(index)];
     // A registered line takes calls from its registrar only: an INVITE sent
     // straight to the port is a scanner's, or a call the provider never saw.
+    // A refresh the registrar refused or left unanswered changes nothing of
+    // that: the provider holds the binding until it expires, and still calls.
     if (!a.registrar.empty() && registerAccounts &&
-        (!a.registered || !sa_cmp(&msg->src, &a.registrarAddr, SA_ALL))) {
+        (!sa_isset(&a.registrarAddr, SA_ALL) || !sa_cmp(&msg->src, &a.registrarAddr, SA_ALL))) {
         (void)sip_treply(nullptr, stack, msg, 403, "Forbidden");
         SipEvent e;
         e.kind = SipEvent::Kind::Refused;

@@ -12,9 +12,10 @@
 
 bool SipStack::Loop::fromHousePhone(const sip_msg* msg) const
 {
-    // The provider's calls come from its registrar.
+    // The provider's calls come from its registrar, a refresh it refused or
+    // not.
     for (const auto& a : accounts)
-        if (a->registered && sa_cmp(&msg->src, &a->registrarAddr, SA_ALL))
+        if (sa_isset(&a->registrarAddr, SA_ALL) && sa_cmp(&msg->src, &a->registrarAddr, SA_ALL))
             return false;
     const std::string user = PlBytes(msg->from.uri.user).toStdString();
     return !user.empty() && directory->phoneByUser(user).has_value();

@@ -21,8 +21,10 @@ QString SourceFile(const QString& relative)
 
 } // namespace
 
-Registrar::Registrar(const QString& folder, std::uint16_t port, int expiresSeconds)
-    : m_folder(folder), m_port(port != 0 ? port : FreeUdpPort()), m_expiresSeconds(expiresSeconds)
+Registrar::Registrar(const QString& folder, std::uint16_t port, int expiresSeconds,
+                     const QString& config)
+    : m_folder(folder), m_port(port != 0 ? port : FreeUdpPort()), m_expiresSeconds(expiresSeconds),
+      m_config(config)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -34,7 +36,7 @@ Registrar::~Registrar()
 
 bool Registrar::start()
 {
-    QFile in(SourceFile(QStringLiteral("tests/sip/kamailio.cfg")));
+    QFile in(SourceFile(QStringLiteral("tests/sip/") + m_config));
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QByteArray cfg = in.readAll();
@@ -75,6 +77,23 @@ QByteArray Registrar::output()
 {
     m_output += m_process.readAll();
     return m_output;
+}
+
+bool Registrar::command(const QStringList& arguments)
+{
+    QProcess kamcmd;
+    kamcmd.setProcessChannelMode(QProcess::MergedChannels);
+    // Its runtime folder holds the control socket.
+    kamcmd.start(QStringLiteral("kamcmd"),
+                 QStringList{QStringLiteral("-s"),
+                             QStringLiteral("unix:") + m_folder + QStringLiteral("/kamailio_ctl")} +
+                     arguments);
+    if (!kamcmd.waitForFinished(5000)) {
+        EndProcess(kamcmd, 0);
+        return false;
+    }
+    m_output += kamcmd.readAll();
+    return kamcmd.exitStatus() == QProcess::NormalExit && kamcmd.exitCode() == 0;
 }
 
 bool WriteMuLawWave(const QString& path, const std::vector<std::int16_t>& pcm)
@@ -215,7 +234,8 @@ bool BaresipPhone::startOnce()
             ? "<sip:" + m_user.toUtf8() + "@127.0.0.1>;regint=0;answermode=auto\n"
             : "<sip:" + m_user.toUtf8() + "@127.0.0.1:" + QByteArray::number(m_house.port) +
                   ">;auth_pass=" + m_house.password.toUtf8() +
-                  ";regint=60;answermode=" + (m_house.manualAnswer ? "manual" : "auto") + "\n";
+                  ";regint=" + QByteArray::number(m_house.registerSeconds) +
+                  ";answermode=" + (m_house.manualAnswer ? "manual" : "auto") + "\n";
     for (const auto& [name, text] : {std::pair{QStringLiteral("/config"), config},
                                      std::pair{QStringLiteral("/accounts"), accounts}}) {
         QFile out(m_folder + name);

@@ -12,24 +12,31 @@
 // The real programs around a SIP line in the whole-program tests, each on
 // 127.0.0.1 and stopped when it goes out of scope.
 
-// kamailio as the registrar (tests/sip/kamailio.cfg), in the foreground.
+// kamailio as the registrar (tests/sip/kamailio.cfg, or the configuration of
+// tests/sip/ that `config` names), in the foreground.
 class Registrar {
 public:
     // On `port`, or a free one when 0 (a restarted registrar takes the port
     // of the one before). Registrations last 20 s, so the tests see a refresh
     // soon, unless `expiresSeconds` says otherwise (a provider's are minutes).
-    explicit Registrar(const QString& folder, std::uint16_t port = 0, int expiresSeconds = 0);
+    explicit Registrar(const QString& folder, std::uint16_t port = 0, int expiresSeconds = 0,
+                       const QString& config = QStringLiteral("kamailio.cfg"));
     ~Registrar();
     bool start();
     void stop();
     std::uint16_t port() const { return m_port; }
     QString uri() const { return QStringLiteral("sip:127.0.0.1:%1").arg(m_port); }
     QByteArray output();
+    // A command on its control socket (kamcmd), as {"pv.shvSet", "refuse",
+    // "int", "1"}; true when it was done. Only where the configuration loads
+    // the control module.
+    bool command(const QStringList& arguments);
 
 private:
     QString m_folder;
     std::uint16_t m_port;
     int m_expiresSeconds;
+    QString m_config;
     QProcess m_process;
     QByteArray m_output;
 };
@@ -64,12 +71,15 @@ private:
 // and takes keys as a person types them (its UDP console: "/dial <uri>\n", a
 // digit during a call sends it as a telephone event, "b" hangs up).
 // A baresip phone of the house registers as its user at the program's `port`
-// with `password`, and rings without answering when `manualAnswer`. Outside
-// the class, so a default argument can make one before the class is complete.
+// (or a party outside at the provider's) with `password`, asking for bindings
+// of `registerSeconds`, and rings without answering when `manualAnswer`.
+// Outside the class, so a default argument can make one before the class is
+// complete.
 struct BaresipHouse {
     std::uint16_t port = 0; // 0: no phone of the house, registers nowhere
     QString password;
     bool manualAnswer = false;
+    int registerSeconds = 60;
 };
 
 class BaresipPhone {
