@@ -195,6 +195,9 @@ bool BaresipPhone::start()
             }
             m_sipPort = FreeUdpPort();
             m_consolePort = FreeUdpPort();
+            // What the attempt before said would answer for this one.
+            (void)m_process.readAll();
+            m_output.clear();
         }
         if (startOnce())
             return true;
