@@ -91,9 +91,10 @@ protected:
         auto r =
             std::make_unique<Registrar>(home.root() + u'/' + folder, providerPort, providerExpires,
                                         QStringLiteral("kamailio-exchange.cfg"));
-        providerPort = r->port();
-        if (r->start())
+        if (r->start()) {
+            providerPort = r->port();
             return r;
+        }
         providerOutput = r->output();
         return nullptr;
     }

@@ -23,8 +23,8 @@ QString SourceFile(const QString& relative)
 
 Registrar::Registrar(const QString& folder, std::uint16_t port, int expiresSeconds,
                      const QString& config)
-    : m_folder(folder), m_port(port != 0 ? port : FreeUdpPort()), m_expiresSeconds(expiresSeconds),
-      m_config(config)
+    : m_folder(folder), m_port(port != 0 ? port : FreeUdpPort()), m_portGiven(port != 0),
+      m_expiresSeconds(expiresSeconds), m_config(config)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -35,6 +35,23 @@ Registrar::~Registrar()
 }
 
 bool Registrar::start()
+{
+    // A port found free a moment ago may be another program's by now: kamailio
+    // then ends at once, and one of its own choosing is tried.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) {
+            m_port = FreeUdpPort();
+            m_output.clear();
+        }
+        if (startOnce())
+            return true;
+        if (m_portGiven || !output().contains("Address already in use"))
+            return false;
+    }
+    return false;
+}
+
+bool Registrar::startOnce()
 {
     QFile in(SourceFile(QStringLiteral("tests/sip/") + m_config));
     if (!in.open(QIODevice::ReadOnly))
@@ -59,12 +76,16 @@ bool Registrar::start()
                      QStringLiteral("-P"), m_folder + QStringLiteral("/kamailio.pid")});
     if (!m_process.waitForStarted(5000))
         return false;
-    // Ready once it says where it listens.
+    // It says where it listens before it binds there, and ends within
+    // milliseconds when it cannot: ready once it still runs a moment after.
     for (int i = 0; i < 50; ++i) {
         m_process.waitForReadyRead(100);
         if (output().contains("Listening on") || m_process.state() == QProcess::NotRunning)
             break;
     }
+    if (m_process.state() == QProcess::Running)
+        m_process.waitForFinished(300);
+    (void)output();
     return m_process.state() == QProcess::Running;
 }
 
@@ -195,6 +216,9 @@ bool BaresipPhone::start()
             }
             m_sipPort = FreeUdpPort();
             m_consolePort = FreeUdpPort();
+            // What the attempt before said would answer for this one.
+            (void)m_process.readAll();
+            m_output.clear();
         }
         if (startOnce())
             return true;

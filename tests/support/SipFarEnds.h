@@ -17,8 +17,9 @@
 class Registrar {
 public:
     // On `port`, or a free one when 0 (a restarted registrar takes the port
-    // of the one before). Registrations last 20 s, so the tests see a refresh
-    // soon, unless `expiresSeconds` says otherwise (a provider's are minutes).
+    // of the one before); port() says where it listens once started.
+    // Registrations last 20 s, so the tests see a refresh soon, unless
+    // `expiresSeconds` says otherwise (a provider's are minutes).
     explicit Registrar(const QString& folder, std::uint16_t port = 0, int expiresSeconds = 0,
                        const QString& config = QStringLiteral("kamailio.cfg"));
     ~Registrar();
@@ -33,8 +34,11 @@ public:
     bool command(const QStringList& arguments);
 
 private:
+    bool startOnce();
+
     QString m_folder;
     std::uint16_t m_port;
+    bool m_portGiven;
     int m_expiresSeconds;
     QString m_config;
     QProcess m_process;
