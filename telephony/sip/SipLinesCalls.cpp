@@ -183,7 +183,26 @@ void SipLines::handle(const SipEvent& e)
         l->queued = 0;
         postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
         break;
+    case Kind::EarlyMedia:
+        // Heard and recorded from here on, as after an answer: a provider's
+        // announcement is often all the call ever says.
+        if (c->state != Call::State::Dialing)
+            break;
+        c->early = true;
+        c->state = Call::State::Connected;
+        c->keyEvents = e.keyEvents;
+        c->lastPacketMs = m_clock.nowMs();
+        l->queued = 0;
+        postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+        break;
     case Kind::Answered:
+        if (c->early) {
+            // Connected for the program since the early audio: the recording goes on.
+            c->early = false;
+            c->keyEvents = e.keyEvents;
+            c->lastPacketMs = m_clock.nowMs();
+            break;
+        }
         c->state = Call::State::Connected;
         c->keyEvents = e.keyEvents;
         c->lastPacketMs = m_clock.nowMs();
@@ -191,9 +210,17 @@ void SipLines::handle(const SipEvent& e)
         postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
         break;
     case Kind::Failed:
-        if (e.code == 486 || e.code == 600 || e.code == 603)
+        if (c->early)
+            // An announcement that was never answered: its recording ends
+            // with it, and nothing is left to dial.
+            endCall(*l, *c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+        else if (e.code == 486 || e.code == 600 || e.code == 603) {
             endCall(*l, *c, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION);
-        else
+            // The phone that dialled has heard busy and hung up: nobody is
+            // left to drop the call, so it ends here.
+            if (!c->calledId.isEmpty())
+                endCall(*l, *c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+        } else
             endCall(*l, *c, LINECALLSTATE_DISCONNECTED,
                     e.code == 408 || e.code == 480 || e.code == 487 ? LINEDISCONNECTMODE_NOANSWER
                                                                     : LINEDISCONNECTMODE_NORMAL);

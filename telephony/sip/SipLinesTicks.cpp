@@ -53,11 +53,13 @@ void SipLines::tick()
             l.rxFifo.insert(l.rxFifo.end(), heard.begin(), heard.end());
             deliverCapture(l.index);
             completePlayed(l);
+            // Early audio may stop while the called party's phone rings on:
+            // only an answered far end that falls silent has vanished.
             const std::uint64_t packets = m_stack.packetsHeard(c->sip);
             if (packets != c->packets) {
                 c->packets = packets;
                 c->lastPacketMs = now;
-            } else if (now - c->lastPacketMs >= kSilentFarEndMs) {
+            } else if (!c->early && now - c->lastPacketMs >= kSilentFarEndMs) {
                 postStatus(siptext::kFarEndSilent, l.index, l.account.aor);
                 m_stack.hangUp(c->sip);
                 endCall(l, *c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);

@@ -205,3 +205,100 @@ TEST(SipExchangeDialOut, APhonesCallIsRefusedUntilTheProgramHasOpenedTheLine)
                  DialingPhone::credentials(again, "5550123", "secret-201"));
     EXPECT_FALSE(f.far.receiveMatching("INVITE", 3000).isEmpty());
 }
+
+// A phone's call out that the provider answers with early audio (183 with a
+// description) is connected for the program from then on, so its recording
+// holds the announcement; the answer after it changes nothing, and a refusal
+// after it ends the call as a hang-up, never as busy. A call that only rang
+// is refused as busy, as before, and then ends: the phone has hung up.
+TEST(SipExchangeDialOut, EarlyAudioConnectsTheCallForTheProgramUntilItsEnd)
+{
+    struct Case {
+        const char* what;
+        QByteArray progress; // the provider's provisional answer
+        bool withSdp;
+        QByteArray final; // the provider's final answer; "CANCEL": the phone gives up
+        bool connected;   // the program sees the call connected
+        bool busy;        // the program hears busy
+    };
+    const Case cases[] = {
+        {"an announcement, then the answer", "183 Session Progress", true, "200 OK", true, false},
+        {"an announcement, then unavailable", "183 Session Progress", true,
+         "480 Temporarily Unavailable", true, false},
+        {"an announcement, then busy", "183 Session Progress", true, "486 Busy Here", true, false},
+        {"an announcement, then the phone hangs up", "183 Session Progress", true, "CANCEL", true,
+         false},
+        {"ringing only, then busy", "180 Ringing", false, "486 Busy Here", false, true},
+        {"progress without audio, then busy", "183 Session Progress", false, "486 Busy Here", false,
+         true},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f(kExchange);
+        DialingPhone phone;
+        const QByteArray id = "e" + QByteArray::number(++n);
+        phone.invite(f.port(), "5550123", id);
+        const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+        ASSERT_FALSE(challenge.isEmpty());
+        const QByteArray auth = DialingPhone::credentials(challenge, "5550123", "secret-201");
+        phone.invite(f.port(), "5550123", id + "b", auth);
+        const QByteArray out = f.far.receiveMatching("INVITE", 3000);
+        ASSERT_FALSE(out.isEmpty());
+        ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_DIALING); }));
+
+        // The stack's own 183, saying the call is under way, comes first.
+        ASSERT_FALSE(phone.sip.receiveMatching("183", 3000).isEmpty());
+        Reply(f.far, f.port(), out, k.progress, k.withSdp);
+        const QByteArray relayed = phone.sip.receiveMatching(k.progress.left(3), 3000);
+        ASSERT_FALSE(relayed.isEmpty());
+        EXPECT_EQ(relayed.contains("m=audio"), k.withSdp) << relayed.constData();
+        f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_CONNECTED); }, 1000);
+        EXPECT_EQ(f.find(LINE_CALLSTATE, LINECALLSTATE_CONNECTED) != nullptr, k.connected);
+        // The announcement has ended, the called party's phone rings on for
+        // longer than an answered far end may be silent: the call goes on.
+        for (int i = 0; i < 40; ++i)
+            f.clock.advance(1000);
+        f.pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(f.said(siptext::kFarEndSilent), 0);
+        EXPECT_EQ(f.find(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED), nullptr);
+
+        if (k.final == "CANCEL") {
+            phone.sip.send(f.port(), "CANCEL sip:5550123@127.0.0.1 SIP/2.0\n"
+                                     "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bK" +
+                                         id + "b\nFrom: <sip:201@127.0.0.1>;tag=p" + id +
+                                         "b\nTo: <sip:5550123@127.0.0.1>\nCall-ID: " + id +
+                                         "b\nCSeq: 1 CANCEL\nMax-Forwards: 70\n"
+                                         "Content-Length: 0\n\n");
+            EXPECT_FALSE(f.far.receiveMatching("CANCEL", 3000).isEmpty());
+        } else {
+            Reply(f.far, f.port(), out, k.final, k.final.startsWith("200"));
+            const QByteArray toPhone = phone.sip.receiveMatching(k.final.left(3), 3000);
+            ASSERT_FALSE(toPhone.isEmpty());
+            if (k.final.startsWith("200")) {
+                phone.ack(f.port(), toPhone, id + "b");
+                f.pumpUntil([] { return false; }, 300);
+                EXPECT_EQ(f.find(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED), nullptr);
+                const QByteArray ack = f.far.receiveMatching("ACK", 3000);
+                ASSERT_FALSE(ack.isEmpty());
+                f.far.send(f.port(), "BYE sip:100@127.0.0.1 SIP/2.0\n"
+                                     "Via: SIP/2.0/UDP 127.0.0.1:{lport};branch=z9hG4bKpbye\n"
+                                     "From: " +
+                                         SipHeader(ack, "To") + "\nTo: " + SipHeader(ack, "From") +
+                                         "\nCall-ID: " + SipHeader(ack, "Call-ID") +
+                                         "\nCSeq: 2 BYE\nMax-Forwards: 70\nContent-Length: 0\n\n");
+            }
+        }
+        ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED); }))
+            << phone.sip.receive(500).constData();
+        // Connected once: the answer after the early audio is no news to the program.
+        int connected = 0;
+        int busy = 0;
+        for (const SipLineEvent& e : f.events) {
+            connected += e.msg == LINE_CALLSTATE && e.p1 == LINECALLSTATE_CONNECTED;
+            busy += e.msg == LINE_CALLSTATE && e.p1 == LINECALLSTATE_BUSY;
+        }
+        EXPECT_EQ(connected, k.connected ? 1 : 0);
+        EXPECT_EQ(busy, k.busy ? 1 : 0);
+    }
+}
