@@ -3,10 +3,12 @@
 // this process on the real clock, baresip as the phone registered at it, SIPp
 // as the provider streaming the announcement. The call is recorded from the
 // announcement on, as dialled out and named by the number, whether the called
-// party then answers or the provider refuses the call; a call that only rang
-// leaves no recording.
+// party then answers or the provider refuses the call; an announcement too
+// short to keep is a row of the catalogue saying so, and a call that only rang
+// leaves no recording and puts the line down.
 #include "app/Program.h"
 #include "audio/AudioFileDecoder.h"
+#include "records/Catalogue.h"
 #include "tests/support/HomeFiles.h"
 #include "tests/support/ProgramOnLines.h"
 #include "tests/support/SipFarEnds.h"
@@ -53,16 +55,21 @@ TEST(SipEarlyMedia, AnAnnouncementBeforeTheAnswerOrARefusalIsRecordedAsDialledOu
 {
     struct Case {
         const char* scenario;
-        bool recorded;
-        bool conversation; // the called party answered and spoke
+        const char* announcementMs; // how long the provider waits after the 183
+        const char* recording;      // the catalogue's word for the recording
+        bool conversation;          // the called party answered and spoke
+        const char* ending;         // the catalogue's word for the call's end
     };
     const Case cases[] = {
-        {"provider-announces-then-answers.xml", true, true},
-        {"provider-announces-then-refuses.xml", true, false},
-        {"provider-rings-then-busy.xml", false, false},
+        {"provider-announces-then-answers.xml", "8500", "written", true, "ended"},
+        {"provider-announces-then-refuses.xml", "8500", "written", false, "ended"},
+        // Shorter than the shortest recording kept, once its first second
+        // (never recorded on a call dialled out) is gone.
+        {"provider-announces-then-refuses.xml", "4000", "too short", false, "ended"},
+        {"provider-rings-then-busy.xml", "0", "", false, "busy"},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.scenario);
+        SCOPED_TRACE(std::string(k.scenario) + " " + k.announcementMs);
         TempHome home;
         const QString announcement = home.root() + "/announcement.wav";
         const QString conversation = home.root() + "/conversation.wav";
@@ -72,7 +79,7 @@ TEST(SipEarlyMedia, AnAnnouncementBeforeTheAnswerOrARefusalIsRecordedAsDialledOu
         WriteTestWave(phoneSpeech, 8000, 1, Tone(60000, kPhoneHz));
         SippProvider provider(home.root() + "/sipp", k.scenario,
                               {{"ANNOUNCEMENT_WAV", announcement.toUtf8()},
-                               {"ANNOUNCEMENT_MS", "8500"},
+                               {"ANNOUNCEMENT_MS", k.announcementMs},
                                {"CONVERSATION_WAV", conversation.toUtf8()},
                                {"CONVERSATION_MS", "8500"}});
         ASSERT_TRUE(provider.start()) << provider.output().constData();
@@ -104,11 +111,29 @@ TEST(SipEarlyMedia, AnAnnouncementBeforeTheAnswerOrARefusalIsRecordedAsDialledOu
             SpinUntil([&] { return run.program->core.lineTable.line[0].hCall == 0; }, 10000))
             << said();
         EXPECT_EQ(IniValue(SettingsText(home), "Made", "1"), "5550123") << said();
-        if (!k.recorded) {
+        Catalogue& catalogue = run.program->callRows->catalogue();
+        const auto rows = [&catalogue] { return catalogue.search(CatalogueQuery{}).value(); };
+        const QString recording = QString::fromLatin1(k.recording);
+        ASSERT_TRUE(SpinUntil(
+            [&] {
+                return rows().size() == 1 && rows().front().ended.isValid() &&
+                       rows().front().recording == recording;
+            },
+            10000))
+            << said() << (rows().empty() ? "" : rows().front().recording.toStdString());
+        const CallRow row = rows().front();
+        EXPECT_EQ(row.direction, QStringLiteral("out"));
+        EXPECT_EQ(row.number, QStringLiteral("5550123"));
+        EXPECT_EQ(row.kind, recording.isEmpty() ? QString() : QStringLiteral("O"));
+        EXPECT_EQ(row.ending, QString::fromLatin1(k.ending));
+        if (recording != QStringLiteral("written")) {
             EXPECT_TRUE(Recordings(home).isEmpty()) << said();
             continue;
         }
-        ASSERT_TRUE(SpinUntil([&] { return Recordings(home).size() == 1; }, 10000)) << said();
+        ASSERT_EQ(Recordings(home).size(), 1) << said();
+        // The announcement from its second second on (about 7.5 s), and the
+        // conversation after it.
+        EXPECT_GT(row.seconds, k.conversation ? 14.0 : 6.5) << row.seconds;
         const QString name = Recordings(home).front();
         EXPECT_TRUE(QRegularExpression("^O.*~5550123\\.wav$").match(name).hasMatch())
             << name.toStdString();

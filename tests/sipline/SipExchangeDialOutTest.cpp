@@ -302,3 +302,75 @@ TEST(SipExchangeDialOut, EarlyAudioConnectsTheCallForTheProgramUntilItsEnd)
         EXPECT_EQ(busy, k.busy ? 1 : 0);
     }
 }
+
+// The announcement comes from one place, the called party's voice from
+// another (the answer's description moves the audio): the phone hears the
+// called party, not the silence of the announcement's address.
+TEST(SipExchangeDialOut, TheAnswerAfterEarlyAudioMayMoveTheAudio)
+{
+    Fixture f(kExchange);
+    DialingPhone phone;
+    phone.invite(f.port(), "5550123", "m1");
+    const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+    ASSERT_FALSE(challenge.isEmpty());
+    phone.invite(f.port(), "5550123", "m2",
+                 DialingPhone::credentials(challenge, "5550123", "secret-201"));
+    const QByteArray out = f.far.receiveMatching("INVITE", 3000);
+    ASSERT_FALSE(out.isEmpty());
+    const QRegularExpression portRe(QStringLiteral("m=audio (\\d+)"));
+    const auto stackRtp =
+        static_cast<std::uint16_t>(portRe.match(QString::fromLatin1(out)).captured(1).toUInt());
+    ASSERT_NE(stackRtp, 0);
+    RawSip announcer; // its address is the 183's
+    RawSip called;    // its address is the 200's
+    std::uint16_t seq = 0;
+    const auto sendRtp = [&](RawSip& from, char payload) {
+        QByteArray packet(12, '\0');
+        packet[0] = char(0x80);
+        packet[2] = char(seq >> 8);
+        packet[3] = char(seq & 0xFF);
+        const std::uint32_t ts = seq * 160u;
+        for (int i = 0; i < 4; ++i)
+            packet[4 + i] = char((ts >> (24 - 8 * i)) & 0xFF);
+        packet[8] = 0x12;
+        ++seq;
+        from.sendRaw(stackRtp, packet + QByteArray(160, payload));
+    };
+    // What the phone is sent that is not silence (mu-law 0xFF and 0x7F are 0).
+    const auto phoneHearsSound = [&] {
+        for (QByteArray d = phone.sip.receive(0); !d.isEmpty(); d = phone.sip.receive(0))
+            if (d.size() == 172 && static_cast<unsigned char>(d[0]) == 0x80)
+                for (int i = 12; i < d.size(); ++i)
+                    if (d[i] != char(0xFF) && d[i] != char(0x7F))
+                        return true;
+        return false;
+    };
+
+    QByteArray early = kFarEndSdp;
+    early.replace("{rtp}", QByteArray::number(announcer.port()));
+    QByteArray reply = "SIP/2.0 183 Session Progress\nVia: " + SipHeader(out, "Via") +
+                       "\nFrom: " + SipHeader(out, "From") + "\nTo: " + SipHeader(out, "To") +
+                       ";tag=prov\nCall-ID: " + SipHeader(out, "Call-ID") +
+                       "\nCSeq: " + SipHeader(out, "CSeq") +
+                       "\nContact: <sip:far@127.0.0.1:{lport}>\n"
+                       "Content-Type: application/sdp\nContent-Length: {len}\n\n" +
+                       early;
+    f.far.send(f.port(), reply);
+    ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_CONNECTED); }));
+    // The announcement's address sends silence for a while, then stops.
+    int sent = 0;
+    f.pumpUntil([&] { return (sendRtp(announcer, char(0xFF)), ++sent) >= 40; });
+    EXPECT_FALSE(phoneHearsSound());
+
+    QByteArray answer = kFarEndSdp;
+    answer.replace("{rtp}", QByteArray::number(called.port()));
+    reply.replace("183 Session Progress", "200 OK").replace(early, answer);
+    f.far.send(f.port(), reply);
+    const QByteArray ok = phone.sip.receiveMatching("200", 3000);
+    ASSERT_FALSE(ok.isEmpty());
+    phone.ack(f.port(), ok, "m2");
+    EXPECT_TRUE(f.pumpUntil([&] {
+        sendRtp(called, char(0x00));
+        return phoneHearsSound();
+    }));
+}
