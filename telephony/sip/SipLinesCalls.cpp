@@ -210,20 +210,21 @@ void SipLines::handle(const SipEvent& e)
         postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
         break;
     case Kind::Failed:
-        if (c->early)
+        if (c->early) {
             // An announcement that was never answered: its recording ends
             // with it, and nothing is left to dial.
             endCall(*l, *c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
-        else if (e.code == 486 || e.code == 600 || e.code == 603) {
+        } else if (e.code == 486 || e.code == 600 || e.code == 603) {
             endCall(*l, *c, LINECALLSTATE_BUSY, LINEBUSYMODE_STATION);
             // The phone that dialled has heard busy and hung up: nobody is
             // left to drop the call, so it ends here.
             if (!c->calledId.isEmpty())
                 endCall(*l, *c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
-        } else
+        } else {
             endCall(*l, *c, LINECALLSTATE_DISCONNECTED,
                     e.code == 408 || e.code == 480 || e.code == 487 ? LINEDISCONNECTMODE_NOANSWER
                                                                     : LINEDISCONNECTMODE_NORMAL);
+        }
         break;
     case Kind::Ended:
         endCall(*l, *c, LINECALLSTATE_DISCONNECTED,
