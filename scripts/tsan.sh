@@ -29,9 +29,10 @@ start=$SECONDS
 # which Qt starts a process from a program with threads; those tests run in
 # ./test and under AddressSanitizer. A new test that starts a process joins
 # this list (the tests of tests/program and tests/sipline that use SmtpTestServer,
-# BaresipPhone, HousePhone, SippCall or Registrar).
+# BaresipPhone, HousePhone, SippCall, SippProvider or Registrar).
 started_processes='Mail\.(AMessageIsMailed|ACallerNameCannot|NamesOutsideAscii|AMailWaitsForAServerThatIsDown|AWrongPassword)'
 started_processes+='|SipProgram\.|SipAnswering\.|SipExchangePhones\.|SipRecordingNotice\.|SipRemoteAccess\.'
+started_processes+='|SipEarlyMedia\.'
 started_processes+='|PhoneRegistrar\.(BaresipRegisters|ABurstOfWrongPasswords)'
 ctest --output-on-failure -j"$(nproc)" --timeout 900 -L '^(unit|program|sip)$' \
     -E "^($started_processes)" "$@"

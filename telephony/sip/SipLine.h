@@ -33,6 +33,9 @@ struct SipLine {
         std::uint64_t packets = 0;
         std::int64_t lastPacketMs = 0;
         QString calledId; // dialled on a house phone of an exchange line: the number
+        // A house phone's call out shown connected on its early audio (the
+        // provider's announcement), not answered yet.
+        bool early = false;
     };
     // One piece of audio for the line: a wave-out buffer or a generated tone.
     struct TxItem {

@@ -84,19 +84,32 @@ public:
     using TxItem = SipLine::TxItem;
 
 private:
-    void tick();
-    void handle(const SipEvent& e);
+    // The line set (SipLines.cpp).
     Line* lineOfAccount(int account);
     Line* lineOfSipCall(int sip, Call** call);
+
+    // Time (SipLinesTicks.cpp).
+    void tick();
+    void takeWaitingCall(Line& l);
+    // Polls only while there is work: a call offered, waiting, dialled or connected,
+    // or sound still to play. Otherwise the stack's wake or a report's minute
+    // brings the next tick, so an idle line never wakes the program.
+    void scheduleTicks();
+    bool busy();
+
+    // What the stack reports of the calls (SipLinesCalls.cpp).
+    void handle(const SipEvent& e);
+    void incoming(const SipEvent& e);
+    void placedByPhone(const SipEvent& e);
     void offer(Line& l, Call& c);
     void ring(Line& l, Call& c);
     void endCall(Line& l, Call& c, std::uint32_t state, std::uint32_t mode);
     void cancelTone(Line& l, Call& c);
+    void dropUnseen(Line& l, Call& c);
+
+    // What the lines journal (SipLinesReports.cpp).
     void report(Line& l, const SipEvent& e);
     void turnedAway(Line& l, int text, const QString& number);
-    void takeWaitingCall(Line& l);
-    void placedByPhone(const SipEvent& e);
-    void dropUnseen(Line& l, Call& c);
     void sayStrays();
 
     // Wave devices (SipLinesAudio.cpp).
@@ -110,12 +123,6 @@ private:
     void completePlayed(Line& l);
     void returnAllPlayback(Line& l, std::uint32_t onlyHandle);
     bool queueAudio(Line& l, std::vector<std::int16_t>&& pcm, TxItem item);
-
-    // Polls only while there is work: a call offered, waiting, dialled or connected,
-    // or sound still to play. Otherwise the stack's wake or a report's minute
-    // brings the next tick, so an idle line never wakes the program.
-    void scheduleTicks();
-    bool busy();
 
     SipConfig m_config;
     SipStack m_stack;

@@ -24,6 +24,9 @@ struct SipEvent {
         Cancelled,     // the caller cancelled before an answer (or another phone took it)
         Ringing,       // an outgoing call rings at the far end
         Answered,      // the call is connected (incoming: after our 200 OK; outgoing: 200 OK)
+        EarlyMedia,    // a house phone's call out hears the far end before its answer (a
+                       // 183 with SDP: an announcement, a ring tone of its own); its audio
+                       // is both legs from now on, and Answered may follow
         Failed,        // an outgoing call ended unanswered: code
         Ended,         // the far end hung up (BYE) or the session failed: code, detail
         Key,           // the far end pressed `key`
@@ -47,7 +50,7 @@ struct SipEvent {
     QString name;
     std::uint32_t flags = 0;
     QString detail;
-    bool keyEvents = false; // Answered: the far end takes keys as telephone events
+    bool keyEvents = false; // Answered, EarlyMedia: the far end takes keys as telephone events
 };
 
 // Debian's libre as the program's SIP user agent: registration, sessions, SDP,

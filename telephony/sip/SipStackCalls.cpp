@@ -166,11 +166,11 @@ void SipStack::Loop::OnProgress(const sip_msg* msg, void* arg)
     // A phone ringing for the exchange rings for the line already.
     if (c->forkOf != 0 || (msg->scode != 180 && msg->scode != 183))
         return;
-    if (c->bridge != 0)
-        c->loop->relayProgress(c, msg);
+    const bool early = c->bridge != 0 && c->loop->relayProgress(c, msg);
     SipEvent e;
-    e.kind = SipEvent::Kind::Ringing;
+    e.kind = early ? SipEvent::Kind::EarlyMedia : SipEvent::Kind::Ringing;
     e.call = c->id;
+    e.keyEvents = early && c->televPt >= 0 && c->tel != nullptr;
     c->loop->tell(std::move(e));
 }
 
@@ -183,6 +183,10 @@ void SipStack::Loop::OnEstablished(const sip_msg* msg, void* arg)
         c->loop->phoneAnswered(c);
         return;
     }
+    // A call out whose audio came early: the answer may move it (from the
+    // provider's announcement to the called party's own).
+    if (!c->incoming && c->mediaRunning)
+        c->loop->mediaChanged(c);
     c->loop->startMedia(c);
     if (c->incoming && c->bridge != 0)
         return; // a phone's answer, told when it came

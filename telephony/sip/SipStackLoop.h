@@ -93,7 +93,8 @@ struct SipStack::Loop {
     void placeFromPhone(const sip_msg* msg);
     void phoneCallerClosed(Call* c);
     void phoneCallerAnswered(Call* placed);
-    void relayProgress(Call* placed, const sip_msg* msg);
+    // True when the far end's early audio began with this answer.
+    bool relayProgress(Call* placed, const sip_msg* msg);
     Call* dialOut(int id, Account& a, int index, const std::string& number);
     void stopForks(Call* provider);
     void endBridge(Call* c, int code = 0);

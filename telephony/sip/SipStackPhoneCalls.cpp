@@ -133,23 +133,29 @@ void SipStack::Loop::placeFromPhone(const sip_msg* msg)
     tell(std::move(e));
 }
 
-void SipStack::Loop::relayProgress(Call* placed, const sip_msg* msg)
+bool SipStack::Loop::relayProgress(Call* placed, const sip_msg* msg)
 {
     Call* caller = callOf(placed->bridge);
     if (!caller || caller->answered)
-        return;
+        return false;
     // Early audio (a provider's announcement, a ring tone of its own) reaches
-    // the phone as it comes.
+    // the phone as it comes, and the recording from then on.
     mbuf* desc = nullptr;
+    bool early = false;
+    // Only a description with audio we take is early audio; an empty body
+    // (blank lines after "Content-Length: 0") is none.
     if (msg->scode == 183 && mbuf_get_left(msg->mb) > 0 &&
-        sdp_decode(placed->sdp, msg->mb, false) == 0 &&
+        sdp_decode(placed->sdp, msg->mb, false) == 0 && ChooseSipMedia(placed->media).pt >= 0 &&
+        SipAudioReachable(placed->media, sa_af(rtp_local(placed->rtp))) &&
         sdp_encode(&desc, caller->sdp, false) == 0) {
+        early = !placed->mediaRunning;
         startMedia(placed);
         startMedia(caller);
     }
     (void)sipsess_progress(caller->sess, msg->scode,
                            msg->scode == 183 ? "Session Progress" : "Ringing", desc, nullptr);
     mem_deref(desc);
+    return early;
 }
 
 void SipStack::Loop::phoneCallerAnswered(Call* placed)

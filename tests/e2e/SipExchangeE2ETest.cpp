@@ -5,6 +5,7 @@
 #include "tests/support/HomeFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SipFarEnds.h"
+#include "tests/support/SippProvider.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/TestWave.h"
 #include "tests/support/ToneShare.h"
@@ -279,4 +280,58 @@ TEST(SipExchangeE2E, APhoneHoldsAndResumesABridgedCallAndTheRecordingGoesOnWhole
     }
     const std::vector<std::int16_t> late(pcm.end() - 3 * 8000, pcm.end() - 8000);
     EXPECT_GT(ToneShare(late, 1400), 0.1);
+}
+
+TEST(SipExchangeE2E, AProvidersAnnouncementBeforeARefusalIsRecordedAsDialledOut)
+{
+    // The number is not in service: the provider says so as early audio (a
+    // 183 with SDP, 8 s of a 500 Hz tone) and refuses the call with 480. What
+    // the phone heard is kept, as a call dialled out to that number.
+    TestApplication app;
+    TempHome home;
+    const std::uint16_t listen = FreeUdpPort();
+    const QString announcement = home.root() + "/announcement.wav";
+    const QString phoneSpeech = home.root() + "/phone.wav";
+    ASSERT_TRUE(WriteMuLawWave(announcement, Tone(8000, 500)));
+    WriteTestWave(phoneSpeech, 8000, 1, Tone(30000, 1400));
+    SippProvider provider(
+        home.root() + "/sipp", "provider-announces-then-refuses.xml",
+        {{"ANNOUNCEMENT_WAV", announcement.toUtf8()}, {"ANNOUNCEMENT_MS", "8500"}});
+    ASSERT_TRUE(provider.start()) << provider.output().constData();
+    ProgramRun run(home, PARLOWIN_EXE);
+    run.writeSettings(ExchangeSettings(
+        home, listen, 5, "sip:alice@127.0.0.1:" + QByteArray::number(provider.port())));
+    ASSERT_TRUE(run.start({}));
+    BaresipPhone kitchen(home.root() + "/kitchen", phoneSpeech, "201", {listen, "pw-201", false});
+    ASSERT_TRUE(kitchen.start()) << kitchen.output().constData();
+    ASSERT_TRUE(Registered(kitchen)) << kitchen.output().constData();
+    ASSERT_TRUE(SpinUntil([&] { return Joined(run.journal()).contains("Line0 is ready"); }, 10000));
+
+    kitchen.dial(QStringLiteral("sip:5550123@127.0.0.1:%1").arg(listen));
+    ASSERT_TRUE(run.waitFor([&] { return run.recordings().size() == 1; }, 30000))
+        << Joined(run.journal()).toStdString() << kitchen.output().constData()
+        << provider.output().constData();
+    EXPECT_TRUE(provider.waitForSuccess(10000)) << provider.output().constData();
+    EXPECT_TRUE(SpinUntil([&] { return kitchen.output().contains("480"); }, 5000))
+        << kitchen.output().constData();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^O.*~5550123\\.wav$").match(recordings[0]).hasMatch())
+        << recordings[0].toStdString();
+    EXPECT_EQ(IniValue(run.settingsText(), "Made", "1"), "5550123")
+        << run.settingsText().toStdString();
+    // Ended as a hang-up, not left dialling.
+    EXPECT_TRUE(run.journal().contains(QStringLiteral("Line0Disconnected")))
+        << Joined(run.journal()).toStdString();
+    EXPECT_FALSE(run.journal().contains(QStringLiteral("Line0Busy")))
+        << Joined(run.journal()).toStdString();
+    auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
+    ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
+    // Most of the announcement, with the phone's own sound mixed in.
+    EXPECT_GT(decoded.value().size(), 5u * 8000) << decoded.value().size();
+    EXPECT_GT(BestShare(decoded.value(), 500), 0.2);
+    EXPECT_GT(BestShare(decoded.value(), 1400), 0.2);
 }
