@@ -6,6 +6,22 @@
 // frame every 500 ms, and the other end notes when that frame comes out of the
 // program. What is measured is the whole of the program's part, its jitter
 // buffers and 20 ms clocks included; a direct call on loopback adds nothing.
+//   caller_to_phone_ms         mean delay of the caller's loud frames to the
+//                              phone, one way, from 1 s to 6.2 s of the call
+//                              (11 frames); goal under 60
+//   caller_to_phone_worst_ms   the longest of them
+//   caller_to_phone_after_stall_ms  the mean from 11 s on, after the caller's
+//                              packets stopped for 100 ms and came all at once
+//                              at 6.3 s: back to the figure before once the
+//                              jitter buffer has let go of what that left in it
+//   phone_to_caller_ms, phone_to_caller_worst_ms   the other way, 1 s to 14 s
+//   invite_to_phone_invite_ms  the provider's INVITE sent to the phone's INVITE
+//                              received (screening, the journal, the fork); goal
+//                              under 20
+// The far ends start sending at the answer, as the program's 20 ms clock of
+// the call starts, so their packets arrive just after its ticks and wait
+// nearly a whole tick: the least favourable phase. At another phase a frame
+// comes out up to 20 ms sooner.
 #include "telephony/sip/SipDigest.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ProgramRun.h"
@@ -31,7 +47,14 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kFrameBytes = 160;  // 20 ms of mu-law
 constexpr int kBurstEvery = 25;   // frames: a loud frame each 500 ms
 constexpr int kSettleFrames = 50; // the first second: the jitter buffers fill
-constexpr int kCallFrames = 50 * 12;
+// The caller's packets stop for 100 ms at 6.2 s and then come all at once, as
+// a network's spell of jitter would bring them; its later loud frames, from
+// 11 s on, tell whether the delay came back (the jitter buffer lets go of
+// what it held unused through a whole window of 2 s: by 10 s here).
+constexpr int kStallFrame = 310;
+constexpr int kStallFrames = 5;
+constexpr int kAfterStallFrame = 550;
+constexpr int kCallFrames = 50 * 14;
 
 double MsSince(SteadyClock::time_point from, SteadyClock::time_point to)
 {
@@ -206,33 +229,50 @@ struct HandCaller {
     }
 };
 
-// The delays of one direction: from each loud frame sent to its arrival.
+// The delays of one direction: from each loud frame sent to its arrival, by
+// the frame it was sent as.
 struct Delays {
-    std::vector<double> ms;
+    std::vector<std::pair<int, double>> ms;
     SteadyClock::time_point sentAt{};
+    int sentFrame = 0;
     bool pending = false;
 
-    void sent(SteadyClock::time_point at)
+    void sent(int frame, SteadyClock::time_point at)
     {
+        sentFrame = frame;
         sentAt = at;
         pending = true;
     }
     void arrived(bool loud, SteadyClock::time_point at)
     {
         if (loud && pending) {
-            ms.push_back(MsSince(sentAt, at));
+            ms.emplace_back(sentFrame, MsSince(sentAt, at));
             pending = false;
         }
     }
-    double mean() const
+    // Of the frames sent from `from` up to `to`.
+    std::vector<double> between(int from, int to) const
     {
-        double sum = 0;
-        for (double d : ms)
-            sum += d;
-        return ms.empty() ? 0 : sum / double(ms.size());
+        std::vector<double> out;
+        for (const auto& [frame, d] : ms)
+            if (frame >= from && frame < to)
+                out.push_back(d);
+        return out;
     }
-    double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
+
+double Mean(const std::vector<double>& ms)
+{
+    double sum = 0;
+    for (double d : ms)
+        sum += d;
+    return ms.empty() ? 0 : sum / double(ms.size());
+}
+
+double Worst(const std::vector<double>& ms)
+{
+    return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+}
 
 void BM_ExchangeBridgeDelay(benchmark::State& state)
 {
@@ -299,12 +339,17 @@ void BM_ExchangeBridgeDelay(benchmark::State& state)
             const bool callerLoud = measured && frame % kBurstEvery == 0;
             const bool phoneLoud = measured && frame % kBurstEvery == kBurstEvery / 2;
             const auto at = SteadyClock::now();
-            caller.rtp.send(callerLoud);
+            if (frame < kStallFrame || frame >= kStallFrame + kStallFrames) {
+                const int owed = frame == kStallFrame + kStallFrames ? kStallFrames : 0;
+                for (int i = 0; i < owed; ++i)
+                    caller.rtp.send(false);
+                caller.rtp.send(callerLoud);
+            }
             phone.rtp.send(phoneLoud);
             if (callerLoud)
-                toPhone.sent(at);
+                toPhone.sent(frame, at);
             if (phoneLoud)
-                toCaller.sent(at);
+                toCaller.sent(frame, at);
         }
         caller.bye(listen, ok);
         const std::size_t bursts = (kCallFrames - kSettleFrames) / kBurstEvery;
@@ -313,10 +358,14 @@ void BM_ExchangeBridgeDelay(benchmark::State& state)
             return;
         }
         state.counters["invite_to_phone_invite_ms"] = MsSince(dialled, rung);
-        state.counters["caller_to_phone_ms"] = toPhone.mean();
-        state.counters["caller_to_phone_worst_ms"] = toPhone.worst();
-        state.counters["phone_to_caller_ms"] = toCaller.mean();
-        state.counters["phone_to_caller_worst_ms"] = toCaller.worst();
+        const std::vector<double> before = toPhone.between(0, kStallFrame);
+        const std::vector<double> after = toPhone.between(kAfterStallFrame, kCallFrames);
+        const std::vector<double> back = toCaller.between(0, kCallFrames);
+        state.counters["caller_to_phone_ms"] = Mean(before);
+        state.counters["caller_to_phone_worst_ms"] = Worst(before);
+        state.counters["caller_to_phone_after_stall_ms"] = Mean(after);
+        state.counters["phone_to_caller_ms"] = Mean(back);
+        state.counters["phone_to_caller_worst_ms"] = Worst(back);
         run.terminate();
         (void)run.waitForExit(10000);
     }

@@ -106,6 +106,7 @@ struct SipStack::Loop {
     void mediaChanged(Call* c);
     void tickMedia(Call* c);
     std::vector<std::int16_t> takeHeard(Call* c, Call* other);
+    void keepJitterShort(Call* c, bool got);
     std::vector<std::int16_t> sendFrame(Call* c, bool bridged);
     void keepHeard(Call* c, std::vector<std::int16_t>& frame, const std::vector<std::int16_t>& out,
                    bool bridged, std::vector<std::int16_t>& heard);

@@ -142,6 +142,7 @@ std::vector<std::int16_t> SipStack::Loop::takeHeard(Call* c, Call* other)
         frame.assign(kFrameSamples, 0);
     }
     mem_deref(mem);
+    keepJitterShort(c, got == 0 && mem);
     if (other) {
         auto& to = other->fromBridge;
         to.insert(to.end(), frame.begin(), frame.end());
@@ -151,6 +152,21 @@ std::vector<std::int16_t> SipStack::Loop::takeHeard(Call* c, Call* other)
         dtmf_dec_probe(c->dec, frame.data(), frame.size());
     }
     return frame;
+}
+
+// What a spell of late packets left in the jitter buffer beyond its need
+// goes unplayed (JitterDepth.h), so the call's delay comes back.
+void SipStack::Loop::keepJitterShort(Call* c, bool got)
+{
+    for (int shed = c->jitter.tick(got); shed > 0; --shed) {
+        rtp_header hdr{};
+        void* mem = nullptr;
+        const int err = jbuf_get(c->jb, &hdr, &mem);
+        mem_deref(mem);
+        if (err != 0)
+            return;
+        c->jitter.dropped();
+    }
 }
 
 // The next frame out: what the lines queued, what the bridged leg heard over
@@ -311,7 +327,8 @@ void SipStack::Loop::received(Call* c, const sa* src, const rtp_header* hdr, mbu
         return;
     (void)mbuf_write_mem(copy, mbuf_buf(mb), mbuf_get_left(mb));
     copy->pos = 0;
-    (void)jbuf_put(c->jb, hdr, copy);
+    if (jbuf_put(c->jb, hdr, copy) == 0)
+        c->jitter.put();
     mem_deref(copy);
 }
 
