@@ -4,6 +4,14 @@
 // answered call of its own; and the time from the caller's dial to the
 // journal's pickup (the INVITE, screening, the phone's INVITE and its answer
 // at once).
+//   parlowin_cpu_ms_per_s  the program's processor time (user and system, all
+//                          its threads) per second of the bridged call, over 15 s
+//   baresip_cpu_ms_per_s   the caller's baresip, one answered call, the same 15 s
+//   ratio                  the two divided: the goal is at most 2
+//   dial_to_pickup_ms      the caller's dial to the journal's "picked up by a
+//                          phone" (the program's journal is read every 20 ms)
+// Both programs share the machine with whatever else runs: compare the ratio
+// of one run, and run it twice to see its noise.
 #include "tests/support/FreePort.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SipFarEnds.h"
