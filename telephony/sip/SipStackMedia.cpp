@@ -243,8 +243,13 @@ void SipStack::Loop::tickMedia(Call* c)
     // same tick, not one tick later.
     const bool together = other && other->mediaRunning;
     if (together && other->id < c->id) {
-        c->startJiffies = tmr_jiffies() - c->framesSent * kFrameMs;
-        tmr_start(&c->tick, kFrameMs, &Loop::OnTick, c);
+        // Due with the other leg's next tick, so both take one wake-up.
+        const std::uint64_t now = tmr_jiffies();
+        c->startJiffies = now - c->framesSent * kFrameMs;
+        std::uint64_t next = other->startJiffies + other->framesSent * kFrameMs;
+        while (next <= now)
+            next += kFrameMs;
+        tmr_start(&c->tick, next - now, &Loop::OnTick, c);
         return;
     }
     // Frames are due by the time since the start, not by the timer's count: a
