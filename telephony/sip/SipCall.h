@@ -18,7 +18,7 @@ struct SipCall {
     static constexpr std::uint64_t kFrameMs = 20;
     // The jitter buffer gives a frame out while it holds more than the least
     // (so a packet up to 20 ms late is still in time), keeps at most the most,
-    // and lets a spare frame go that lay unused for a window of 2 s.
+    // and lets go of the frames it kept unused through a window of 2 s.
     static constexpr int kJitterLeast = 1;
     static constexpr int kJitterMost = 10;
     static constexpr int kJitterWindow = 100;
