@@ -17,7 +17,9 @@ namespace {
 constexpr int kTextCaptureAlreadyLive = 1106;
 constexpr int kTextSoundStopped = 1601;
 constexpr int kTextHeldInMemory = 1757;
-constexpr int kChangeBufferMs = 1;
+// A buffer is taken when its notice wakes the line; the timer only looks
+// for a device that stopped handing buffers back, so it need not wake often.
+constexpr int kChangeBufferMs = 100;
 constexpr int kTimeLimitTickMs = 5000;
 constexpr int kTrueSpeechBlockBytes = 32;
 } // namespace
@@ -27,12 +29,25 @@ Capture::Capture(Core& core, CaptureConversion& conversion) : m_core(core), m_co
     for (int n = 0; n < kLineCount; ++n) {
         m_timChangeBuffer[n] = core.clock.createTimer([this, n] { timChangeBuffer_Timer(n); });
         m_timChangeBuffer[n]->setInterval(kChangeBufferMs);
+        m_bufferBack[n] = core.clock.createWake([this, n] {
+            if (m_timChangeBuffer[n]->isEnabled())
+                timChangeBuffer_Timer(n);
+        });
+        m_bufferBackLink[n] = std::make_shared<CaptureWake>();
+        m_bufferBackLink[n]->wake = m_bufferBack[n].get();
         m_timer2[n] = core.clock.createTimer([this, n] { Timer2_Timer(n); });
         m_timer2[n]->setInterval(kTimeLimitTickMs);
     }
 }
 
-Capture::~Capture() = default;
+Capture::~Capture()
+{
+    // A device may still hand a buffer back on its own thread.
+    for (const auto& link : m_bufferBackLink) {
+        std::lock_guard<std::mutex> lock(link->mutex);
+        link->wake = nullptr;
+    }
+}
 
 QString Capture::captureFolder(const Core& core)
 {
@@ -159,11 +174,14 @@ bool Capture::StartCapture(std::int32_t deviceId, const QString& name, int line)
 
     const WaveFormat captureFormat{}; // PCM, mono, 8000 samples/s, 16 bits
     lt.hWaveIn = 0;
-    if (!m_core.audio || m_core.audio->waveInOpen(
-                             lt.hWaveIn, deviceId, captureFormat,
-                             [notices = cl.notices](std::uint32_t, std::uint32_t msg, WaveHeader*) {
-                                 WaveInCallback(*notices, msg);
-                             }) != 0) {
+    if (!m_core.audio ||
+        m_core.audio->waveInOpen(lt.hWaveIn, deviceId, captureFormat,
+                                 [notices = cl.notices, wake = m_bufferBackLink[line]](
+                                     std::uint32_t, std::uint32_t msg, WaveHeader*) {
+                                     WaveInCallback(*notices, msg);
+                                     if (msg == wave::WIM_DATA)
+                                         wake->post();
+                                 }) != 0) {
         // Nothing will ever reach the writer, which would close the stream.
         m_conversion.CloseTrueSpeechStream(line);
         lt.hWaveIn = 0;
@@ -241,7 +259,7 @@ void Capture::QueueCaptureBuffer(int line)
 
 void Capture::WaveInCallback(CaptureLine::Notices& notices, std::uint32_t msg)
 {
-    // Runs on the audio thread: one store, nothing else.
+    // Runs on the audio thread: one store; the caller then wakes the UI thread.
     if (msg == wave::WIM_DATA)
         notices.bufferFilled.store(1);
     else if (msg == wave::WIM_CLOSE)
@@ -266,6 +284,9 @@ void Capture::timChangeBuffer_Timer(int line)
         m_core.clock.processEvents();
         SaveCaptureBuffer(line, filled);
         cl.saving = false;
+        // A buffer back while this one was saved found the tick busy.
+        if (cl.bufferFilled().load() == 1)
+            m_bufferBack[line]->post();
         m_core.clock.processEvents();
         return;
     }

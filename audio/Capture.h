@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct Core;
 class CaptureConversion;
@@ -69,6 +70,19 @@ struct CaptureLine {
     bool discard = false;
 };
 
+// The wake of a line's buffer tick as a device's callback reaches it, on the
+// device's thread: cut when the capture goes, so a late notice posts nothing.
+struct CaptureWake {
+    std::mutex mutex;
+    Wake* wake = nullptr;
+    void post()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (wake)
+            wake->post();
+    }
+};
+
 // Line audio capture (unit `Wave`): takes the call's 8 kHz 16-bit mono PCM in
 // two alternating 20000-byte buffers, converts each returned buffer to
 // TrueSpeech and appends whole 32-byte blocks to the line's capture file
@@ -77,8 +91,9 @@ struct CaptureLine {
 // is found again at start-up (RecoverCaptures).
 //
 // The capture relies on the audio backend keeping the call's samples while no
-// buffer is queued (between a buffer's return and the next timChangeBuffer tick):
-// only one buffer is with the device at a time.
+// buffer is queued (between a buffer's return and the tick its notice wakes):
+// only one buffer is with the device at a time. The timChangeBuffer timer itself
+// only watches for a device that hands nothing back.
 class Capture {
 public:
     // Without a buffer back for this long (four buffers' worth) the device has
@@ -160,5 +175,7 @@ private:
     CaptureConversion& m_conversion;
     std::array<CaptureLine, kLineCount> m_lines;
     std::array<std::unique_ptr<Timer>, kLineCount> m_timChangeBuffer;
+    std::array<std::unique_ptr<Wake>, kLineCount> m_bufferBack;
+    std::array<std::shared_ptr<CaptureWake>, kLineCount> m_bufferBackLink;
     std::array<std::unique_ptr<Timer>, kLineCount> m_timer2;
 };

@@ -4,6 +4,15 @@
 // answered call of its own; and the time from the caller's dial to the
 // journal's pickup (the INVITE, screening, the phone's INVITE and its answer
 // at once).
+//   parlowin_cpu_ms_per_s  the program's processor time (all its threads, as
+//                          the scheduler counts it) per second of the bridged
+//                          call, over 15 s
+//   baresip_cpu_ms_per_s   the caller's baresip, one answered call, the same 15 s
+//   ratio                  the two divided: the goal is at most 2
+//   dial_to_pickup_ms      the caller's dial to the journal's "picked up by a
+//                          phone" (the program's journal is read every 20 ms)
+// Both programs share the machine with whatever else runs: compare the ratio
+// of one run, and run it twice to see its noise.
 #include "tests/support/FreePort.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SipFarEnds.h"
@@ -11,28 +20,29 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/TestWave.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kWindowMs = 15000;
 
+// The processor time of every thread of `pid` so far, to the nanosecond (the
+// clock ticks of /proc/<pid>/stat would make 0.7 ms a second of 15 s).
 double CpuSeconds(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    // utime and stime: the 14th and 15th fields of the line.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return f.size() > 12
-               ? double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK))
-               : 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    double seconds = 0;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            seconds += double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return seconds;
 }
 
 std::vector<std::int16_t> Tone(int ms, double hz)

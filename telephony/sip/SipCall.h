@@ -4,6 +4,7 @@
 // socket and the media state of its 20 ms clock. Made and freed on that thread
 // only; the destructor is the one place its libre objects are released.
 
+#include "telephony/sip/JitterDepth.h"
 #include "telephony/sip/SipLibre.h"
 #include "telephony/sip/SipStack.h"
 
@@ -15,6 +16,12 @@
 struct SipCall {
     static constexpr int kFrameSamples = 160; // 20 ms at 8 kHz
     static constexpr std::uint64_t kFrameMs = 20;
+    // The jitter buffer gives a frame out while it holds more than the least
+    // (so a packet up to 20 ms late is still in time), keeps at most the most,
+    // and lets go of the frames it kept unused through a window of 2 s.
+    static constexpr int kJitterLeast = 1;
+    static constexpr int kJitterMost = 10;
+    static constexpr int kJitterWindow = 100;
 
     SipCall() { tmr_init(&tick); }
     ~SipCall()
@@ -67,6 +74,7 @@ struct SipCall {
     std::uint32_t keyTs = 0;
     std::vector<std::int16_t> lastFrame;
     int concealed = 0;
+    JitterDepth jitter{kJitterLeast, kJitterMost, kJitterWindow};
 
     // On an exchange line. A call from the provider rings the house's phones,
     // one leg each (`forks`); the first to answer is bridged to it (`bridge`),

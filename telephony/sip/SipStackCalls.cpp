@@ -56,7 +56,7 @@ SipStack::Loop::Call* SipStack::Loop::newCall(int account, bool incoming, const 
     if (!err)
         err = MakeSipSdp(&c->sdp, &c->media, local, sa_port(rtp_local(c->rtp)));
     if (!err)
-        err = jbuf_alloc(&c->jb, 2, 10);
+        err = jbuf_alloc(&c->jb, SipCall::kJitterLeast, SipCall::kJitterMost);
     if (!err)
         err = telev_alloc(&c->tel, TELEV_PTIME);
     if (!err)

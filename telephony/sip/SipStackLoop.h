@@ -106,6 +106,12 @@ struct SipStack::Loop {
     void startMedia(Call* c);
     void mediaChanged(Call* c);
     void tickMedia(Call* c);
+    std::vector<std::int16_t> takeHeard(Call* c, Call* other);
+    void keepJitterShort(Call* c, bool got);
+    std::vector<std::int16_t> sendFrame(Call* c, bool bridged);
+    void keepHeard(Call* c, std::vector<std::int16_t>& frame, const std::vector<std::int16_t>& out,
+                   bool bridged, std::vector<std::int16_t>& heard);
+    void handHeard(Call* c, const std::vector<std::int16_t>& heard);
     void queueKeys(Call* c, const std::string& digits, int toneMs);
     bool sendKeyEvent(Call* c);
     void received(Call* c, const sa* src, const rtp_header* hdr, mbuf* mb);

@@ -116,98 +116,162 @@ bool SipStack::Loop::sendKeyEvent(Call* c)
     return sent;
 }
 
-void SipStack::Loop::tickMedia(Call* c)
+// One frame of what the far end said: from the jitter buffer, the last frame
+// once more for a lost one, then silence. A bridged leg hands it to the other
+// leg, whose next frame out carries it.
+std::vector<std::int16_t> SipStack::Loop::takeHeard(Call* c, Call* other)
 {
-    // Frames are due by the time since the start, not by the timer's count: a
-    // late tick sends what it owes, so the far end hears the greeting at its pace.
-    const std::uint64_t due = (tmr_jiffies() - c->startJiffies) / kFrameMs + 1;
-    std::vector<std::int16_t> heard;
-    while (c->framesSent < due) {
-        std::int16_t out[kFrameSamples] = {};
-        {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            auto it = shared.audio.find(c->id);
-            if (it != shared.audio.end()) {
-                auto& tx = it->second.tx;
-                const std::size_t n = std::min<std::size_t>(tx.size(), kFrameSamples);
-                std::copy_n(tx.begin(), n, out);
-                tx.erase(tx.begin(), tx.begin() + static_cast<std::ptrdiff_t>(n));
-                it->second.played += static_cast<std::int64_t>(n);
-            }
-        }
-        Call* other = c->bridge != 0 ? callOf(c->bridge) : nullptr;
-        if (other) {
-            // What the other leg heard goes out on this one, the lines' own
-            // sound over it.
-            const std::size_t n = std::min<std::size_t>(c->fromBridge.size(), kFrameSamples);
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] = Mixed(out[i], c->fromBridge[i]);
-            c->fromBridge.erase(c->fromBridge.begin(),
-                                c->fromBridge.begin() + static_cast<std::ptrdiff_t>(n));
-        }
-        mbuf* mb = sendKeyEvent(c) ? nullptr : mbuf_alloc(RTP_HEADER_SIZE + kFrameSamples);
-        if (mb) {
-            mb->pos = mb->end = RTP_HEADER_SIZE;
-            for (std::int16_t s : out)
-                (void)mbuf_write_u8(mb, c->alaw ? g711_pcm2alaw(s) : g711_pcm2ulaw(s));
-            mb->pos = RTP_HEADER_SIZE;
-            if (sa_isset(&c->remote, SA_ALL))
-                (void)rtp_send(c->rtp, &c->remote, false, !c->markerSent,
-                               static_cast<std::uint8_t>(c->pt), c->ts, mb);
-            c->markerSent = true;
-            mem_deref(mb);
-        }
-        c->ts += kFrameSamples;
-        ++c->framesSent;
+    std::vector<std::int16_t> frame;
+    rtp_header hdr{};
+    void* mem = nullptr;
+    const int got = jbuf_get(c->jb, &hdr, &mem);
+    if ((got == 0 || got == EAGAIN) && mem) {
+        auto* payload = static_cast<mbuf*>(mem);
+        const std::size_t n = mbuf_get_left(payload);
+        const std::uint8_t* b = mbuf_buf(payload);
+        frame.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            frame.push_back(c->alaw ? g711_alaw2pcm(b[i]) : g711_ulaw2pcm(b[i]));
+        c->lastFrame = frame;
+        c->concealed = 0;
+    } else if (!c->lastFrame.empty() && c->concealed++ == 0) {
+        frame = c->lastFrame;
+        for (auto& s : frame)
+            s = static_cast<std::int16_t>(s / 2);
+    } else {
+        frame.assign(kFrameSamples, 0);
+    }
+    mem_deref(mem);
+    keepJitterShort(c, got == 0 && mem);
+    if (other) {
+        auto& to = other->fromBridge;
+        to.insert(to.end(), frame.begin(), frame.end());
+        if (to.size() > kBridgeHold)
+            to.erase(to.begin(), to.end() - static_cast<std::ptrdiff_t>(kBridgeHold));
+    } else if (c->televPt < 0 && c->dec) {
+        dtmf_dec_probe(c->dec, frame.data(), frame.size());
+    }
+    return frame;
+}
 
-        // One frame of what the far end said: from the jitter buffer, the last
-        // frame once more for a lost one, then silence.
-        std::vector<std::int16_t> frame;
+// What a spell of late packets left in the jitter buffer beyond its need
+// goes unplayed (JitterDepth.h), so the call's delay comes back.
+void SipStack::Loop::keepJitterShort(Call* c, bool got)
+{
+    for (int shed = c->jitter.tick(got); shed > 0; --shed) {
         rtp_header hdr{};
         void* mem = nullptr;
-        const int got = jbuf_get(c->jb, &hdr, &mem);
-        if ((got == 0 || got == EAGAIN) && mem) {
-            auto* payload = static_cast<mbuf*>(mem);
-            const std::size_t n = mbuf_get_left(payload);
-            const std::uint8_t* b = mbuf_buf(payload);
-            frame.reserve(n);
-            for (std::size_t i = 0; i < n; ++i)
-                frame.push_back(c->alaw ? g711_alaw2pcm(b[i]) : g711_ulaw2pcm(b[i]));
-            c->lastFrame = frame;
-            c->concealed = 0;
-        } else if (!c->lastFrame.empty() && c->concealed++ == 0) {
-            frame = c->lastFrame;
-            for (auto& s : frame)
-                s = static_cast<std::int16_t>(s / 2);
-        } else {
-            frame.assign(kFrameSamples, 0);
-        }
+        const int err = jbuf_get(c->jb, &hdr, &mem);
         mem_deref(mem);
-        if (other) {
-            auto& to = other->fromBridge;
-            to.insert(to.end(), frame.begin(), frame.end());
-            if (to.size() > kBridgeHold)
-                to.erase(to.begin(), to.end() - static_cast<std::ptrdiff_t>(kBridgeHold));
-        } else if (c->televPt < 0 && c->dec) {
-            dtmf_dec_probe(c->dec, frame.data(), frame.size());
-        }
-        if (c->houseLeg)
-            continue; // a phone's leg: the provider's leg records both
-        if (other)    // both parties in the recording
-            for (std::size_t i = 0; i < frame.size() && i < kFrameSamples; ++i)
-                frame[i] = Mixed(frame[i], out[i]);
-        heard.insert(heard.end(), frame.begin(), frame.end());
+        if (err != 0)
+            return;
+        c->jitter.dropped();
     }
+}
+
+// The next frame out: what the lines queued, what the bridged leg heard over
+// it, or a key being sent in its place.
+std::vector<std::int16_t> SipStack::Loop::sendFrame(Call* c, bool bridged)
+{
+    std::vector<std::int16_t> out(kFrameSamples, 0);
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         auto it = shared.audio.find(c->id);
         if (it != shared.audio.end()) {
-            auto& rx = it->second.rx;
-            rx.insert(rx.end(), heard.begin(), heard.end());
-            if (rx.size() > kRxHold)
-                rx.erase(rx.begin(), rx.end() - static_cast<std::ptrdiff_t>(kRxHold));
+            auto& tx = it->second.tx;
+            const std::size_t n = std::min<std::size_t>(tx.size(), kFrameSamples);
+            std::copy_n(tx.begin(), n, out.begin());
+            tx.erase(tx.begin(), tx.begin() + static_cast<std::ptrdiff_t>(n));
+            it->second.played += static_cast<std::int64_t>(n);
         }
     }
+    if (bridged) {
+        const std::size_t n = std::min<std::size_t>(c->fromBridge.size(), kFrameSamples);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = Mixed(out[i], c->fromBridge[i]);
+        c->fromBridge.erase(c->fromBridge.begin(),
+                            c->fromBridge.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    mbuf* mb = sendKeyEvent(c) ? nullptr : mbuf_alloc(RTP_HEADER_SIZE + kFrameSamples);
+    if (mb) {
+        mb->pos = mb->end = RTP_HEADER_SIZE;
+        for (std::int16_t s : out)
+            (void)mbuf_write_u8(mb, c->alaw ? g711_pcm2alaw(s) : g711_pcm2ulaw(s));
+        mb->pos = RTP_HEADER_SIZE;
+        if (sa_isset(&c->remote, SA_ALL))
+            (void)rtp_send(c->rtp, &c->remote, false, !c->markerSent,
+                           static_cast<std::uint8_t>(c->pt), c->ts, mb);
+        c->markerSent = true;
+        mem_deref(mb);
+    }
+    c->ts += kFrameSamples;
+    ++c->framesSent;
+    return out;
+}
+
+void SipStack::Loop::keepHeard(Call* c, std::vector<std::int16_t>& frame,
+                               const std::vector<std::int16_t>& out, bool bridged,
+                               std::vector<std::int16_t>& heard)
+{
+    if (c->houseLeg)
+        return;  // a phone's leg: the provider's leg records both
+    if (bridged) // both parties in the recording
+        for (std::size_t i = 0; i < frame.size() && i < kFrameSamples; ++i)
+            frame[i] = Mixed(frame[i], out[i]);
+    heard.insert(heard.end(), frame.begin(), frame.end());
+}
+
+void SipStack::Loop::handHeard(Call* c, const std::vector<std::int16_t>& heard)
+{
+    if (heard.empty())
+        return;
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    auto it = shared.audio.find(c->id);
+    if (it != shared.audio.end()) {
+        auto& rx = it->second.rx;
+        rx.insert(rx.end(), heard.begin(), heard.end());
+        if (rx.size() > kRxHold)
+            rx.erase(rx.begin(), rx.end() - static_cast<std::ptrdiff_t>(kRxHold));
+    }
+}
+
+void SipStack::Loop::tickMedia(Call* c)
+{
+    Call* other = c->bridge != 0 ? callOf(c->bridge) : nullptr;
+    // Both legs of a bridge go by the clock of the one made first: each frame
+    // out on either leg then carries what the other leg's far end said in the
+    // same tick, not one tick later.
+    const bool together = other && other->mediaRunning;
+    if (together && other->id < c->id) {
+        // Due with the other leg's next tick, so both take one wake-up.
+        const std::uint64_t now = tmr_jiffies();
+        c->startJiffies = now - c->framesSent * kFrameMs;
+        std::uint64_t next = other->startJiffies + other->framesSent * kFrameMs;
+        while (next <= now)
+            next += kFrameMs;
+        tmr_start(&c->tick, next - now, &Loop::OnTick, c);
+        return;
+    }
+    // Frames are due by the time since the start, not by the timer's count: a
+    // late tick sends what it owes, so the far end hears the greeting at its pace.
+    const std::uint64_t due = (tmr_jiffies() - c->startJiffies) / kFrameMs + 1;
+    std::vector<std::int16_t> heard, otherHeard;
+    while (c->framesSent < due) {
+        std::vector<std::int16_t> frame = takeHeard(c, other);
+        if (together) {
+            std::vector<std::int16_t> otherFrame = takeHeard(other, c);
+            const std::vector<std::int16_t> out = sendFrame(c, true);
+            const std::vector<std::int16_t> otherOut = sendFrame(other, true);
+            keepHeard(c, frame, out, true, heard);
+            keepHeard(other, otherFrame, otherOut, true, otherHeard);
+        } else {
+            const std::vector<std::int16_t> out = sendFrame(c, other != nullptr);
+            keepHeard(c, frame, out, other != nullptr, heard);
+        }
+    }
+    handHeard(c, heard);
+    if (together)
+        handHeard(other, otherHeard);
     const std::uint64_t next = c->startJiffies + c->framesSent * kFrameMs;
     const std::uint64_t now = tmr_jiffies();
     tmr_start(&c->tick, next > now ? next - now : 1, &Loop::OnTick, c);
@@ -268,7 +332,8 @@ void SipStack::Loop::received(Call* c, const sa* src, const rtp_header* hdr, mbu
         return;
     (void)mbuf_write_mem(copy, mbuf_buf(mb), mbuf_get_left(mb));
     copy->pos = 0;
-    (void)jbuf_put(c->jb, hdr, copy);
+    if (jbuf_put(c->jb, hdr, copy) == 0)
+        c->jitter.put();
     mem_deref(copy);
 }
 

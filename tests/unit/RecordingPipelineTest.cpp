@@ -88,6 +88,18 @@ TEST(RecordingFlow, FullBufferAppendsItsWholeBlocksAndCarriesTheRest)
     EXPECT_EQ(ReadAll(f.capturePath(0)), blocksOf(0, 0, 2 * kBlocksPerFullBuffer + 1));
 }
 
+TEST(RecordingFlow, ABufferHandedBackIsTakenAtOnceWithoutATimerPollingForIt)
+{
+    RecordingFixture f;
+    f.start(0);
+    // Taken when the device's notice comes, so no timer need wake the program
+    // every millisecond of a call; the timer only watches for a stalled device.
+    f.audio.returnBuffer(f.device(0));
+    f.clock.processEvents();
+    EXPECT_EQ(ReadAll(f.capturePath(0)), blocksOf(0, 0, kBlocksPerFullBuffer));
+    EXPECT_GE(f.pipeline->capture.timChangeBuffer(0).interval(), 100);
+}
+
 struct LimitCase {
     int maxRecordSeconds;
     int endsAtMs;
