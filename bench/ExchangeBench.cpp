@@ -13,12 +13,14 @@
 //                          phone" (the program's journal is read every 20 ms)
 // Both programs share the machine with whatever else runs: compare the ratio
 // of one run, and run it twice to see its noise.
+#include "tests/support/ExchangeSettings.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SipFarEnds.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestWave.h"
+#include "tests/support/ToneShare.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,14 +47,6 @@ double CpuSeconds(qint64 pid)
     return seconds;
 }
 
-std::vector<std::int16_t> Tone(int ms, double hz)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
 void BM_ExchangeBridgedCall(benchmark::State& state)
 {
     // The phones' output is read through the event loop.
@@ -61,13 +55,9 @@ void BM_ExchangeBridgedCall(benchmark::State& state)
         TempHome home;
         const std::uint16_t listen = FreeUdpPort();
         ProgramRun run(home, QStringLiteral(PARLOWIN_EXE));
-        run.writeSettings("[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=9\nSaveFile=" +
-                          home.data().toUtf8() +
-                          "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
-                          "\nAccount0=sip:alice@127.0.0.1\nExchange0=1\n"
-                          "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n");
+        run.writeSettings(ExchangeSettings(home, listen, 9, "sip:alice@127.0.0.1", 1));
         const QString speech = home.root() + QStringLiteral("/speech.wav");
-        WriteTestWave(speech, 8000, 1, Tone(60000, 600));
+        WriteTestWave(speech, 8000, 1, SineTone(60000, 600));
         if (!run.start({})) {
             state.SkipWithError("parlowin did not start");
             return;

@@ -22,6 +22,7 @@
 // the call starts, so their packets arrive just after its ticks and wait
 // nearly a whole tick: the least favourable phase. At another phase a frame
 // comes out up to 20 ms sooner.
+#include "tests/support/ExchangeSettings.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/HandBridgeCall.h"
 #include "tests/support/ProgramRun.h"
@@ -46,11 +47,7 @@ void BM_ExchangeBridgeDelay(benchmark::State& state)
         TempHome home;
         const std::uint16_t listen = FreeUdpPort();
         ProgramRun run(home, QStringLiteral(PARLOWIN_EXE));
-        run.writeSettings("[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=9\nSaveFile=" +
-                          home.data().toUtf8() +
-                          "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
-                          "\nAccount0=sip:alice@127.0.0.1\nExchange0=1\n"
-                          "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n");
+        run.writeSettings(ExchangeSettings(home, listen, 9, "sip:alice@127.0.0.1", 1));
         if (!run.start({})) {
             state.SkipWithError("parlowin did not start");
             return;

@@ -1,6 +1,7 @@
 // The real program as an exchange, in real time on 127.0.0.1, between a
 // caller and a phone of the house written by hand: how long a bridged call's
 // audio takes through it, each way.
+#include "tests/support/ExchangeSettings.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/HandBridgeCall.h"
 #include "tests/support/ProgramRun.h"
@@ -14,11 +15,7 @@ TEST(ExchangeBridgeTimingE2E, BothWaysTakeTheSameShortDelayAndLatePacketsLeaveNo
     TempHome home;
     const std::uint16_t listen = FreeUdpPort();
     ProgramRun run(home, QStringLiteral(PARLOWIN_EXE));
-    run.writeSettings("[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=9\nSaveFile=" +
-                      home.data().toUtf8() +
-                      "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
-                      "\nAccount0=sip:alice@127.0.0.1\nExchange0=1\n"
-                      "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n");
+    run.writeSettings(ExchangeSettings(home, listen, 9, "sip:alice@127.0.0.1", 1));
     ASSERT_TRUE(run.start({}));
     ASSERT_TRUE(run.waitFor([&] { return run.journal().join(u'\n').contains("is ready"); }, 20000));
     HandBridgeCall call;

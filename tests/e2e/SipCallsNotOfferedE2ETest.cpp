@@ -6,19 +6,12 @@
 #include "tests/support/SipFarEnds.h"
 #include "tests/support/SpinUntil.h"
 #include "tests/support/TestWave.h"
+#include "tests/support/ToneShare.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::int16_t> Tone(int ms, double hz)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
 
 QByteArray SipSettings(const TempHome& home, std::uint16_t listen)
 {
@@ -60,9 +53,9 @@ TEST(SipCallsNotOfferedE2E, TheNextCallerJustAfterTheLastOnesByeIsAnsweredAndRec
     const std::uint16_t listen = FreeUdpPort();
     ProgramRun run(home, PARLOWIN_EXE);
     run.writeSettings(SipSettings(home, listen));
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1000, 1000));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1000, 1000));
     const QString message = home.root() + "/message.wav";
-    ASSERT_TRUE(WriteMuLawWave(message, Tone(10000, 600)));
+    ASSERT_TRUE(WriteMuLawWave(message, SineTone(10000, 600)));
     ASSERT_TRUE(run.start({}));
     const QString target = QStringLiteral("127.0.0.1:%1").arg(listen);
 

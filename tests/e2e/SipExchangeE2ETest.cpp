@@ -2,6 +2,7 @@
 // 127.0.0.1: baresip as the phones of the house, registered at the program,
 // and as the outside caller.
 #include "audio/AudioFileDecoder.h"
+#include "tests/support/ExchangeSettings.h"
 #include "tests/support/HomeFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SipFarEnds.h"
@@ -17,42 +18,9 @@
 
 namespace {
 
-std::vector<std::int16_t> Tone(int ms, double hz, int amplitude = 9000)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
 QString Joined(const QStringList& lines)
 {
     return lines.join(u'\n');
-}
-
-// The best share of `hz` in any second of `pcm` after its first.
-double BestShare(const std::vector<std::int16_t>& pcm, double hz)
-{
-    double best = 0;
-    for (std::size_t at = 8000; at + 8000 <= pcm.size(); at += 4000)
-        best = std::max(best, ToneShare(std::vector<std::int16_t>(
-                                            pcm.begin() + static_cast<std::ptrdiff_t>(at),
-                                            pcm.begin() + static_cast<std::ptrdiff_t>(at + 8000)),
-                                        hz));
-    return best;
-}
-
-// An exchange line of `account` with the phones 201 "Kitchen" and 202 "Hall".
-QByteArray ExchangeSettings(const TempHome& home, std::uint16_t listen, int rings,
-                            const QByteArray& account)
-{
-    return "[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=" + QByteArray::number(rings) +
-           "\nSaveFile=" + home.data().toUtf8() +
-           "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
-           "\nAccount0=" + account +
-           "\nExchange0=1\n"
-           "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n"
-           "User1=202\nPassword1=pw-202\nLine1=0\nName1=Hall\n";
 }
 
 bool Registered(BaresipPhone& phone)
@@ -69,17 +37,12 @@ TEST(SipExchangeE2E, APhoneAnswersWhileAnotherRingsAndTheConversationIsRecordedA
     const std::uint16_t listen = FreeUdpPort();
     ProgramRun run(home, PARLOWIN_EXE);
     // Parlowin would answer after five rings (30 s); a phone answers first.
-    run.writeSettings("[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=5\nSaveFile=" +
-                      home.data().toUtf8() +
-                      "/waveFiles/\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
-                      "\nAccount0=sip:alice@127.0.0.1\nExchange0=1\n"
-                      "[SipPhones]\nUser0=201\nPassword0=pw-201\nLine0=0\nName0=Kitchen\n"
-                      "User1=202\nPassword1=pw-202\nLine1=0\nName1=Hall\n");
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    run.writeSettings(ExchangeSettings(home, listen, 5, "sip:alice@127.0.0.1"));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, 1000));
     const QString callerSpeech = home.root() + "/caller.wav";
     const QString phoneSpeech = home.root() + "/phone.wav";
-    WriteTestWave(callerSpeech, 8000, 1, Tone(8000, 600));
-    WriteTestWave(phoneSpeech, 8000, 1, Tone(30000, 1400));
+    WriteTestWave(callerSpeech, 8000, 1, SineTone(8000, 600));
+    WriteTestWave(phoneSpeech, 8000, 1, SineTone(30000, 1400));
     ASSERT_TRUE(run.start({}));
     BaresipPhone kitchen(home.root() + "/kitchen", phoneSpeech, "201", {listen, "pw-201", false});
     BaresipPhone hall(home.root() + "/hall", phoneSpeech, "202", {listen, "pw-202", true});
@@ -111,20 +74,20 @@ TEST(SipExchangeE2E, APhoneAnswersWhileAnotherRingsAndTheConversationIsRecordedA
     ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
     const std::vector<std::int16_t> pcm = std::move(decoded).value();
     ASSERT_GE(pcm.size(), 32000u);
-    EXPECT_GT(BestShare(pcm, 600), 0.2);
-    EXPECT_GT(BestShare(pcm, 1400), 0.2);
+    EXPECT_GT(BestSecondShare(pcm, 600, 8000), 0.2);
+    EXPECT_GT(BestSecondShare(pcm, 1400, 8000), 0.2);
     // The phone heard the caller and the caller the phone; the other phone
     // stopped ringing unanswered (what a phone is shown is a SIP line test's).
     const QStringList heard = kitchen.heardFiles();
     ASSERT_FALSE(heard.isEmpty()) << kitchen.output().constData();
     auto phoneHeard = DecodeToPcm8kMono(heard.back());
     ASSERT_TRUE(phoneHeard.ok());
-    EXPECT_GT(BestShare(phoneHeard.value(), 600), 0.4);
+    EXPECT_GT(BestSecondShare(phoneHeard.value(), 600, 8000), 0.4);
     const QStringList callerHeard = caller.heardFiles();
     ASSERT_FALSE(callerHeard.isEmpty()) << caller.output().constData();
     auto farHeard = DecodeToPcm8kMono(callerHeard.back());
     ASSERT_TRUE(farHeard.ok());
-    EXPECT_GT(BestShare(farHeard.value(), 1400), 0.4);
+    EXPECT_GT(BestSecondShare(farHeard.value(), 1400, 8000), 0.4);
     EXPECT_TRUE(hall.heardFiles().isEmpty());
 }
 
@@ -135,9 +98,9 @@ TEST(SipExchangeE2E, NobodyAnswersAndTheProgramTakesAMessageAfterTheRings)
     const std::uint16_t listen = FreeUdpPort();
     ProgramRun run(home, PARLOWIN_EXE);
     run.writeSettings(ExchangeSettings(home, listen, 2, "sip:alice@127.0.0.1"));
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, 1000));
     const QString callerSpeech = home.root() + "/caller.wav";
-    WriteTestWave(callerSpeech, 8000, 1, Tone(16000, 600));
+    WriteTestWave(callerSpeech, 8000, 1, SineTone(16000, 600));
     ASSERT_TRUE(run.start({}));
     BaresipPhone kitchen(home.root() + "/kitchen", callerSpeech, "201", {listen, "pw-201", true});
     ASSERT_TRUE(kitchen.start()) << kitchen.output().constData();
@@ -156,7 +119,7 @@ TEST(SipExchangeE2E, NobodyAnswersAndTheProgramTakesAMessageAfterTheRings)
     EXPECT_FALSE(Joined(run.journal()).contains("picked up by a phone"));
     auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
     ASSERT_TRUE(decoded.ok());
-    EXPECT_GT(BestShare(decoded.value(), 600), 0.4);
+    EXPECT_GT(BestSecondShare(decoded.value(), 600, 8000), 0.4);
     // The phone rang and was never answered.
     EXPECT_TRUE(kitchen.heardFiles().isEmpty());
 }
@@ -168,8 +131,8 @@ TEST(SipExchangeE2E, AHousePhoneDialsOutAndTheCallIsRecordedAsDialledOut)
     const std::uint16_t listen = FreeUdpPort();
     const QString farSpeech = home.root() + "/far.wav";
     const QString phoneSpeech = home.root() + "/phone.wav";
-    WriteTestWave(farSpeech, 8000, 1, Tone(8000, 600));
-    WriteTestWave(phoneSpeech, 8000, 1, Tone(30000, 1400));
+    WriteTestWave(farSpeech, 8000, 1, SineTone(8000, 600));
+    WriteTestWave(phoneSpeech, 8000, 1, SineTone(30000, 1400));
     // The far end answers at once, speaks for 8 s and hangs up.
     BaresipPhone far(home.root() + "/far", farSpeech, "5550123");
     ASSERT_TRUE(far.start()) << far.output().constData();
@@ -206,18 +169,18 @@ TEST(SipExchangeE2E, AHousePhoneDialsOutAndTheCallIsRecordedAsDialledOut)
     // Both parties are in the recording, and each heard the other.
     auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
     ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
-    EXPECT_GT(BestShare(decoded.value(), 600), 0.2);
-    EXPECT_GT(BestShare(decoded.value(), 1400), 0.2);
+    EXPECT_GT(BestSecondShare(decoded.value(), 600, 8000), 0.2);
+    EXPECT_GT(BestSecondShare(decoded.value(), 1400, 8000), 0.2);
     const QStringList heard = kitchen.heardFiles();
     ASSERT_FALSE(heard.isEmpty()) << kitchen.output().constData();
     auto phoneHeard = DecodeToPcm8kMono(heard.back());
     ASSERT_TRUE(phoneHeard.ok());
-    EXPECT_GT(BestShare(phoneHeard.value(), 600), 0.4);
+    EXPECT_GT(BestSecondShare(phoneHeard.value(), 600, 8000), 0.4);
     const QStringList farHeard = far.heardFiles();
     ASSERT_FALSE(farHeard.isEmpty()) << far.output().constData();
     auto farDecoded = DecodeToPcm8kMono(farHeard.back());
     ASSERT_TRUE(farDecoded.ok());
-    EXPECT_GT(BestShare(farDecoded.value(), 1400), 0.4);
+    EXPECT_GT(BestSecondShare(farDecoded.value(), 1400, 8000), 0.4);
     EXPECT_TRUE(far.output().contains("received event: '#'")) << far.output().constData();
     // The far end spoke for 8 s: the call lasted past the "#".
     EXPECT_GE(decoded.value().size(), 6u * 8000u);
@@ -232,8 +195,8 @@ TEST(SipExchangeE2E, APhoneHoldsAndResumesABridgedCallAndTheRecordingGoesOnWhole
     run.writeSettings(ExchangeSettings(home, listen, 5, "sip:alice@127.0.0.1"));
     const QString callerSpeech = home.root() + "/caller.wav";
     const QString phoneSpeech = home.root() + "/phone.wav";
-    WriteTestWave(callerSpeech, 8000, 1, Tone(12000, 600));
-    WriteTestWave(phoneSpeech, 8000, 1, Tone(30000, 1400));
+    WriteTestWave(callerSpeech, 8000, 1, SineTone(12000, 600));
+    WriteTestWave(phoneSpeech, 8000, 1, SineTone(30000, 1400));
     ASSERT_TRUE(run.start({}));
     BaresipPhone kitchen(home.root() + "/kitchen", phoneSpeech, "201", {listen, "pw-201", false});
     ASSERT_TRUE(kitchen.start()) << kitchen.output().constData();
@@ -289,15 +252,16 @@ TEST(SipExchangeE2E, AProvidersAnnouncementBeforeARefusalIsRecordedAsDialledOut)
     // the phone heard is kept, as a call dialled out to that number.
     TestApplication app;
     TempHome home;
-    const std::uint16_t listen = FreeUdpPort();
     const QString announcement = home.root() + "/announcement.wav";
     const QString phoneSpeech = home.root() + "/phone.wav";
-    ASSERT_TRUE(WriteMuLawWave(announcement, Tone(8000, 500)));
-    WriteTestWave(phoneSpeech, 8000, 1, Tone(30000, 1400));
+    ASSERT_TRUE(WriteMuLawWave(announcement, SineTone(8000, 500)));
+    WriteTestWave(phoneSpeech, 8000, 1, SineTone(30000, 1400));
     SippProvider provider(
         home.root() + "/sipp", "provider-announces-then-refuses.xml",
         {{"ANNOUNCEMENT_WAV", announcement.toUtf8()}, {"ANNOUNCEMENT_MS", "8500"}});
     ASSERT_TRUE(provider.start()) << provider.output().constData();
+    // Chosen once SIPp holds its own ports, its media ports among them.
+    const std::uint16_t listen = FreeUdpPort();
     ProgramRun run(home, PARLOWIN_EXE);
     run.writeSettings(ExchangeSettings(
         home, listen, 5, "sip:alice@127.0.0.1:" + QByteArray::number(provider.port())));
@@ -332,6 +296,6 @@ TEST(SipExchangeE2E, AProvidersAnnouncementBeforeARefusalIsRecordedAsDialledOut)
     ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
     // Most of the announcement, with the phone's own sound mixed in.
     EXPECT_GT(decoded.value().size(), 5u * 8000) << decoded.value().size();
-    EXPECT_GT(BestShare(decoded.value(), 500), 0.2);
-    EXPECT_GT(BestShare(decoded.value(), 1400), 0.2);
+    EXPECT_GT(BestSecondShare(decoded.value(), 500, 8000), 0.2);
+    EXPECT_GT(BestSecondShare(decoded.value(), 1400, 8000), 0.2);
 }

@@ -21,36 +21,16 @@
 
 namespace {
 
-std::vector<std::int16_t> Tone(int ms, double hz, int amplitude = 9000)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
 QString Joined(const QStringList& lines)
 {
     return lines.join(u'\n');
-}
-
-// The best share of `hz` in any second of `pcm` after its first.
-double BestShare(const std::vector<std::int16_t>& pcm, double hz)
-{
-    double best = 0;
-    for (std::size_t at = 8000; at + 8000 <= pcm.size(); at += 4000)
-        best = std::max(best, ToneShare(std::vector<std::int16_t>(
-                                            pcm.begin() + static_cast<std::ptrdiff_t>(at),
-                                            pcm.begin() + static_cast<std::ptrdiff_t>(at + 8000)),
-                                        hz));
-    return best;
 }
 
 // The best share of `hz` in what `file` holds; 0 when it cannot be decoded.
 double BestShareIn(const QString& file, double hz)
 {
     auto pcm = DecodeToPcm8kMono(file);
-    return pcm.ok() ? BestShare(pcm.value(), hz) : 0;
+    return pcm.ok() ? BestSecondShare(pcm.value(), hz, 8000) : 0;
 }
 
 // The registrations a baresip phone saw answered.
@@ -70,9 +50,9 @@ class SipExchangeProviderE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
-        WriteTestWave(outsideSpeech, 8000, 1, Tone(8000, kOutsideHz));
-        WriteTestWave(houseSpeech, 8000, 1, Tone(30000, kHouseHz));
+        WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, 1000));
+        WriteTestWave(outsideSpeech, 8000, 1, SineTone(8000, kOutsideHz));
+        WriteTestWave(houseSpeech, 8000, 1, SineTone(30000, kHouseHz));
         provider = startProvider("provider");
         ASSERT_TRUE(provider) << providerOutput.constData();
         run.writeSettings("[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=5\nSaveFile=" +
@@ -157,8 +137,8 @@ protected:
         auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + name);
         ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
         ASSERT_GE(decoded.value().size(), 32000u) << name.toStdString();
-        EXPECT_GT(BestShare(decoded.value(), kOutsideHz), 0.2) << name.toStdString();
-        EXPECT_GT(BestShare(decoded.value(), kHouseHz), 0.2) << name.toStdString();
+        EXPECT_GT(BestSecondShare(decoded.value(), kOutsideHz, 8000), 0.2) << name.toStdString();
+        EXPECT_GT(BestSecondShare(decoded.value(), kHouseHz, 8000), 0.2) << name.toStdString();
     }
 
     std::string said()

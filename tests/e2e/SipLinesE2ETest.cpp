@@ -17,14 +17,6 @@
 
 namespace {
 
-std::vector<std::int16_t> Tone(int ms, double hz, int amplitude = 9000)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
 QByteArray SipSettings(const TempHome& home, std::uint16_t listen, const QByteArray& accounts)
 {
     return "[Config]\nLanguage=0\nLine=1\nLine0=1\nTime=195\nRings=2\nSaveFile=" +
@@ -117,7 +109,7 @@ TEST(SipE2E, ACallerThroughTheRegistrarLeavesAMessageAndAScannerIsRefused)
     run.writeSettings(SipSettings(home, listen,
                                   "Account0=sip:alice@127.0.0.1\nRegistrar0=" +
                                       registrar.uri().toUtf8() + "\nPassword0=secret\n"));
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, 1000));
     ASSERT_TRUE(run.start({}));
     ASSERT_TRUE(run.waitFor(
         [&] { return Joined(run.journal()).contains("SIP account registered on line 0"); }, 15000))
@@ -145,7 +137,7 @@ TEST(SipE2E, ACallerThroughTheRegistrarLeavesAMessageAndAScannerIsRefused)
 
     // The caller speaks a 600 Hz tone for ten seconds after the answer.
     const QString message = home.root() + "/message.wav";
-    ASSERT_TRUE(WriteMuLawWave(message, Tone(10000, 600)));
+    ASSERT_TRUE(WriteMuLawWave(message, SineTone(10000, 600)));
     SippCall caller(home.root() + "/sipp", "caller-leaves-message.xml",
                     QStringLiteral("127.0.0.1:%1").arg(registrar.port()), "alice", message);
     ASSERT_TRUE(caller.start());
@@ -230,12 +222,12 @@ TEST(SipE2E, APhoneBookCallerHearsTheGreetingUsesTheKeypadAndCallsAgain)
     ProgramRun run(home, PARLOWIN_EXE);
     // An account without a registrar takes the calls sent straight to it.
     run.writeSettings(SipSettings(home, listen, "Account0=sip:alice@127.0.0.1\n"));
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, 1000));
     WriteAll(home.data() + "/PhoneBook.txt",
              PhoneBookEntry::make("Garden Centre Ann", "5551234").toRecord());
     // The caller talks (a 600 Hz tone) for 40 s unless someone hangs up first.
     const QString speech = home.root() + "/speech.wav";
-    WriteTestWave(speech, 8000, 1, Tone(40000, 600));
+    WriteTestWave(speech, 8000, 1, SineTone(40000, 600));
     BaresipPhone phone(home.root() + "/baresip", speech, "5551234");
     ASSERT_TRUE(phone.start()) << phone.output().constData();
     ASSERT_TRUE(run.start({}));

@@ -18,23 +18,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace {
-
-std::vector<std::int16_t> Tone(int ms, double hz)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
-} // namespace
-
 TEST(ModemRemoteAccess, TheOwnersKeysOnAModemLogInAndTheMessageIsHeard)
 {
     TempHome home;
     const QString speech = home.root() + "/speech.wav";
-    WriteTestWave(speech, 8000, 1, Tone(30000, 600));
+    WriteTestWave(speech, 8000, 1, SineTone(30000, 600));
     EmulatedModem modem(PARLOWIN_MODEM_EMU, {"--family", "usr", "--audio", speech});
     ASSERT_TRUE(modem.started());
     const ModemInfo info = ProbeModem(modem.port());
@@ -49,7 +37,7 @@ TEST(ModemRemoteAccess, TheOwnersKeysOnAModemLogInAndTheMessageIsHeard)
         ASSERT_TRUE(StoreRemotePin(settings, "246813").ok());
     }
     ASSERT_TRUE(Startup::PrepareDataFolder(home.data()));
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, 1000));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, 1000));
 
     QtClock clock;
     TelephonyBackend backend;
@@ -76,7 +64,7 @@ TEST(ModemRemoteAccess, TheOwnersKeysOnAModemLogInAndTheMessageIsHeard)
         << message.toStdString() << " / " << lists.lstUnread().join(",").toStdString();
 
     // The owner, during a long greeting.
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(10000, 1000));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(10000, 1000));
     const int before = int(modem.log().size());
     modem.order("ring 6 2000 5559876");
     ASSERT_GE(modem.waitForLog("off-hook", 20000, before), 0);

@@ -21,14 +21,6 @@ namespace {
 constexpr double kGreetingHz = 1000;
 constexpr double kCallerHz = 600;
 
-std::vector<std::int16_t> Tone(int ms, double hz)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
 QString Joined(const QStringList& lines)
 {
     return lines.join(u'\n');
@@ -77,7 +69,7 @@ struct Caller {
         : speech(home.root() + "/speech.wav"), phone(home.root() + "/baresip", speech, "5551234")
     {
         // The caller talks for 8 s, then hangs up.
-        WriteTestWave(speech, 8000, 1, Tone(8000, kCallerHz));
+        WriteTestWave(speech, 8000, 1, SineTone(8000, kCallerHz));
         EXPECT_TRUE(phone.start()) << phone.output().constData();
     }
     QString speech;
@@ -108,7 +100,7 @@ TEST(SipAnswering, ANewcomersSetupAnswersTheFirstCallWithTheGreetingAndKeepsTheM
             ringsFree = setup.fields().txtRingsEnabled;
             if (ringsFree)
                 setup.setRings(QStringLiteral("2"));
-            WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, kGreetingHz));
+            WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, kGreetingHz));
             EXPECT_EQ(setup.cmdSave_Click(), SetupDialog::SaveStatus::Saved);
         };
         EXPECT_FALSE(program.startup.MainWindowLoad()) << "saving the setup ends the program";
@@ -133,7 +125,7 @@ TEST(SipAnswering, ASipLineOnAnIndexASimulatedLineCalibratedAnswersAfterItsRings
                  "Param5=2100\nParam6=2150\n[Modem]\nLine0=Simulated voice line 0  [12]\n"
                  "[Sip]\nListen=127.0.0.1:" +
                  QByteArray::number(listen) + "\nAccount0=sip:alice@127.0.0.1\n");
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, kGreetingHz));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, kGreetingHz));
 
     Caller caller(home);
     ExpectAnsweredMessage(home, caller.phone, listen);

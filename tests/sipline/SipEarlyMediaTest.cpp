@@ -29,26 +29,6 @@ constexpr double kAnnouncementHz = 500;
 constexpr double kConversationHz = 900;
 constexpr double kPhoneHz = 1400;
 
-std::vector<std::int16_t> Tone(int ms, double hz)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
-// The best share of `hz` in any second of `pcm`.
-double BestShare(const std::vector<std::int16_t>& pcm, double hz)
-{
-    double best = 0;
-    for (std::size_t at = 0; at + 8000 <= pcm.size(); at += 4000)
-        best = std::max(best, ToneShare(std::vector<std::int16_t>(
-                                            pcm.begin() + static_cast<std::ptrdiff_t>(at),
-                                            pcm.begin() + static_cast<std::ptrdiff_t>(at + 8000)),
-                                        hz));
-    return best;
-}
-
 } // namespace
 
 TEST(SipEarlyMedia, AnAnnouncementBeforeTheAnswerOrARefusalIsRecordedAsDialledOut)
@@ -74,9 +54,9 @@ TEST(SipEarlyMedia, AnAnnouncementBeforeTheAnswerOrARefusalIsRecordedAsDialledOu
         const QString announcement = home.root() + "/announcement.wav";
         const QString conversation = home.root() + "/conversation.wav";
         const QString phoneSpeech = home.root() + "/phone.wav";
-        ASSERT_TRUE(WriteMuLawWave(announcement, Tone(8000, kAnnouncementHz)));
-        ASSERT_TRUE(WriteMuLawWave(conversation, Tone(8000, kConversationHz)));
-        WriteTestWave(phoneSpeech, 8000, 1, Tone(60000, kPhoneHz));
+        ASSERT_TRUE(WriteMuLawWave(announcement, SineTone(8000, kAnnouncementHz)));
+        ASSERT_TRUE(WriteMuLawWave(conversation, SineTone(8000, kConversationHz)));
+        WriteTestWave(phoneSpeech, 8000, 1, SineTone(60000, kPhoneHz));
         SippProvider provider(home.root() + "/sipp", k.scenario,
                               {{"ANNOUNCEMENT_WAV", announcement.toUtf8()},
                                {"ANNOUNCEMENT_MS", k.announcementMs},
@@ -140,16 +120,16 @@ TEST(SipEarlyMedia, AnAnnouncementBeforeTheAnswerOrARefusalIsRecordedAsDialledOu
         auto decoded = DecodeToPcm8kMono(home.data() + "/waveFiles/" + name);
         ASSERT_TRUE(decoded.ok()) << decoded.result().error().toStdString();
         // What the phone heard before the answer, and the phone itself, mixed.
-        EXPECT_GT(BestShare(decoded.value(), kAnnouncementHz), 0.2) << said();
-        EXPECT_GT(BestShare(decoded.value(), kPhoneHz), 0.2) << said();
+        EXPECT_GT(BestSecondShare(decoded.value(), kAnnouncementHz), 0.2) << said();
+        EXPECT_GT(BestSecondShare(decoded.value(), kPhoneHz), 0.2) << said();
         if (k.conversation) {
-            EXPECT_GT(BestShare(decoded.value(), kConversationHz), 0.2) << said();
+            EXPECT_GT(BestSecondShare(decoded.value(), kConversationHz), 0.2) << said();
         }
         // The phone heard the announcement too.
         const QStringList heard = kitchen.heardFiles();
         ASSERT_FALSE(heard.isEmpty()) << said();
         auto phoneHeard = DecodeToPcm8kMono(heard.back());
         ASSERT_TRUE(phoneHeard.ok());
-        EXPECT_GT(BestShare(phoneHeard.value(), kAnnouncementHz), 0.4) << said();
+        EXPECT_GT(BestSecondShare(phoneHeard.value(), kAnnouncementHz), 0.4) << said();
     }
 }

@@ -23,14 +23,6 @@
 
 namespace {
 
-std::vector<std::int16_t> Tone(int ms, double hz)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
 QByteArray Settings(const TempHome& home, int lines, const QByteArray& more)
 {
     QByteArray used;
@@ -55,7 +47,7 @@ TEST(SipProgram, AnOutgoingCallDialledFromTheDialOutWindowIsAnsweredAndRecorded)
     TempHome home;
     // The person called answers at once and talks (a 600 Hz tone) for 8 s.
     const QString speech = home.root() + "/speech.wav";
-    WriteTestWave(speech, 8000, 1, Tone(8000, 600));
+    WriteTestWave(speech, 8000, 1, SineTone(8000, 600));
     BaresipPhone phone(home.root() + "/baresip", speech, "5550123");
     ASSERT_TRUE(phone.start()) << phone.output().constData();
     WriteAll(home.settingsFile(),
@@ -173,10 +165,10 @@ TEST(SipProgram, TwoSipLinesAndAModemLineTakeCallsAtTheSameTime)
                           modem.port().toUtf8() +
                           "\n[Sip]\nListen=127.0.0.1:" + QByteArray::number(listen) +
                           "\nAccount0=sip:alice@127.0.0.1\nAccount1=sip:bob@127.0.0.1\n"));
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1000, 1000));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1000, 1000));
     const QString first = home.root() + "/first.wav", second = home.root() + "/second.wav";
-    WriteTestWave(first, 8000, 1, Tone(14000, 600));
-    WriteTestWave(second, 8000, 1, Tone(14000, 900));
+    WriteTestWave(first, 8000, 1, SineTone(14000, 600));
+    WriteTestWave(second, 8000, 1, SineTone(14000, 900));
     BaresipPhone callerOfAlice(home.root() + "/phone1", first, "5551111");
     BaresipPhone callerOfBob(home.root() + "/phone2", second, "5552222");
     ASSERT_TRUE(callerOfAlice.start()) << callerOfAlice.output().constData();

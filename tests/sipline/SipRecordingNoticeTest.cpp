@@ -20,14 +20,6 @@ namespace {
 constexpr double kSpeechHz = 600;
 constexpr std::size_t kWindow = 160; // 20 ms
 
-std::vector<std::int16_t> Tone(int ms, double hz)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
 // The 1400 Hz stretches of `pcm` as [start, end) in ms, in 20 ms steps: where
 // the tone is most of the sound and at least a tenth of the notice's own power.
 std::vector<std::pair<int, int>> ToneRuns(const std::vector<std::int16_t>& pcm)
@@ -57,7 +49,7 @@ TEST(SipRecordingNotice, TheFarEndHearsTheToneWhenTheRecordingStartsAndEveryNSec
     TempHome home;
     // The person called answers at once and talks (a 600 Hz tone) for 9 s.
     const QString speech = home.root() + "/speech.wav";
-    WriteTestWave(speech, 8000, 1, Tone(9000, kSpeechHz));
+    WriteTestWave(speech, 8000, 1, SineTone(9000, kSpeechHz, 6000));
     BaresipPhone phone(home.root() + "/baresip", speech, "5550123");
     ASSERT_TRUE(phone.start()) << phone.output().constData();
     WriteAll(home.settingsFile(),

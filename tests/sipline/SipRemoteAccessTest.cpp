@@ -22,14 +22,6 @@ namespace {
 constexpr double kGreetingHz = 1000;
 constexpr double kCallerHz = 600;
 
-std::vector<std::int16_t> Tone(int ms, double hz, int amplitude = 9000)
-{
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * double(i) / 8000));
-    return pcm;
-}
-
 } // namespace
 
 TEST(SipRemoteAccess, TheOwnersKeysAsTelephoneEventsLogInAndTheMessageIsHeard)
@@ -46,12 +38,12 @@ TEST(SipRemoteAccess, TheOwnersKeysAsTelephoneEventsLogInAndTheMessageIsHeard)
         ASSERT_TRUE(StoreRemotePin(settings, "246813").ok());
     }
     // The caller talks from the answer on: a short greeting, then the message.
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(1500, kGreetingHz));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(1500, kGreetingHz));
     const QString message = home.root() + "/message.wav";
-    WriteTestWave(message, 8000, 1, Tone(12000, kCallerHz));
+    WriteTestWave(message, 8000, 1, SineTone(12000, kCallerHz));
     // The owner says nothing for a minute (a faint hum keeps the line's audio).
     const QString quiet = home.root() + "/quiet.wav";
-    WriteTestWave(quiet, 8000, 1, Tone(60000, 200, 30));
+    WriteTestWave(quiet, 8000, 1, SineTone(60000, 200, 30));
     BaresipPhone caller(home.root() + "/caller", message, "5551234");
     BaresipPhone owner(home.root() + "/owner", quiet, "5559876");
     ASSERT_TRUE(caller.start()) << caller.output().constData();
@@ -68,7 +60,7 @@ TEST(SipRemoteAccess, TheOwnersKeysAsTelephoneEventsLogInAndTheMessageIsHeard)
     ASSERT_TRUE(lists.lstUnread().contains(recording));
 
     // A long greeting for the owner's call: the entry ends while it plays.
-    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, Tone(10000, kGreetingHz));
+    WriteTestWave(home.data() + "/Greeting.wav", 8000, 1, SineTone(10000, kGreetingHz));
     owner.dial(uri);
     ASSERT_TRUE(SpinUntil([&] { return owner.output().contains("Call established"); }, 20000))
         << owner.output().constData();

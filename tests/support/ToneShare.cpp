@@ -1,5 +1,6 @@
 #include "tests/support/ToneShare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,4 +33,21 @@ std::vector<double> ToneShares(std::span<const std::int16_t> pcm,
     for (double hz : frequenciesHz)
         shares.push_back(ToneShare(pcm, hz));
     return shares;
+}
+
+std::vector<std::int16_t> SineTone(int ms, double hz, int amplitude)
+{
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms * 8));
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(amplitude *
+                                           std::sin(2 * std::numbers::pi * hz * double(i) / 8000));
+    return pcm;
+}
+
+double BestSecondShare(std::span<const std::int16_t> pcm, double hz, std::size_t from)
+{
+    double best = 0;
+    for (std::size_t at = from; at + 8000 <= pcm.size(); at += 4000)
+        best = std::max(best, ToneShare(pcm.subspan(at, 8000), hz));
+    return best;
 }

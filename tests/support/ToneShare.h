@@ -18,3 +18,10 @@ double ToneShare(std::span<const std::int16_t> pcm, double hz);
 // ToneShare of each of `frequenciesHz`, in that order.
 std::vector<double> ToneShares(std::span<const std::int16_t> pcm,
                                const std::vector<double>& frequenciesHz);
+
+// `ms` of a sine of `hz` at `amplitude`, 8 kHz: what a far end says in a test.
+std::vector<std::int16_t> SineTone(int ms, double hz, int amplitude = 9000);
+
+// The best ToneShare of `hz` in any whole second of `pcm` from sample `from` on,
+// the seconds half a second apart: whether a party was heard at all.
+double BestSecondShare(std::span<const std::int16_t> pcm, double hz, std::size_t from = 0);
