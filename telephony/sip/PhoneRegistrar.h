@@ -48,6 +48,8 @@ private:
     void publish();
     RegisteredPhone describe(const Phone& p, std::int64_t nowMs) const;
     static std::int64_t nowMs();
+    void loadBindings();
+    void saveBindings(std::int64_t now) const;
 
     sip* m_stack;
     SipStack::Shared& m_shared;
@@ -57,6 +59,7 @@ private:
     QByteArray m_secret;
     NonceUses m_nonceUses;
     PhoneBindings m_bindings;
+    QString m_bindingsFile; // empty: the bindings live in memory only
     FloodGuard m_guard;
     // Phones name the program's line; the calls ask by the account's place.
     int m_firstLine = 0;
