@@ -17,6 +17,9 @@ struct sip;
 // digest authentication, their bindings, the challenge of their INVITEs. Made,
 // used and freed on the stack's thread; it holds no libre object, so it may
 // outlive the stack that calls it (libre frees its listener with the stack).
+// With SipConfig's phoneBindingsFile it keeps the bindings there after every
+// REGISTER that changes them and takes them back when it starts, so that a
+// phone is rung after a restart without registering again.
 class PhoneRegistrar : public PhoneDirectory {
 public:
     // Serves the phones of `config` on `stack` (and a transport on PhoneListen

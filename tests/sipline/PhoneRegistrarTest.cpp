@@ -377,3 +377,18 @@ TEST(PhoneRegistrar, APhoneBoundBeforeARestartIsRungWithoutRegisteringAgain)
         invite.startsWith("INVITE sip:phone@127.0.0.1:" + QByteArray::number(hall.sip.port())))
         << invite.constData();
 }
+
+TEST(PhoneRegistrar, ABindingIsMadeAndAnsweredEvenWhenItCannotBeKept)
+{
+    QTemporaryDir dir;
+    SipConfig c = HouseConfig();
+    c.phoneBindingsFile = dir.path() + QStringLiteral("/gone/PhoneBindings.txt");
+    SipStack stack(c);
+    ASSERT_TRUE(stack.start(false).ok());
+    HandPhone hall;
+    const QByteArray ok =
+        hall.registerAs(stack.boundPort(), "201", "201", "secret-201", hall.contact());
+    EXPECT_TRUE(ok.startsWith("SIP/2.0 200")) << ok.constData();
+    EXPECT_EQ(ContactsOf(stack, QStringLiteral("201")).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(c.phoneBindingsFile));
+}
