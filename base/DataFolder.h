@@ -4,7 +4,7 @@
 
 // Where the program keeps its files. The data folder stands in for the folder of
 // the executable: Steps.txt, LogFiles, waveFiles, settings.txt, Rings.txt,
-// PhoneBook.txt, Greeting.wav and 01.wav..04.wav live there.
+// PhoneBook.txt, PhoneBindings.txt, Greeting.wav and 01.wav..04.wav live there.
 namespace datafolder {
 
 // $PARLOWIN_HOME when set, else $XDG_DATA_HOME/Parlowin (normally

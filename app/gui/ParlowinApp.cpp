@@ -347,9 +347,9 @@ int ParlowinApp::run(int argc, char** argv)
     if (!script.isEmpty())
         SetUnattended(true);
     TelephonyBackend backend;
-    if (const Result created = CreateTelephonyBackend(
-            clock, script, backend, TelephonyChoiceFromSettings(datafolder::settingsFile()));
-        !created) {
+    TelephonyChoice choice = TelephonyChoiceFromSettings(datafolder::settingsFile());
+    choice.sip.phoneBindingsFile = datafolder::file(QStringLiteral("PhoneBindings.txt"));
+    if (const Result created = CreateTelephonyBackend(clock, script, backend, choice); !created) {
         const QByteArray line = created.error().toUtf8() + "\n";
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         return 2;

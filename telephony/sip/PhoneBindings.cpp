@@ -73,3 +73,20 @@ bool PhoneBindings::expire(std::int64_t nowMs)
     return std::erase_if(m_bindings,
                          [&](const PhoneBinding& b) { return b.expiresAtMs <= nowMs; }) > 0;
 }
+
+void PhoneBindings::restore(const std::vector<PhoneBinding>& kept)
+{
+    m_bindings.clear();
+    for (const PhoneBinding& k : kept) {
+        std::erase_if(m_bindings, [&](const PhoneBinding& b) {
+            return b.phone == k.phone && b.contact == k.contact;
+        });
+        m_bindings.push_back(k);
+        const auto count = std::count_if(m_bindings.begin(), m_bindings.end(),
+                                         [&](const PhoneBinding& b) { return b.phone == k.phone; });
+        if (count > m_limits.perPhone)
+            m_bindings.erase(
+                std::find_if(m_bindings.begin(), m_bindings.end(),
+                             [&](const PhoneBinding& b) { return b.phone == k.phone; }));
+    }
+}

@@ -39,6 +39,10 @@ public:
     std::vector<PhoneBinding> live(int phone, std::int64_t nowMs) const;
     // Forgets the bindings that have expired; true when there were any.
     bool expire(std::int64_t nowMs);
+    // Takes `kept` (a run before's, PhoneBindingsText.h) as the bindings, in
+    // their order: a contact named twice is bound once, and past the most
+    // contacts a phone may have the oldest go.
+    void restore(const std::vector<PhoneBinding>& kept);
 
     const BindingLimits& limits() const { return m_limits; }
 

@@ -1,13 +1,18 @@
 #include "telephony/sip/PhoneRegistrar.h"
 
+#include "base/AtomicFile.h"
+#include "telephony/sip/PhoneBindingsText.h"
 #include "telephony/sip/PhoneCredentials.h"
 #include "telephony/sip/SipDigest.h"
 #include "telephony/sip/SipLibre.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -71,6 +76,7 @@ int PhoneRegistrar::Start(std::unique_ptr<PhoneRegistrar>& out, sip* stack, cons
     }
     if (int err = sip_listen(nullptr, stack, true, &PhoneRegistrar::OnRequest, r.get()))
         return err;
+    r->loadBindings();
     r->publish();
     out = std::move(r);
     return 0;
@@ -80,7 +86,8 @@ PhoneRegistrar::PhoneRegistrar(sip* stack, const SipConfig& config, SipStack::Sh
     : m_stack(stack), m_shared(shared), m_anyNetwork(config.phonesAnyNetwork),
       m_bindings(
           BindingLimits{config.phoneMinExpires, config.phoneMaxExpires, config.phoneMaxExpires, 4}),
-      m_guard(config.phoneFloodLimits), m_firstLine(config.firstLine)
+      m_bindingsFile(config.phoneBindingsFile), m_guard(config.phoneFloodLimits),
+      m_firstLine(config.firstLine)
 {
     for (const SipPhone& p : config.phones)
         m_phones.push_back({p, p.user.toUtf8(), p.password.toUtf8()});
@@ -188,8 +195,12 @@ bool PhoneRegistrar::handleRegister(const sip_msg* msg)
         ParseRegisterContacts(HeaderList(msg, SIP_HDR_CONTACT), PlBytes(msg->expires));
     char source[80] = "";
     (void)re_snprintf(source, sizeof(source), "%J", &msg->src);
+    const bool expired = m_bindings.expire(now);
     const PhoneBindings::Outcome o =
         m_bindings.apply(phone->config.index, asked, QByteArray(source), now);
+    // Before the answer: a phone told it is bound stays bound through a restart.
+    if (o.code == 200 || expired)
+        saveBindings(now);
     if (o.code == 423) {
         (void)sip_treplyf(nullptr, nullptr, m_stack, msg, false, 423, "Interval Too Brief",
                           "Min-Expires: %d\r\nContent-Length: 0\r\n\r\n", o.minExpires);
@@ -251,6 +262,58 @@ RegisteredPhone PhoneRegistrar::describe(const Phone& p, std::int64_t now) const
     if (!live.empty())
         r.contact = live.back().contact.toStdString();
     return r;
+}
+
+namespace {
+
+BindingClocks ClocksNow(std::int64_t monotonicMs)
+{
+    return {monotonicMs, QDateTime::currentMSecsSinceEpoch()};
+}
+
+void SayOnStderr(const QString& text)
+{
+    const QByteArray line = "Parlowin: " + text.toUtf8() + "\n";
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+}
+
+} // namespace
+
+void PhoneRegistrar::loadBindings()
+{
+    if (m_bindingsFile.isEmpty())
+        return;
+    QFile file(m_bindingsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // none kept: the first run, or no phone was bound
+    auto phoneOf = [this](const QByteArray& user) {
+        for (const Phone& p : m_phones)
+            if (p.user == user)
+                return p.config.index;
+        return -1;
+    };
+    m_bindings.restore(PhoneBindingsFromText(file.readAll(), phoneOf, ClocksNow(nowMs()),
+                                             m_bindings.limits().maxSeconds));
+}
+
+void PhoneRegistrar::saveBindings(std::int64_t now) const
+{
+    if (m_bindingsFile.isEmpty())
+        return;
+    auto userOf = [this](int index) {
+        const Phone* p = phoneAt(index);
+        return p ? p->user : QByteArray();
+    };
+    const Result written = WriteFileAtomically(
+        m_bindingsFile, PhoneBindingsToText(m_bindings.live(-1, now), userOf, ClocksNow(now)));
+    if (!written) {
+        SayOnStderr(QStringLiteral("the phones' bindings cannot be kept in %1: %2")
+                        .arg(m_bindingsFile, written.error()));
+        return;
+    }
+    // The contacts say where the house's phones are: the owner's alone, as the
+    // settings with passwords are.
+    (void)QFile::setPermissions(m_bindingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::vector<RegisteredPhone> PhoneRegistrar::registeredPhones(int line) const

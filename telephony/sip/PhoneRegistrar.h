@@ -17,6 +17,9 @@ struct sip;
 // digest authentication, their bindings, the challenge of their INVITEs. Made,
 // used and freed on the stack's thread; it holds no libre object, so it may
 // outlive the stack that calls it (libre frees its listener with the stack).
+// With SipConfig's phoneBindingsFile it keeps the bindings there after every
+// REGISTER that changes them and takes them back when it starts, so that a
+// phone is rung after a restart without registering again.
 class PhoneRegistrar : public PhoneDirectory {
 public:
     // Serves the phones of `config` on `stack` (and a transport on PhoneListen
@@ -48,6 +51,8 @@ private:
     void publish();
     RegisteredPhone describe(const Phone& p, std::int64_t nowMs) const;
     static std::int64_t nowMs();
+    void loadBindings();
+    void saveBindings(std::int64_t now) const;
 
     sip* m_stack;
     SipStack::Shared& m_shared;
@@ -57,6 +62,7 @@ private:
     QByteArray m_secret;
     NonceUses m_nonceUses;
     PhoneBindings m_bindings;
+    QString m_bindingsFile; // empty: the bindings live in memory only
     FloodGuard m_guard;
     // Phones name the program's line; the calls ask by the account's place.
     int m_firstLine = 0;

@@ -61,6 +61,9 @@ struct SipConfig {
     int phoneMinExpires = 60;
     int phoneMaxExpires = 3600;
     FloodLimits phoneFloodLimits;
+    // Where the phones' bindings are kept across a restart of the program (a
+    // data file, PhoneBindings.txt). Not a setting; empty: kept in memory only.
+    QString phoneBindingsFile;
     // How often a line registered over UDP tells its registrar it is still there
     // (an empty datagram line), so that a NAT router keeps the way in open
     // between registrations. Not a setting; tests shorten it.

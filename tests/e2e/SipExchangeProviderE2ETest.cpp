@@ -294,21 +294,29 @@ TEST_F(SipExchangeProviderE2E, TheProgramRestartedWhilePhonesAreRegisteredTakesT
     bound.start();
     ASSERT_TRUE(stopProgram());
     ASSERT_TRUE(startProgram()) << said();
-    // The new run knows no binding. The phone refreshes its own 54 s after it
-    // made it (at 90 % of the 60 s it was granted), with the nonce of the run
-    // before: it is told to take a fresh one and is bound again.
-    SpinUntil([] { return false; }, static_cast<int>(std::max<qint64>(0, 57000 - bound.elapsed())));
+    // The new run keeps the binding of the run before: the phone is rung
+    // before it registers again.
     auto outside = outsideParty("outside");
     ASSERT_TRUE(outside->start()) << outside->output().constData();
     ASSERT_TRUE(callFromOutside(*outside)) << said() << kitchen->output().constData();
+    EXPECT_EQ(Registrations(*kitchen), 1) << kitchen->output().constData();
+    // The phone refreshes its binding 54 s after it made it (at 90 % of the
+    // 60 s it was granted), with the nonce of the run before: it is told to
+    // take a fresh one and is bound again, so that it is still rung once the
+    // binding it made before the restart has expired.
+    SpinUntil([] { return false; }, static_cast<int>(std::max<qint64>(0, 65000 - bound.elapsed())));
+    outside->dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(providerPort));
+    ASSERT_TRUE(SpinUntil([&] { return run.recordings().size() == 2; }, 40000))
+        << said() << kitchen->output().constData();
     ASSERT_TRUE(stopProgram());
 
     const QString journal = Joined(run.journal());
     EXPECT_TRUE(journal.contains("picked up by a phone of the house on line 0: Kitchen"))
         << journal.toStdString();
     const QStringList recordings = run.recordings();
-    ASSERT_EQ(recordings.size(), 1) << journal.toStdString();
+    ASSERT_EQ(recordings.size(), 2) << journal.toStdString();
     expectBothParties(recordings[0], "M", kOutsideUser);
+    expectBothParties(recordings[1], "M", kOutsideUser);
     EXPECT_FALSE(kitchen->output().contains("403")) << kitchen->output().constData();
 }
 

@@ -3,6 +3,9 @@
 // are refused without a binding, bindings expire, are removed and survive a
 // restart of the program by the phones registering again, and a burst of wrong
 // passwords from one address is answered nothing while a good phone registers.
+// With a file to keep them in, bindings outlast a restart: the phone is rung
+// before it registers again.
+#include "base/TelephonyService.h"
 #include "telephony/sip/SipDigest.h"
 #include "telephony/sip/SipStack.h"
 #include "telephony/sip/SipText.h"
@@ -12,10 +15,13 @@
 #include "tests/support/SipLineFixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
+
+using namespace tapi;
 
 namespace {
 
@@ -93,8 +99,9 @@ struct HandPhone {
     }
 };
 
-// The phone `user`'s contacts as the windows are shown them.
-QStringList ContactsOf(SipStack& s, const QString& user)
+// The phone `user`'s contacts as the windows are shown them (of a SipStack or
+// SipLines).
+template <class Registrations> QStringList ContactsOf(Registrations& s, const QString& user)
 {
     QStringList out;
     for (const PhoneRegistration& r : s.phoneRegistrations())
@@ -326,4 +333,62 @@ TEST(PhoneRegistrar, TheJournalSaysOnceOnTheExchangeLineThatAGuessersAddressIsKe
         if (text == siptext::kPhonesQuiet) {
             EXPECT_EQ(detail, "127.0.0.1");
         }
+}
+
+TEST(PhoneRegistrar, APhoneBoundBeforeARestartIsRungWithoutRegisteringAgain)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.path() + QStringLiteral("/PhoneBindings.txt");
+    const auto keep = [&](SipConfig& c) { c.phoneBindingsFile = kept; };
+    const QByteArray account = "sip:100@127.0.0.1:{far}\nExchange0=1\n[SipPhones]\n"
+                               "User0=201\nPassword0=secret-201\nLine0=0\nName0=Hall";
+    HandPhone hall;
+    QByteArray credentials; // with the nonce of the run before
+    {
+        SipLineFixture before(account, true, nullptr, keep);
+        const QByteArray challenge = hall.send(before.port(), "201", hall.contact());
+        const QRegularExpression nonceRe(QStringLiteral("nonce=\"([^\"]+)\""));
+        credentials = HandPhone::credentials(
+            "201", "secret-201",
+            nonceRe.match(QString::fromLatin1(SipHeader(challenge, "WWW-Authenticate")))
+                .captured(1)
+                .toLatin1());
+        const QByteArray ok = hall.send(before.port(), "201", hall.contact() + credentials);
+        ASSERT_TRUE(ok.startsWith("SIP/2.0 200")) << ok.constData();
+    }
+    // Where the house's phones are is the owner's to read alone.
+    EXPECT_EQ(QFileInfo(kept).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+
+    SipLineFixture after(account, true, nullptr, keep);
+    EXPECT_EQ(ContactsOf(*after.lines, QStringLiteral("201")).size(), 1);
+    // A refresh with the nonce of the run before is stale: the phone retries
+    // at once with a fresh one, and nothing it had is lost meanwhile.
+    const QByteArray stale = hall.send(after.port(), "201", hall.contact() + credentials);
+    EXPECT_TRUE(stale.startsWith("SIP/2.0 401")) << stale.constData();
+    EXPECT_TRUE(SipHeader(stale, "WWW-Authenticate").contains("stale=true")) << stale.constData();
+
+    after.invite("after-restart", "<sip:5551234@127.0.0.1>");
+    ASSERT_TRUE(after.pumpUntil([&] { return after.rings() == 1; }, 3000));
+    const std::uint32_t hCall = after.find(LINE_CALLSTATE, LINECALLSTATE_OFFERING)->device;
+    ASSERT_EQ(after.lines->lineRingExtensions(hCall, "5551234", {}), 0);
+    const QByteArray invite = hall.sip.receiveMatching("INVITE", 3000);
+    EXPECT_TRUE(
+        invite.startsWith("INVITE sip:phone@127.0.0.1:" + QByteArray::number(hall.sip.port())))
+        << invite.constData();
+}
+
+TEST(PhoneRegistrar, ABindingIsMadeAndAnsweredEvenWhenItCannotBeKept)
+{
+    QTemporaryDir dir;
+    SipConfig c = HouseConfig();
+    c.phoneBindingsFile = dir.path() + QStringLiteral("/gone/PhoneBindings.txt");
+    SipStack stack(c);
+    ASSERT_TRUE(stack.start(false).ok());
+    HandPhone hall;
+    const QByteArray ok =
+        hall.registerAs(stack.boundPort(), "201", "201", "secret-201", hall.contact());
+    EXPECT_TRUE(ok.startsWith("SIP/2.0 200")) << ok.constData();
+    EXPECT_EQ(ContactsOf(stack, QStringLiteral("201")).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(c.phoneBindingsFile));
 }

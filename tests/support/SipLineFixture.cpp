@@ -18,11 +18,14 @@ const QByteArray kFarEndSdp = "v=0\n"
                               "a=rtpmap:0 PCMU/8000\n"
                               "a=rtpmap:101 telephone-event/8000\n";
 
-SipLineFixture::SipLineFixture(QByteArray account, bool opened, PhoneDirectory* phones)
+SipLineFixture::SipLineFixture(QByteArray account, bool opened, PhoneDirectory* phones,
+                               const std::function<void(SipConfig&)>& adjust)
 {
     account.replace("{far}", QByteArray::number(far.port()));
     SipConfig config = SipConfigFromSettings(
         ParseSettingsFile("[Sip]\nListen=127.0.0.1:0\nAccount0=" + account + "\n"));
+    if (adjust)
+        adjust(config);
     lines = std::make_unique<SipLines>(clock, config);
     lines->setPhoneDirectory(phones);
     lines->onStatus = [this](int text, int, const QString& detail) {

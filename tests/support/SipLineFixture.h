@@ -32,9 +32,11 @@ struct SipLineFixture {
 
     // "{far}" in the account stands for the far end's port. Without `opened`
     // the line waits for open(), as while the program is starting.
-    // `phones` are the house's phones an exchange line rings.
+    // `phones` are the house's phones an exchange line rings. `adjust` changes
+    // what is not a setting before the line starts.
     explicit SipLineFixture(QByteArray account = "sip:100@127.0.0.1", bool opened = true,
-                            PhoneDirectory* phones = nullptr);
+                            PhoneDirectory* phones = nullptr,
+                            const std::function<void(SipConfig&)>& adjust = {});
 
     void open();
     std::uint16_t port() const { return lines->boundPort(); }
