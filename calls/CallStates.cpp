@@ -138,6 +138,12 @@ void CallStates::OnOffering(std::uint32_t hCall)
     line.callerSuffix.clear();
     line.blocked = 0;
     line.announceOnly = 0;
+    // The flag of the call before is cleared by the pickup timer of a line that
+    // has one. A line that rings on its own clock has none, and reports a phone
+    // of the house answering as a connect the program never asked for: left
+    // set, that connect would greet the conversation and record it as a message.
+    if (line.ownRingCadence > 0)
+        line.autoAnswered = 0;
     m_core.lineTable.ringsToAnswer = ToWhole32(NumericValue(m_core.txtRings()));
     m_core.hooks.ApplyRingRules();
 }

@@ -91,7 +91,7 @@ TEST(SipExchangeE2E, APhoneAnswersWhileAnotherRingsAndTheConversationIsRecordedA
     EXPECT_TRUE(hall.heardFiles().isEmpty());
 }
 
-TEST(SipExchangeE2E, NobodyAnswersAndTheProgramTakesAMessageAfterTheRings)
+TEST(SipExchangeE2E, NobodyAnswersAndTheProgramTakesAMessageThenAPhoneAnswersTheNextCall)
 {
     TestApplication app;
     TempHome home;
@@ -110,18 +110,39 @@ TEST(SipExchangeE2E, NobodyAnswersAndTheProgramTakesAMessageAfterTheRings)
     caller.dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen));
     ASSERT_TRUE(run.waitFor([&] { return run.recordings().size() == 1; }, 40000))
         << Joined(run.journal()).toStdString();
-    run.terminate();
-    ASSERT_TRUE(run.waitForExit(20000));
-    const QStringList recordings = run.recordings();
-    ASSERT_EQ(recordings.size(), 1);
-    EXPECT_TRUE(QRegularExpression("^A.*~5551234\\.wav$").match(recordings[0]).hasMatch())
-        << recordings[0].toStdString();
+    const QStringList first = run.recordings();
+    EXPECT_TRUE(QRegularExpression("^A.*~5551234\\.wav$").match(first[0]).hasMatch())
+        << first[0].toStdString();
     EXPECT_FALSE(Joined(run.journal()).contains("picked up by a phone"));
-    auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + recordings[0]);
+    auto decoded = DecodeToPcm8kMono(run.recordingFolder() + u'/' + first[0]);
     ASSERT_TRUE(decoded.ok());
     EXPECT_GT(BestSecondShare(decoded.value(), 600, 8000), 0.4);
     // The phone rang and was never answered.
     EXPECT_TRUE(kitchen.heardFiles().isEmpty());
+
+    // The same caller again, and this time the phone answers: a conversation,
+    // not a second message, and nobody hears the greeting.
+    const qsizetype rangBefore = kitchen.output().count("Incoming call");
+    caller.dial(QStringLiteral("sip:alice@127.0.0.1:%1").arg(listen));
+    ASSERT_TRUE(
+        SpinUntil([&] { return kitchen.output().count("Incoming call") > rangBefore; }, 15000))
+        << kitchen.output().constData();
+    kitchen.type("a");
+    ASSERT_TRUE(run.waitFor([&] { return run.recordings().size() == 2; }, 40000))
+        << Joined(run.journal()).toStdString() << kitchen.output().constData();
+    run.terminate();
+    ASSERT_TRUE(run.waitForExit(20000));
+    const QStringList recordings = run.recordings();
+    ASSERT_EQ(recordings.size(), 2);
+    const QString second = recordings[0] == first[0] ? recordings[1] : recordings[0];
+    EXPECT_TRUE(QRegularExpression("^M.*~5551234\\.wav$").match(second).hasMatch())
+        << second.toStdString() << "\n"
+        << Joined(run.journal()).toStdString();
+    const QStringList callerHeard = caller.heardFiles();
+    ASSERT_EQ(callerHeard.size(), 2) << caller.output().constData();
+    auto secondHeard = DecodeToPcm8kMono(callerHeard.back());
+    ASSERT_TRUE(secondHeard.ok());
+    EXPECT_LT(BestSecondShare(secondHeard.value(), 1000), 0.2);
 }
 
 TEST(SipExchangeE2E, AHousePhoneDialsOutAndTheCallIsRecordedAsDialledOut)

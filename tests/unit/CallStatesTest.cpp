@@ -60,6 +60,33 @@ TEST_F(CallStatesTest, CallPickedUpOnAnExtensionIsRecordedAsKindM)
               (QStringList{"Line0Ring...", "Line0Start Recording", "Line0Disconnected"}));
 }
 
+TEST_F(CallStatesTest, ACallConnectedOnAPhoneAfterACallTheSystemAnsweredIsKindM)
+{
+    // A line whose phones answer without the program (an exchange line) gets a
+    // connected call it never answered: the call before it must not make the
+    // program greet this one. Such a line rings on its own clock.
+    line(0).ownRingCadence = 6000;
+    tel.connectAfterAnswerMs = 200;
+    tel.generateDoneAfterMs = 800;
+    tel.idleAfterDropMs = 100;
+    offerAndRing(0, 101, 3);
+    clock.advance(200);
+    ASSERT_EQ(SendStarTone(core, 0), 0);
+    clock.advance(800);
+    tel.disconnected(101);
+    clock.advance(600);
+    ASSERT_EQ(line(0).recordKind, "A");
+
+    core.setup.txtRings = "5";
+    offerAndRing(0, 102, 1);
+    trace.clear();
+    tel.connected(102);
+    clock.advance(100);
+    EXPECT_EQ(trace.str(), "connected,monitor,record:M");
+    EXPECT_EQ(line(0).recordKind, "M");
+    EXPECT_EQ(line(0).autoAnswered, 0);
+}
+
 TEST_F(CallStatesTest, OutgoingCallStartsItsRecordingOneSecondAfterConnecting)
 {
     std::uint32_t hCall = 0;
