@@ -103,6 +103,8 @@ private:
     void placedByPhone(const SipEvent& e);
     void offer(Line& l, Call& c);
     void ring(Line& l, Call& c);
+    // The call is connected for the program: its audio is heard and sent from now.
+    void connected(Line& l, Call& c, bool keyEvents);
     void endCall(Line& l, Call& c, std::uint32_t state, std::uint32_t mode);
     void cancelTone(Line& l, Call& c);
     void dropUnseen(Line& l, Call& c);

@@ -60,6 +60,15 @@ void SipLines::ring(Line& l, Call& c)
     postRing(l, c.handle, static_cast<std::uint32_t>(c.rings));
 }
 
+void SipLines::connected(Line& l, Call& c, bool keyEvents)
+{
+    c.state = Call::State::Connected;
+    c.keyEvents = keyEvents;
+    c.lastPacketMs = m_clock.nowMs();
+    l.queued = 0;
+    postLineEvent(l, c.handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+}
+
 void SipLines::endCall(Line& l, Call& c, std::uint32_t state, std::uint32_t mode)
 {
     // The tone's end is reported first, so a recording it starts is stopped by
@@ -177,11 +186,7 @@ void SipLines::handle(const SipEvent& e)
         if (c->state != Call::State::Offering)
             break;
         postStatus(siptext::kPickedUpOnPhone, l->index, e.name);
-        c->state = Call::State::Connected;
-        c->keyEvents = false; // keys belong to the phone's conversation
-        c->lastPacketMs = m_clock.nowMs();
-        l->queued = 0;
-        postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+        connected(*l, *c, false); // keys belong to the phone's conversation
         break;
     case Kind::EarlyMedia:
         // Heard and recorded from here on, as after an answer: a provider's
@@ -189,11 +194,7 @@ void SipLines::handle(const SipEvent& e)
         if (c->state != Call::State::Dialing)
             break;
         c->early = true;
-        c->state = Call::State::Connected;
-        c->keyEvents = e.keyEvents;
-        c->lastPacketMs = m_clock.nowMs();
-        l->queued = 0;
-        postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+        connected(*l, *c, e.keyEvents);
         break;
     case Kind::Answered:
         if (c->early) {
@@ -203,11 +204,7 @@ void SipLines::handle(const SipEvent& e)
             c->lastPacketMs = m_clock.nowMs();
             break;
         }
-        c->state = Call::State::Connected;
-        c->keyEvents = e.keyEvents;
-        c->lastPacketMs = m_clock.nowMs();
-        l->queued = 0;
-        postLineEvent(*l, c->handle, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+        connected(*l, *c, e.keyEvents);
         break;
     case Kind::Failed:
         if (c->early) {

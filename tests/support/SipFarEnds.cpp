@@ -1,5 +1,6 @@
 #include "tests/support/SipFarEnds.h"
 #include "tests/support/EndProcess.h"
+#include "tests/support/SippOutput.h"
 
 #include "telephony/sip/SipLibre.h"
 
@@ -182,13 +183,7 @@ bool SippCall::waitForSuccess(int timeoutMs)
 
 QByteArray SippCall::output()
 {
-    QByteArray all = m_process.readAll();
-    for (const QString& name : QDir(m_folder).entryList({QStringLiteral("*_errors.log")})) {
-        QFile f(m_folder + u'/' + name);
-        if (f.open(QIODevice::ReadOnly))
-            all += f.readAll();
-    }
-    return all;
+    return SippOutput(m_process, m_folder);
 }
 
 BaresipPhone::BaresipPhone(const QString& folder, const QString& speech, const QString& user,

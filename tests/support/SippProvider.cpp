@@ -1,4 +1,5 @@
 #include "tests/support/SippProvider.h"
+#include "tests/support/SippOutput.h"
 
 #include "tests/support/EndProcess.h"
 #include "tests/support/FreePort.h"
@@ -54,11 +55,5 @@ bool SippProvider::waitForSuccess(int timeoutMs)
 
 QByteArray SippProvider::output()
 {
-    QByteArray all = m_process.readAll();
-    for (const QString& name : QDir(m_folder).entryList({QStringLiteral("*_errors.log")})) {
-        QFile f(m_folder + u'/' + name);
-        if (f.open(QIODevice::ReadOnly))
-            all += f.readAll();
-    }
-    return all;
+    return SippOutput(m_process, m_folder);
 }
