@@ -55,6 +55,20 @@ struct DialingPhone {
                          sdp);
     }
 
+    // The INVITE for `number` as a phone places it: without credentials as
+    // `firstId`, and once challenged again as `secondId` with `password`. The
+    // challenge it answered; empty when none came (and nothing more is sent).
+    QByteArray inviteWithPassword(std::uint16_t to, const QByteArray& number,
+                                  const QByteArray& firstId, const QByteArray& secondId,
+                                  const QByteArray& password)
+    {
+        invite(to, number, firstId);
+        const QByteArray challenge = sip.receiveMatching("407", 3000);
+        if (!challenge.isEmpty())
+            invite(to, number, secondId, credentials(challenge, number, password));
+        return challenge;
+    }
+
     // Proxy-Authorization for `number` with `password`, after the challenge.
     static QByteArray credentials(const QByteArray& challenge, const QByteArray& number,
                                   const QByteArray& password)
@@ -134,11 +148,9 @@ TEST(SipExchangeDialOut, APhonesCallIsPlacedThroughTheAccountWithItsRingingAndAn
 {
     Fixture f(kExchange);
     DialingPhone phone;
-    phone.invite(f.port(), "5550123", "d1");
-    const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+    const QByteArray challenge =
+        phone.inviteWithPassword(f.port(), "5550123", "d1", "d2", "secret-201");
     ASSERT_FALSE(challenge.isEmpty());
-    phone.invite(f.port(), "5550123", "d2",
-                 DialingPhone::credentials(challenge, "5550123", "secret-201"));
     const QByteArray out = f.far.receiveMatching("INVITE", 3000);
     ASSERT_FALSE(out.isEmpty()) << phone.sip.receive(1000).constData();
     // Through the account's registrar, with the account's own identity.
@@ -184,11 +196,9 @@ TEST(SipExchangeDialOut, APhonesCallIsRefusedUntilTheProgramHasOpenedTheLine)
     // out now, and the provider never rings the number.
     Fixture f(kExchange, false);
     DialingPhone phone;
-    phone.invite(f.port(), "5550123", "w1");
-    const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+    const QByteArray challenge =
+        phone.inviteWithPassword(f.port(), "5550123", "w1", "w2", "secret-201");
     ASSERT_FALSE(challenge.isEmpty());
-    phone.invite(f.port(), "5550123", "w2",
-                 DialingPhone::credentials(challenge, "5550123", "secret-201"));
     const QByteArray refused = phone.sip.receiveMatching("480", 3000);
     EXPECT_FALSE(refused.isEmpty());
     EXPECT_TRUE(f.far.receiveMatching("INVITE", 500).isEmpty());
@@ -238,11 +248,9 @@ TEST(SipExchangeDialOut, EarlyAudioConnectsTheCallForTheProgramUntilItsEnd)
         Fixture f(kExchange);
         DialingPhone phone;
         const QByteArray id = "e" + QByteArray::number(++n);
-        phone.invite(f.port(), "5550123", id);
-        const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+        const QByteArray challenge =
+            phone.inviteWithPassword(f.port(), "5550123", id, id + "b", "secret-201");
         ASSERT_FALSE(challenge.isEmpty());
-        const QByteArray auth = DialingPhone::credentials(challenge, "5550123", "secret-201");
-        phone.invite(f.port(), "5550123", id + "b", auth);
         const QByteArray out = f.far.receiveMatching("INVITE", 3000);
         ASSERT_FALSE(out.isEmpty());
         ASSERT_TRUE(f.pumpUntil([&] { return f.find(LINE_CALLSTATE, LINECALLSTATE_DIALING); }));
@@ -310,11 +318,9 @@ TEST(SipExchangeDialOut, TheAnswerAfterEarlyAudioMayMoveTheAudio)
 {
     Fixture f(kExchange);
     DialingPhone phone;
-    phone.invite(f.port(), "5550123", "m1");
-    const QByteArray challenge = phone.sip.receiveMatching("407", 3000);
+    const QByteArray challenge =
+        phone.inviteWithPassword(f.port(), "5550123", "m1", "m2", "secret-201");
     ASSERT_FALSE(challenge.isEmpty());
-    phone.invite(f.port(), "5550123", "m2",
-                 DialingPhone::credentials(challenge, "5550123", "secret-201"));
     const QByteArray out = f.far.receiveMatching("INVITE", 3000);
     ASSERT_FALSE(out.isEmpty());
     const QRegularExpression portRe(QStringLiteral("m=audio (\\d+)"));

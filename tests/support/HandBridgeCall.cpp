@@ -1,4 +1,5 @@
 #include "tests/support/HandBridgeCall.h"
+#include "tests/support/FreePort.h"
 
 #include "telephony/sip/SipDigest.h"
 
@@ -53,17 +54,7 @@ struct Pending {
 
 class HandBridgeCall::RtpEnd {
 public:
-    RtpEnd()
-    {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        (void)::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t len = sizeof(a);
-        (void)::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
+    RtpEnd() { m_fd = BindLoopbackUdp(m_port); }
     ~RtpEnd() { ::close(m_fd); }
     RtpEnd(const RtpEnd&) = delete;
     RtpEnd& operator=(const RtpEnd&) = delete;

@@ -1,4 +1,5 @@
 #include "tests/support/RawSip.h"
+#include "tests/support/FreePort.h"
 
 #include <QByteArrayList>
 #include <QElapsedTimer>
@@ -10,14 +11,7 @@
 
 RawSip::RawSip()
 {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    (void)::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t len = sizeof(a);
-    (void)::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    m_fd = BindLoopbackUdp(m_port);
 }
 
 RawSip::~RawSip()
