@@ -36,13 +36,22 @@ Result FlushSaveFile(QSaveFile& file)
     return {};
 }
 
-Result WriteFileAtomically(const QString& path, const QByteArray& content)
+namespace {
+
+Result WriteAtomically(const QString& path, const QByteArray& content, bool ownerOnly)
 {
     // QSaveFile writes to a temporary file in the same folder, fsyncs it on
     // commit and renames it over the target only when every write succeeded.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Result::failure(FileErrorReason(file, errno));
+    // The temporary file is what gets renamed: made private before anything is
+    // in it, the file is never readable by others, not even for a moment.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = FileErrorReason(file, errno);
+        file.cancelWriting();
+        return Result::failure(reason);
+    }
     errno = 0;
     if (file.write(content) != content.size()) {
         const QString reason = FileErrorReason(file, errno);
@@ -56,4 +65,16 @@ Result WriteFileAtomically(const QString& path, const QByteArray& content)
     if (!file.commit())
         return Result::failure(FileErrorReason(file, errno));
     return {};
+}
+
+} // namespace
+
+Result WriteFileAtomically(const QString& path, const QByteArray& content)
+{
+    return WriteAtomically(path, content, false);
+}
+
+Result WritePrivateFileAtomically(const QString& path, const QByteArray& content)
+{
+    return WriteAtomically(path, content, true);
 }

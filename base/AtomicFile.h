@@ -12,6 +12,10 @@ class QSaveFile;
 // content, never a torn one: write a temporary file beside it, flush it to disk,
 // rename it over the target.
 Result WriteFileAtomically(const QString& path, const QByteArray& content);
+// The same for a file that is its owner's alone (where the house's phones are
+// reached, secrets): readable and writable by the owner only from its first byte
+// on, whatever the umask or the old file's mode.
+Result WritePrivateFileAtomically(const QString& path, const QByteArray& content);
 
 // Writes out what `file` still buffers and waits for the disk; a failure (and
 // why) when any of it could not be written. Call before commit().

@@ -304,16 +304,13 @@ void PhoneRegistrar::saveBindings(std::int64_t now) const
         const Phone* p = phoneAt(index);
         return p ? p->user : QByteArray();
     };
-    const Result written = WriteFileAtomically(
-        m_bindingsFile, PhoneBindingsToText(m_bindings.live(-1, now), userOf, ClocksNow(now)));
-    if (!written) {
-        SayOnStderr(QStringLiteral("the phones' bindings cannot be kept in %1: %2")
-                        .arg(m_bindingsFile, written.error()));
-        return;
-    }
     // The contacts say where the house's phones are: the owner's alone, as the
     // settings with passwords are.
-    (void)QFile::setPermissions(m_bindingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const Result written = WritePrivateFileAtomically(
+        m_bindingsFile, PhoneBindingsToText(m_bindings.live(-1, now), userOf, ClocksNow(now)));
+    if (!written)
+        SayOnStderr(QStringLiteral("the phones' bindings cannot be kept in %1: %2")
+                        .arg(m_bindingsFile, written.error()));
 }
 
 std::vector<RegisteredPhone> PhoneRegistrar::registeredPhones(int line) const

@@ -33,3 +33,21 @@ TEST(AtomicFile, AFullDiskKeepsTheOldContentAndSaysWhy)
     EXPECT_TRUE(WriteFileAtomically(path, "new"));
     EXPECT_EQ(ReadAll(path), "new");
 }
+
+TEST(AtomicFile, APrivateFileIsTheOwnersAloneNewOrReplacingAnOpenOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/PhoneBindings.txt";
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_TRUE(WritePrivateFileAtomically(path, "first"));
+    EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions{});
+    EXPECT_TRUE((QFile::permissions(path) & ownerOnly) == ownerOnly);
+    // A file another program left readable by all becomes private too.
+    ASSERT_TRUE(
+        QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(WritePrivateFileAtomically(path, "second"));
+    EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions{});
+    EXPECT_EQ(ReadAll(path), "second");
+}
