@@ -117,8 +117,7 @@ void SipStack::Loop::incoming(const sip_msg* msg)
     // straight to the port is a scanner's, or a call the provider never saw.
     // A refresh the registrar refused or left unanswered changes nothing of
     // that: the provider holds the binding until it expires, and still calls.
-    if (!a.registrar.empty() && registerAccounts &&
-        (!sa_isset(&a.registrarAddr, SA_ALL) || !sa_cmp(&msg->src, &a.registrarAddr, SA_ALL))) {
+    if (!a.registrar.empty() && registerAccounts && !a.isRegistrar(msg->src)) {
         (void)sip_treply(nullptr, stack, msg, 403, "Forbidden");
         SipEvent e;
         e.kind = SipEvent::Kind::Refused;

@@ -41,6 +41,12 @@ struct SipStack::Loop {
         tmr keepAlive{};
         bool registered = false;
         int lastCode = -1;
+        // Whether `src` is the registrar that last registered the account
+        // (its calls still come from there after a refresh it refused).
+        bool isRegistrar(const sa& src) const
+        {
+            return sa_isset(&registrarAddr, SA_ALL) && sa_cmp(&src, &registrarAddr, SA_ALL);
+        }
     };
     using Call = SipCall;
 

@@ -15,7 +15,7 @@ bool SipStack::Loop::fromHousePhone(const sip_msg* msg) const
     // The provider's calls come from its registrar, a refresh it refused or
     // not.
     for (const auto& a : accounts)
-        if (sa_isset(&a->registrarAddr, SA_ALL) && sa_cmp(&msg->src, &a->registrarAddr, SA_ALL))
+        if (a->isRegistrar(msg->src))
             return false;
     const std::string user = PlBytes(msg->from.uri.user).toStdString();
     return !user.empty() && directory->phoneByUser(user).has_value();
